@@ -1,0 +1,54 @@
+#pragma once
+// The platform parts the window is built with: the serial port, the sleep of
+// the waits (with the clock the job times itself by), the modal dialogs and
+// the tone. The program passes the real ones; the tests pass their own.
+
+#include <QString>
+#include <QtGlobal>
+#include <memory>
+
+namespace qv {
+
+class SerialPort;
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // The sleep inside every wait step (10 ms).
+    virtual void sleepMs(int ms) = 0;
+    // Milliseconds on a steady clock, for the "Time used" of a job.
+    virtual qint64 nowMs() = 0;
+};
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // A modal message box with an OK button; returns when dismissed.
+    virtual void message(const QString& text) = 0;
+    // The file-open dialog; `filter` is in the form
+    // "Description|pattern|Description|pattern". Returns the chosen full path,
+    // or an empty string when the operator cancels.
+    virtual QString openFile(const QString& filter) = 0;
+};
+
+class Tone {
+public:
+    virtual ~Tone() = default;
+    virtual void beep(int hz, int ms) = 0;
+};
+
+struct Platform {
+    SerialPort& serial;
+    Clock& clock;
+    Dialogs& dialogs;
+    Tone& tone;
+};
+
+std::unique_ptr<Clock> makeRealClock();
+std::unique_ptr<Dialogs> makeRealDialogs();
+std::unique_ptr<Tone> makeRealTone();
+
+// "Excellon Drill-File *.DRL|*.drl|All files|*.*" in Qt's filter form.
+QString qtFileFilter(const QString& pipeFilter);
+
+}  // namespace qv
