@@ -1,1 +1,22 @@
-int main() { return 0; }
+// Program entry: the application, the real platform parts, the main window.
+
+#include <QApplication>
+
+#include "machine/serial_port.h"
+#include "ui/platform.h"
+#include "ui/unit2.h"
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    // The application title; not the display name, which Qt would append to
+    // the window caption.
+    QApplication::setApplicationName(QStringLiteral("Quorvandel"));
+
+    auto serial = qv::makeQtSerialPort();
+    auto clock = qv::makeRealClock();
+    auto dialogs = qv::makeRealDialogs();
+    auto tone = qv::makeRealTone();
+    qv::TForm1 form(qv::Platform{*serial, *clock, *dialogs, *tone});
+    form.show();
+    return app.exec();
+}

@@ -1,0 +1,86 @@
+// The real platform parts: a thread sleep, Qt's dialogs and the tone.
+
+#include "ui/platform.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QThread>
+#include <cmath>
+#include <vector>
+
+#ifdef QV_HAVE_ALSA
+#include <alsa/asoundlib.h>
+#endif
+
+namespace qv {
+
+namespace {
+
+class RealClock : public Clock {
+public:
+    RealClock() { timer_.start(); }
+    void sleepMs(int ms) override { QThread::msleep(ulong(ms)); }
+    qint64 nowMs() override { return timer_.elapsed(); }
+
+private:
+    QElapsedTimer timer_;
+};
+
+class RealDialogs : public Dialogs {
+public:
+    void message(const QString& text) override {
+        QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationName(), text, QMessageBox::Ok);
+        box.exec();
+    }
+    QString openFile(const QString& filter) override {
+        return QFileDialog::getOpenFileName(nullptr, QString(), QString(), qtFileFilter(filter));
+    }
+};
+
+class RealTone : public Tone {
+public:
+    // A short sine on the default sound device. Without a sound device the
+    // jog stays silent, without an error and without a delay.
+    void beep(int hz, int ms) override {
+#ifdef QV_HAVE_ALSA
+        snd_pcm_t* pcm = nullptr;
+        if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return;
+        const unsigned rate = 44100;
+        if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, rate, 1,
+                               100000) < 0) {
+            snd_pcm_close(pcm);
+            return;
+        }
+        const int frames = int(rate) * ms / 1000;
+        std::vector<short> buf(static_cast<size_t>(frames));
+        for (int i = 0; i < frames; ++i)
+            buf[size_t(i)] = short(12000 * std::sin(2 * M_PI * hz * i / double(rate)));
+        snd_pcm_nonblock(pcm, 0);
+        snd_pcm_writei(pcm, buf.data(), snd_pcm_uframes_t(frames));
+        snd_pcm_drain(pcm);
+        snd_pcm_close(pcm);
+#else
+        (void)hz;
+        (void)ms;
+#endif
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Clock> makeRealClock() { return std::make_unique<RealClock>(); }
+std::unique_ptr<Dialogs> makeRealDialogs() { return std::make_unique<RealDialogs>(); }
+std::unique_ptr<Tone> makeRealTone() { return std::make_unique<RealTone>(); }
+
+QString qtFileFilter(const QString& pipeFilter) {
+    const QStringList parts = pipeFilter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        filters << parts[i] + QLatin1String(" (") + QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) +
+                       QLatin1Char(')');
+    return filters.join(QLatin1String(";;"));
+}
+
+}  // namespace qv

@@ -1,0 +1,277 @@
+// The main window: its controls, their places and looks, and the wiring of
+// their events to the handlers.
+
+#include "ui/unit2.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFont>
+#include <QPalette>
+#include <QScreen>
+#include <QStyle>
+
+#include "machine/serial_port.h"
+
+namespace qv {
+
+const QString TForm1::OpenDialogFilter = QStringLiteral("Excellon Drill-File *.DRL|*.drl|All files|*.*");
+
+namespace {
+
+// Client-area origin of a group box below its caption line, so that a child
+// placed at (0, 0) sits where the layout means it.
+constexpr int kGroupClientX = 2;
+constexpr int kGroupClientY = 17;
+
+template <typename W>
+W* place(W* w, int left, int top, int width, int height) {
+    QWidget* parent = w->parentWidget();
+    if (qobject_cast<QGroupBox*>(parent)) {
+        left += kGroupClientX;
+        top += kGroupClientY;
+    }
+    w->setGeometry(left, top, width, height);
+    return w;
+}
+
+QFont pixelFont(const QString& family, int pixels, bool bold = false) {
+    QFont f(family);
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    return f;
+}
+
+// Close equivalents of the fonts the window was designed with.
+QFont lucidaSans(int px) { return pixelFont(QStringLiteral("DejaVu Sans"), px); }
+QFont arial(int px) { return pixelFont(QStringLiteral("Liberation Sans"), px); }
+QFont courierNew(int px, bool bold = false) {
+    return pixelFont(QStringLiteral("Liberation Mono"), px, bold);
+}
+
+void setLabelColours(QLabel* l, TColor text, std::optional<TColor> background = {}) {
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, toQColor(text));
+    if (background) {
+        pal.setColor(QPalette::Window, toQColor(*background));
+        l->setAutoFillBackground(true);
+    }
+    l->setPalette(pal);
+}
+
+}  // namespace
+
+TForm1::TForm1(const Platform& platform, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      LazSerial1(platform.serial),
+      clock(platform.clock),
+      dialogs(platform.dialogs),
+      tone(platform.tone) {
+    setWindowTitle(QStringLiteral("QUORVANDEL v0.1     CNC-1610 PCB-DRILL CONTROLLER"));
+    setFixedSize(799, 600);
+    CreateControls();
+    WireEvents();
+    LazSerial1.setDevice(QStringLiteral("COM1"));
+    Timer1->start();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect avail = screen->availableGeometry();
+        move(avail.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+TForm1::~TForm1() {
+    Timer1->stop();
+    LazSerial1.close();
+}
+
+void TForm1::CreateControls() {
+    btFILE = place(new QPushButton(QStringLiteral("FILE"), this), 24, 408, 83, 25);
+    btEXIT = place(new QPushButton(QStringLiteral("EXIT"), this), 24, 552, 83, 25);
+
+    Memo1 = place(new QPlainTextEdit(this), 535, 8, 257, 288);
+    Memo1->setReadOnly(true);
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    {
+        QPalette pal = Memo1->palette();
+        pal.setColor(QPalette::Base, toQColor(clCream));
+        pal.setColor(QPalette::Text, toQColor(clNavy));
+        Memo1->setPalette(pal);
+    }
+
+    Panel1 = place(new TPanel(this, TPanel::Border::WhiteLine), 10, 8, 518, 376);
+    Panel1->setColor(clOlive);
+    lbLOGO = place(new QLabel(QStringLiteral("Quorvandel"), Panel1), 48, 152, 428, 80);
+    lbLOGO->setFont(courierNew(68));
+    lbLOGO->setAlignment(Qt::AlignCenter);
+    lbLOGO->setEnabled(false);  // the greyed look of a disabled control
+    Platine = place(new BoardView(Panel1, 508, 355), 6, 9, 508, 355);
+
+    gbJOGG = place(new QGroupBox(QStringLiteral("JOGGING"), this), 535, 377, 257, 216);
+    gbJOGG->setToolTip(QStringList{"Left MouseButton on Arrows:", "Move successive with selected",
+                                   "Distance in Arrow-Direction.", "", "Right MouseButton on Arrows:",
+                                   "Move continously in small Steps", "while MouseButton is pressed."}
+                           .join('\n'));
+    Shape2 = place(new TShape(gbJOGG, TShape::Kind::RoundRect, clGray, clGray), 200, 52, 25, 120);
+    Shape1 = place(new TShape(gbJOGG, TShape::Kind::Circle, clGray, clGray), 32, 56, 112, 112);
+    auto arrow = [this](TShape::Kind k, int l, int t, int w, int h, const char* hint) {
+        TShape* s = place(new TShape(gbJOGG, k, clForm, clBlack), l, t, w, h);
+        s->setToolTip(QString::fromLatin1(hint));
+        return s;
+    };
+    btJOG_YUP = arrow(TShape::Kind::TriangleUp, 64, 40, 47, 41, "Y to Backside");
+    btJOG_YDN = arrow(TShape::Kind::TriangleDown, 65, 145, 49, 40, "Y to Frontside");
+    btJOG_XUP = arrow(TShape::Kind::TriangleRight, 121, 89, 39, 49, "X to Rightside");
+    btJOG_XDN = arrow(TShape::Kind::TriangleLeft, 16, 88, 42, 49, "X to Leftside");
+    btJOG_ZUP = arrow(TShape::Kind::TriangleUp, 189, 64, 47, 41, "Z-Up");
+    btJOG_ZDN = arrow(TShape::Kind::TriangleDown, 189, 120, 49, 41, "Z-Down");
+    btJOGDrillMotor = arrow(TShape::Kind::Circle, 65, 88, 47, 50, "DRILL ON/OFF");
+    rbJOGG0001 = place(new QRadioButton(QStringLiteral("0.1"), gbJOGG), 15, 8, 36, 17);
+    rbJOG0010 = place(new QRadioButton(QStringLiteral("1.0"), gbJOGG), 55, 8, 36, 17);
+    rbJOG00254 = place(new QRadioButton(QStringLiteral("5.0"), gbJOGG), 95, 8, 36, 17);
+    rbJOG0100 = place(new QRadioButton(QStringLiteral("10.0"), gbJOGG), 135, 8, 42, 17);
+    rbJOG1000 = place(new QRadioButton(QStringLiteral("50mm"), gbJOGG), 183, 8, 48, 17);
+    rbJOGG0001->setChecked(true);
+    cbBeep = place(new QCheckBox(QStringLiteral("Beep"), gbJOGG), 14, 168, 44, 17);
+    cbBeep->setChecked(true);
+
+    GroupBox1 = place(new QGroupBox(QStringLiteral("COM-PORT"), this), 16, 440, 99, 98);
+    liCOMPORT = place(new TListBox(GroupBox1), 8, 15, 81, 25);
+    liCOMPORT->setSortingEnabled(true);
+    liCOMPORT->setFont(lucidaSans(16));
+    {
+        QPalette pal = liCOMPORT->palette();
+        pal.setColor(QPalette::Base, toQColor(clSilver));
+        liCOMPORT->setPalette(pal);
+    }
+    btCONNECT = place(new QPushButton(QStringLiteral("CONNECT"), GroupBox1), 8, 48, 81, 25);
+    pnCONNECTED = place(new TPanel(GroupBox1, TPanel::Border::Sunken), 71, 0, 18, 13);
+    pnCONNECTED->setColor(clRed);
+
+    GroupBox2 = place(new QGroupBox(QStringLiteral("CNC-MACHINE"), this), 132, 480, 396, 113);
+    Panel2 = place(new TPanel(GroupBox2, TPanel::Border::WhiteLine), 15, 5, 360, 30);
+    Panel2->setColor(clSilver);
+    cbAutoCorrect = place(new QCheckBox(QStringLiteral("Auto-Correction"), Panel2), 8, 8, 105, 19);
+    cbAutoCorrect->setFont(arial(12));
+    cbAutoCorrect->setChecked(true);
+    lbAngleErr = place(new QLabel(QStringLiteral("AngleError:"), Panel2), 128, 9, 61, 15);
+    lbAngleErr->setFont(arial(12));
+    setLabelColours(lbAngleErr, clNavy);
+    lbSizeerr = place(new QLabel(QStringLiteral("SizeError:"), Panel2), 232, 9, 53, 15);
+    lbSizeerr->setFont(arial(12));
+    setLabelColours(lbSizeerr, clNavy);
+    // The labels grow to the right with their text, as auto-sized labels do.
+    lbAngleErr->setMinimumWidth(61);
+    lbSizeerr->setMinimumWidth(53);
+    shSizeWarning = place(new TShape(Panel2, TShape::Kind::RoundRect, clSilver, clSilver), 335, 10, 17, 12);
+
+    pnRUN = place(new TPanel(GroupBox2), 16, 48, 93, 40);
+    pnRUN->setColor(clGreen);
+    btRunJob = place(new QPushButton(QStringLiteral("RUN"), pnRUN), 8, 7, 78, 25);
+    btPAUSE1 = place(new QPushButton(QStringLiteral("PAUSE"), pnRUN), -32, -56, 75, 25);
+    pnPAUSE = place(new TPanel(GroupBox2), 150, 48, 93, 40);
+    pnPAUSE->setColor(clOrange);
+    btPAUSE = place(new QPushButton(QStringLiteral("PAUSE"), pnPAUSE), 8, 7, 78, 25);
+    pnSTOP = place(new TPanel(GroupBox2), 280, 47, 95, 41);
+    pnSTOP->setColor(clRed);
+    btSTOP = place(new QPushButton(QStringLiteral("STOP"), pnSTOP), 8, 7, 80, 25);
+
+    GroupBox3 = place(new QGroupBox(QStringLiteral("STATUS"), this), 132, 392, 396, 88);
+    pnSTATUS1 = place(new TPanel(GroupBox3), 8, 0, 378, 32);
+    pnSTATUS1->setFont(lucidaSans(16));
+    pnSTATUS1->setColor(clWhite);
+    pnSTATUS1->setFontColor(clRed);
+    pnSTATUS1->setCaption(QStringLiteral("No File Loaded"));
+    pnSTATUS2 = place(new TPanel(GroupBox3, TPanel::Border::InnerFrame), 8, 36, 378, 29);
+    pnSTATUS2->setFont(lucidaSans(16));
+    pnSTATUS2->setColor(clWhite);
+    pnSTATUS2->setFontColor(clRed);
+    pnSTATUS2->setCaption(QStringLiteral("CNC NOT CONNECTED"));
+
+    gbNextDrill = place(new QGroupBox(QStringLiteral("DRILL-LIST"), this), 536, 304, 256, 70);
+    liNEXTDRILL = place(new TListBox(gbNextDrill), 10, 0, 80, 48);
+    liNEXTDRILL->setEnabled(false);
+    liNEXTDRILL->setToolTip(QStringList{"Left MouseButton:", "  Select next Drill-Nr.",
+                                        "Right MouseButton:", "  Ignore selected Drill-Nr."}
+                                .join('\n'));
+    lbXPosition = place(new QLabel(QStringLiteral("X:----.---"), gbNextDrill), 101, -2, 144, 27);
+    lbYPosition = place(new QLabel(QStringLiteral("Y:----.---"), gbNextDrill), 101, 21, 144, 27);
+    for (QLabel* l : {lbXPosition, lbYPosition}) {
+        l->setFont(courierNew(24, true));
+        setLabelColours(l, clGray, clSilver);
+    }
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(2000);
+
+    // The layout's stacking: the board lies over the logo, the grey shapes
+    // behind the arrows.
+    Platine->raise();
+    Shape1->lower();
+    Shape2->lower();
+}
+
+void TForm1::WireEvents() {
+    connect(btFILE, &QPushButton::clicked, this, &TForm1::btFILEClick);
+    connect(btEXIT, &QPushButton::clicked, this, &TForm1::btEXITClick);
+    connect(btCONNECT, &QPushButton::clicked, this, &TForm1::btCONNECTClick);
+    connect(liCOMPORT, &TListBox::clicked, this, &TForm1::liCOMPORTClick);
+    connect(btRunJob, &QPushButton::clicked, this, &TForm1::btRunJobClick);
+    connect(btPAUSE, &QPushButton::clicked, this, &TForm1::btPAUSEClick);
+    connect(btPAUSE1, &QPushButton::clicked, this, &TForm1::btPAUSEClick);
+    connect(btSTOP, &QPushButton::clicked, this, &TForm1::btSTOPClick);
+    connect(pnSTATUS2, &TPanel::clicked, this, &TForm1::pnSTATUS2Click);
+    connect(cbAutoCorrect, &QCheckBox::toggled, this, &TForm1::cbAutoCorrectChange);
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+
+    connect(Platine, &BoardView::paintRequested, this, &TForm1::PlatinePaint);
+    connect(Platine, &BoardView::mouseMoved, this, &TForm1::PlatineMouseMove);
+    connect(Platine, &BoardView::mouseDown, this, &TForm1::PlatineMouseDown);
+    connect(Platine, &BoardView::mouseUp, this, &TForm1::PlatineMouseUp);
+    connect(Platine, &BoardView::mouseLeft, this, &TForm1::PlatineMouseLeave);
+
+    connect(liNEXTDRILL, &TListBox::selectionChange, this, &TForm1::liNEXTDRILLSelectionChange);
+    connect(liNEXTDRILL, &TListBox::clicked, this, &TForm1::liNEXTDRILLClick);
+    connect(liNEXTDRILL, &TListBox::mouseDown, this, &TForm1::liNEXTDRILLMouseDown);
+    connect(liNEXTDRILL, &TListBox::keyPressed, this, &TForm1::liNEXTDRILLKeyPress);
+
+    connect(btJOG_XDN, &TShape::mouseDown, this, &TForm1::btJOG_XDNMouseDown);
+    connect(btJOG_XUP, &TShape::mouseDown, this, &TForm1::btJOG_XUPMouseDown);
+    connect(btJOG_YDN, &TShape::mouseDown, this, &TForm1::btJOG_YDNMouseDown);
+    connect(btJOG_YUP, &TShape::mouseDown, this, &TForm1::btJOG_YUPMouseDown);
+    connect(btJOG_XDN, &TShape::mouseUp, this, &TForm1::btJOG_XDNMouseUp);
+    connect(btJOG_XUP, &TShape::mouseUp, this, &TForm1::btJOG_XUPMouseUp);
+    connect(btJOG_YDN, &TShape::mouseUp, this, &TForm1::btJOG_YDNMouseUp);
+    connect(btJOG_YUP, &TShape::mouseUp, this, &TForm1::btJOG_YUPMouseUp);
+    connect(btJOG_XDN, &TShape::mouseLeave, this, &TForm1::btJOG_XDNMouseLeave);
+    connect(btJOG_XUP, &TShape::mouseLeave, this, &TForm1::btJOG_XUPMouseLeave);
+    connect(btJOG_YDN, &TShape::mouseLeave, this, &TForm1::btJOG_YDNMouseLeave);
+    connect(btJOG_YUP, &TShape::mouseLeave, this, &TForm1::btJOG_YUPMouseLeave);
+    connect(btJOG_ZUP, &TShape::mouseDown, this, &TForm1::btJOG_ZUPMouseDown);
+    connect(btJOG_ZDN, &TShape::mouseDown, this, &TForm1::btJOG_ZDNMouseDown);
+    connect(btJOGDrillMotor, &TShape::mouseDown, this, &TForm1::btJOGDrillMotorMouseDown);
+    connect(rbJOGG0001, &QRadioButton::toggled, this, &TForm1::rbJOGG0001Change);
+    connect(rbJOG0010, &QRadioButton::toggled, this, &TForm1::rbJOG0010Change);
+    connect(rbJOG00254, &QRadioButton::toggled, this, &TForm1::rbJOG00254Change);
+    connect(rbJOG0100, &QRadioButton::toggled, this, &TForm1::rbJOG0100Change);
+    connect(rbJOG1000, &QRadioButton::toggled, this, &TForm1::rbJOG1000Change);
+}
+
+bool TForm1::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) FormActivate();
+    return QWidget::event(e);
+}
+
+// The desktop's close request (Alt+F4, a window manager's close button) must
+// never end the program behind a running job, which would leave the spindle
+// turning; otherwise it leaves the way EXIT does, settings saved.
+void TForm1::closeEvent(QCloseEvent* e) {
+    if (exiting_) {
+        e->accept();
+        return;
+    }
+    e->ignore();
+    if (!JobRunning) QMetaObject::invokeMethod(this, &TForm1::btEXITClick, Qt::QueuedConnection);
+}
+
+}  // namespace qv

@@ -1,0 +1,218 @@
+#pragma once
+// The main window. It holds every control, the shared state (it *is* the
+// state: the drill table, flags, positions and settings are its members) and
+// every operation and handler of the program. The members are defined in the
+// folder of their subsystem (core/, machine/, job/, ui/) and stay thin: what
+// can be computed without the window lives in free functions beside them.
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include "core/state.h"
+#include "core/types.h"
+#include "ui/colors.h"
+#include "ui/platform.h"
+#include "ui/widgets/board_view.h"
+#include "ui/widgets/list_box.h"
+#include "ui/widgets/panel.h"
+#include "ui/widgets/shape.h"
+
+namespace qv {
+
+class SerialPort;
+
+// Marker kinds of the board view.
+enum TMarkerKind { mkBox = 0, mkCross = 1, mkCrossBox = 2, mkHoverRing = 3 };
+
+class TForm1 : public QWidget, public State {
+    Q_OBJECT
+public:
+    explicit TForm1(const Platform& platform, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // ---- Platform ---------------------------------------------------------
+    SerialPort& LazSerial1;
+    Clock& clock;
+    Dialogs& dialogs;
+    Tone& tone;
+    static const QString OpenDialogFilter;  // the filter of the file-open dialog
+
+    // ---- Controls (names as on the form) -----------------------------------
+    QPushButton* btFILE;
+    QPushButton* btEXIT;
+    QPlainTextEdit* Memo1;
+    TPanel* Panel1;
+    QLabel* lbLOGO;
+    BoardView* Platine;
+    QGroupBox* gbJOGG;
+    TShape* Shape2;
+    TShape* Shape1;
+    TShape* btJOG_YUP;
+    TShape* btJOG_YDN;
+    TShape* btJOG_XUP;
+    TShape* btJOG_XDN;
+    TShape* btJOG_ZUP;
+    TShape* btJOG_ZDN;
+    TShape* btJOGDrillMotor;
+    QRadioButton* rbJOGG0001;
+    QRadioButton* rbJOG0010;
+    QRadioButton* rbJOG00254;
+    QRadioButton* rbJOG0100;
+    QRadioButton* rbJOG1000;
+    QCheckBox* cbBeep;
+    QGroupBox* GroupBox1;
+    TListBox* liCOMPORT;
+    QPushButton* btCONNECT;
+    TPanel* pnCONNECTED;
+    QGroupBox* GroupBox2;
+    TPanel* Panel2;
+    QCheckBox* cbAutoCorrect;
+    QLabel* lbAngleErr;
+    QLabel* lbSizeerr;
+    TShape* shSizeWarning;
+    TPanel* pnRUN;
+    QPushButton* btRunJob;
+    QPushButton* btPAUSE1;
+    TPanel* pnPAUSE;
+    QPushButton* btPAUSE;
+    TPanel* pnSTOP;
+    QPushButton* btSTOP;
+    QGroupBox* GroupBox3;
+    TPanel* pnSTATUS1;
+    TPanel* pnSTATUS2;
+    QGroupBox* gbNextDrill;
+    TListBox* liNEXTDRILL;
+    QLabel* lbXPosition;
+    QLabel* lbYPosition;
+    QTimer* Timer1;
+
+    // ---- Drill file reader (core/drill_file.cpp) ---------------------------
+    void LoadFile(const QString& fileName);
+    void AnalyzeGCode(const QString& line);
+
+    // ---- Settings file (core/settings_file.cpp) ----------------------------
+    void LoadSettings();
+    // Returns false when the file could not be written (the error was shown).
+    bool SaveSettings();
+
+    // ---- Drill plan analysis (core/analysis.cpp) ---------------------------
+    void FindDoubleDrills();
+    bool FindRef2Point();
+
+    // ---- Alignment correction (core/correction.cpp) ------------------------
+    Real CalcAngleError();
+    Real CalcSizeError();
+    TDrillPoint CorrectDrillPoint(TDrillPoint point);
+
+    // ---- Command channel (machine/command_channel.cpp) ---------------------
+    bool OpenCOMport(const QString& device);
+    QString ReadCOMport();
+    bool CNC_SendCommand(const QString& command);
+    // A real-time byte ("?", 0x18) straight to the port: no CR, no wait, no log.
+    void WriteCOMport(const QByteArray& bytes);
+
+    // ---- Status polling and motion (machine/motion.cpp) --------------------
+    void GetMachinePos();
+    bool CNC_WaitFinished();
+    bool CNC_MoveTo(Real x, Real y);
+
+    // ---- Connection management (machine/connection.cpp) --------------------
+    bool CNC_MachineInit();
+    void CNC_Connect();
+    void ListCOMPorts();
+    void Timer1Timer();
+    void liCOMPORTClick();
+    void btCONNECTClick();
+
+    // ---- Job sequence, drilling loop, controls (job/) ----------------------
+    void CNC_RunJob();
+    void CNC_DrillAll();
+    void CNC_WaitToContinue();
+    void btRunJobClick();
+    void btPAUSEClick();
+    void btSTOPClick();
+
+    // ---- Status panels, log and waiting (ui/status.cpp) --------------------
+    void ShowStatus1(TColor background, TColor textColor, const QString& text);
+    // Setting the background also sets the frame to it, unless keepFrame.
+    void ShowStatus2(TColor background, TColor textColor, const QString& text,
+                     bool keepFrame = false);
+    void WaitForConfirmation(const QString& prompt);
+    void pnSTATUS2Click();
+    void AddLog(const QString& line);
+    void ClearLog();
+    void Delay(int ms);
+    void ProcessEvents();
+    void CNC_JogEnable();
+    void CNC_JogDisable();
+    // The log as lines, for the operator's eyes and the tests.
+    QStringList LogLines() const;
+
+    // ---- Main window (ui/unit2.cpp, ui/main_window.cpp) --------------------
+    void FormActivate();
+    void btEXITClick();
+    void btFILEClick();
+    void cbAutoCorrectChange();
+    void Panel1MouseMove() {}
+
+    // ---- Board view (ui/board_view.cpp) ------------------------------------
+    void MarkDrillPoint(int kind, TColor color, Real x, Real y);
+    void ShowDrillpoints();
+    void ClearBoard();
+    void PlatinePaint();
+    void PlatineMouseMove(int x, int y);
+    void PlatineMouseDown(Qt::MouseButton button);
+    void PlatineMouseUp(Qt::MouseButton button);
+    void PlatineMouseLeave();
+
+    // ---- Drill list (ui/drill_list.cpp) ------------------------------------
+    void liNEXTDRILLSelectionChange();
+    void liNEXTDRILLClick();
+    void liNEXTDRILLMouseDown(Qt::MouseButton button);
+    void liNEXTDRILLKeyPress(QChar key);
+
+    // ---- Jog panel (ui/jog_panel.cpp) --------------------------------------
+    void btJOG_XDNMouseDown(Qt::MouseButton button);
+    void btJOG_XUPMouseDown(Qt::MouseButton button);
+    void btJOG_YDNMouseDown(Qt::MouseButton button);
+    void btJOG_YUPMouseDown(Qt::MouseButton button);
+    void btJOG_XDNMouseUp(Qt::MouseButton button);
+    void btJOG_XUPMouseUp(Qt::MouseButton button);
+    void btJOG_YDNMouseUp(Qt::MouseButton button);
+    void btJOG_YUPMouseUp(Qt::MouseButton button);
+    void btJOG_XDNMouseLeave();
+    void btJOG_XUPMouseLeave();
+    void btJOG_YDNMouseLeave();
+    void btJOG_YUPMouseLeave();
+    void btJOG_ZUPMouseDown(Qt::MouseButton button);
+    void btJOG_ZDNMouseDown(Qt::MouseButton button);
+    void btJOGDrillMotorMouseDown(Qt::MouseButton button);
+    void rbJOGG0001Change();
+    void rbJOG0010Change();
+    void rbJOG00254Change();
+    void rbJOG0100Change();
+    void rbJOG1000Change();
+
+protected:
+    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void CreateControls();
+    void WireEvents();
+    void JogXY(TShape* arrow, Qt::MouseButton button, int dx, int dy);
+    void JogXYRelease(TShape* arrow);
+    void JogZ(TShape* arrow, const char* direction);
+
+    bool activated_ = false;  // the start-up sequence runs at the first activation only
+    bool exiting_ = false;    // EXIT is closing the window
+};
+
+}  // namespace qv
