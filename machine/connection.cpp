@@ -1,13 +1,141 @@
-// Connecting, initialising and watching the machine's port.
+// Connecting to the machine, bringing GRBL into a known state, and watching
+// that its port is still there.
+
+#include "machine/grbl_protocol.h"
+#include "machine/serial_port.h"
 #include "ui/unit2.h"
 
 namespace qv {
 
-bool TForm1::CNC_MachineInit() { return false; }
-void TForm1::CNC_Connect() {}
-void TForm1::ListCOMPorts() {}
-void TForm1::Timer1Timer() {}
-void TForm1::liCOMPORTClick() {}
-void TForm1::btCONNECTClick() {}
+namespace {
+constexpr int kResetAttempts = 5;
+}
+
+bool TForm1::CNC_MachineInit() {
+    QString answer;
+    for (int attempt = 0; attempt < kResetAttempts; ++attempt) {
+        WriteCOMport(QByteArray(1, kSoftReset));
+        Delay(100);
+        answer = ReadCOMport();
+        if (answer.contains(QLatin1String("Grbl"))) break;
+        Delay(400);
+    }
+    if (!answer.contains(QLatin1String("Grbl"))) return false;
+    AddLog(answer);
+    CNC_SendCommand(QStringLiteral("$X"));          // release the alarm lock
+    CNC_SendCommand(QStringLiteral("G21F200M5"));   // millimetres, feed 200, spindle off
+    GetMachinePos();
+    PosX = MachineX;
+    PosY = MachineY;
+    return true;
+}
+
+void TForm1::CNC_Connect() {
+    JobRunning = false;
+    const auto showLamp = [this](TColor c) {
+        pnCONNECTED->setColor(c);
+    };
+    if (CNCConnected) {
+        LazSerial1.close();
+        btCONNECT->setText(QStringLiteral("CONNECT"));
+        CNCConnected = false;
+        showLamp(clRed);
+        ShowStatus2(clWhite, clBlue,
+                    QStringLiteral("Disconnected from Port ") + LazSerial1.device() + QLatin1Char(':'));
+        CNC_JogDisable();
+    } else {
+        Connecting = true;
+        LazSerial1.setDevice(COMport);
+        if (!OpenCOMport(COMport)) {
+            ShowStatus2(clRed, clYellow,
+                        QStringLiteral("FAILED TO CONNECT ") + LazSerial1.device() + QLatin1Char(':'));
+            showLamp(clRed);
+            btCONNECT->setText(QStringLiteral("CONNECT"));
+            CNC_JogDisable();
+        } else {
+            CNCConnected = true;
+            ShowStatus2(clGreen, clWhite,
+                        QStringLiteral("Connected to Port ") + LazSerial1.device() + QLatin1Char(':'));
+            btCONNECT->setText(QStringLiteral("CLOSE"));
+            showLamp(clLime);
+            const QList<QListWidgetItem*> same = liCOMPORT->findItems(LazSerial1.device(), Qt::MatchExactly);
+            if (!same.isEmpty()) liCOMPORT->setCurrentItem(same.first());
+            if (CNC_MachineInit()) {
+                CNC_JogEnable();
+            } else if (CNCConnected) {
+                CNCConnected = false;
+                LazSerial1.close();
+                btCONNECT->setText(QStringLiteral("CONNECT"));
+                ShowStatus2(clRed, clYellow, QStringLiteral("NO RESPONSE FROM GRBL-CNC"));
+                showLamp(clOrange);
+                CNC_JogDisable();
+            }
+            // else: the port watch found the port gone during the reset
+            // exchange and has already said so.
+        }
+        Connecting = false;
+    }
+    pnCONNECTED->repaintNow();
+}
+
+void TForm1::ListCOMPorts() {
+    const QString list = LazSerial1.portNames();
+    if (list.isEmpty()) return;  // an empty list never empties the box
+    liCOMPORT->clear();
+    for (const QString& name : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) liCOMPORT->addItem(name);
+    const QList<QListWidgetItem*> same = liCOMPORT->findItems(COMport, Qt::MatchExactly);
+    if (same.isEmpty()) {
+        liCOMPORT->setCurrentRow(-1);
+        liCOMPORT->clearSelection();
+    } else {
+        liCOMPORT->setCurrentItem(same.first());
+    }
+}
+
+// The port watch, every 2000 ms. Not connected it keeps the port list in step
+// with the system; connected it checks that the machine's port is still
+// there, so that an unplugged machine ends the connection and stops a job.
+void TForm1::Timer1Timer() {
+    if (!CNCConnected) {
+        pnCONNECTED->setColor(clRed);
+        pnCONNECTED->repaintNow();
+        if (LazSerial1.portNames() != LastPortList) {
+            ListCOMPorts();
+            LastPortList = LazSerial1.portNames();
+        }
+    }
+    if (CNCConnected) {
+        const QStringList ports = LazSerial1.portNames().split(QLatin1Char(','), Qt::SkipEmptyParts);
+        // The name must be listed exactly: ttyUSB1 is gone even while ttyUSB10
+        // is listed. A port the serial layer closed after an error is gone too.
+        if (ports.contains(LazSerial1.device()) && LazSerial1.active()) return;
+        LazSerial1.close();
+        CNCConnected = false;
+        if (JobRunning) {
+            JobRunning = false;
+            JobStopped = true;
+        }
+        ShowStatus2(clRed, clYellow,
+                    QStringLiteral("CONNECTION LOST TO CNC (") + LazSerial1.device() + QStringLiteral(":)"));
+        pnCONNECTED->setColor(clRed);
+        pnCONNECTED->repaintNow();
+        btCONNECT->setText(QStringLiteral("CONNECT"));
+        CNC_JogDisable();
+        ProcessEvents();
+    }
+}
+
+void TForm1::liCOMPORTClick() {
+    if (JobRunning) return;
+    COMport = liCOMPORT->selectedText();
+}
+
+void TForm1::btCONNECTClick() {
+    // A second click while a connection is being made would run nested in
+    // its waits and pull the port from under it.
+    if (JobRunning || Connecting) return;
+    ListCOMPorts();
+    CNC_Connect();
+}
 
 }  // namespace qv

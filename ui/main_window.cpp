@@ -32,12 +32,13 @@ void TForm1::FormActivate() {
 void TForm1::btEXITClick() {
     Delay(100);
     ProcessEvents();
-    if (JobRunning || exiting_) return;
+    // Not behind a running job, and not while a connection is being made.
+    if (JobRunning || Connecting || exiting_) return;
     ShowStatus1(clWhite, clBlue, QStringLiteral("Program Exit by User"));
     ShowStatus2(clWhite, clBlue, QStringLiteral("GOOD BYE!"));
     ProcessEvents();
     Delay(500);
-    if (JobRunning || exiting_) return;  // a job started or EXIT ran while we waited
+    if (JobRunning || Connecting || exiting_) return;  // something started while we waited
     if (!SaveSettings()) return;         // the window stays open; the error was shown
     exiting_ = true;
     close();

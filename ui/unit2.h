@@ -37,6 +37,11 @@ public:
     explicit TForm1(const Platform& platform, QWidget* parent = nullptr);
     ~TForm1() override;
 
+    // True while CNC_Connect opens the port and waits for the controller's
+    // banner: clicks that would start, end or reset a connection meanwhile are
+    // refused (they would run nested inside its waits).
+    bool Connecting = false;
+
     // ---- Platform ---------------------------------------------------------
     SerialPort& LazSerial1;
     Clock& clock;

@@ -1,0 +1,39 @@
+#include "machine/grbl_protocol.h"
+
+#include "core/text.h"
+
+namespace qv {
+
+bool answerAccepted(const QString& answer) {
+    return answer.startsWith(QLatin1String("ok")) && !answer.contains(QLatin1String("error:"));
+}
+
+QString answerForLog(const QString& answer) {
+    QString out = answer;
+    out.remove(QLatin1Char('\n'));
+    out.remove(QLatin1Char('\r'));
+    return out;
+}
+
+StatusPosition parseStatusPosition(const QString& answer) {
+    StatusPosition pos;
+    const qsizetype colon = answer.indexOf(QLatin1Char(':'));
+    if (colon < 0) return pos;
+    const QString rest = answer.mid(colon + 1);
+    const qsizetype comma = rest.indexOf(QLatin1Char(','));
+    if (comma < 0) return pos;
+    const QString xText = rest.left(comma);
+    const QString tail = rest.mid(comma + 1);
+    const qsizetype comma2 = tail.indexOf(QLatin1Char(','));
+    const QString yText = comma2 < 0 ? QString() : tail.left(comma2);
+    pos.x = parseDecimal(xText, false);
+    pos.y = parseDecimal(yText, false);
+    return pos;
+}
+
+QString moveCommand(const QString& xySpeed, Real x, Real y) {
+    return QLatin1String("G90") + xySpeed + QLatin1String("G0X") + formatFixed(x, 3) +
+           QLatin1Char('Y') + formatFixed(y, 3);
+}
+
+}  // namespace qv

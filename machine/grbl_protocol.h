@@ -1,0 +1,37 @@
+#pragma once
+// The GRBL line protocol as the program speaks it: judging an answer, the log
+// form of an answer, reading a status report, and building the move line.
+
+#include <QString>
+#include <optional>
+
+#include "core/types.h"
+
+namespace qv {
+
+// Soft reset (Ctrl-X) and the status query, written alone without a CR.
+inline constexpr char kSoftReset = '\x18';
+inline constexpr char kStatusQuery = '?';
+
+// An answer is accepted when it begins with "ok" and holds no "error:"
+// anywhere (a late "error:" after an "ok" rejects it too).
+bool answerAccepted(const QString& answer);
+
+// The answer as the log shows it: every LF and CR removed.
+QString answerForLog(const QString& answer);
+
+// The first two numbers of a status report, in either form
+// (<Idle|MPos:1.000,2.000,0.000|FS:0,0> or <Idle,MPos:1.000,2.000,0.000,WPos:...>):
+// X between the first colon and the next comma, Y up to the comma after it.
+// Each is empty when its text does not convert; both are empty when the
+// answer is no report at all (no colon, or no comma after it).
+struct StatusPosition {
+    std::optional<Real> x;
+    std::optional<Real> y;
+};
+StatusPosition parseStatusPosition(const QString& answer);
+
+// "G90" + feed word + "G0X" + x + "Y" + y, coordinates with three decimals.
+QString moveCommand(const QString& xySpeed, Real x, Real y);
+
+}  // namespace qv
