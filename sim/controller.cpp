@@ -1,0 +1,684 @@
+#include "controller.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace grblsim {
+
+namespace {
+
+// Error codes of GRBL 1.1 that this controller produces.
+enum Err {
+    kExpectedCommandLetter = 1,
+    kBadNumberFormat = 2,
+    kNegativeValue = 4,
+    kSettingDisabled = 5,
+    kAlarmLock = 9,
+    kLineOverflow = 11,
+    kUnsupportedCommand = 20,
+    kModalGroupViolation = 21,
+    kUndefinedFeedRate = 22,
+    kCommandValueNotInteger = 23,
+    kAxisCommandConflict = 24,
+    kWordRepeated = 25,
+    kNoAxisWords = 26,
+    kInvalidLineNumber = 27,
+    kValueWordMissing = 28,
+    kG53InvalidMotionMode = 30,
+    kAxisWordsExist = 31,
+    kUnusedWords = 36,
+};
+
+// Numbers always print with a point and three decimals, whatever the locale
+// of the process that hosts us (Qt programs switch to the user's locale).
+std::string fixed(double v, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    double r = std::round(v * scale) / scale;
+    if (r == 0) r = 0;  // no "-0.000"
+    std::array<char, 64> buf{};
+    auto res = std::to_chars(buf.data(), buf.data() + buf.size(), r, std::chars_format::fixed, decimals);
+    return std::string(buf.data(), res.ptr);
+}
+
+std::string triple(const Position& p)
+{
+    return fixed(p.x, 3) + "," + fixed(p.y, 3) + "," + fixed(p.z, 3);
+}
+
+Position minus(const Position& a, const Position& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+
+double& axis(Position& p, int i)
+{
+    return i == 0 ? p.x : (i == 1 ? p.y : p.z);
+}
+
+double distance(const Position& a, const Position& b)
+{
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
+// What the firmware keeps of a line: no spaces or control characters, no
+// comments, upper case. Returns false when it no longer fits the line buffer.
+bool cleanLine(std::string_view raw, std::string& out)
+{
+    out.clear();
+    bool inParens = false;
+    for (char c : raw) {
+        const auto u = static_cast<unsigned char>(c);
+        if (inParens) {
+            if (c == ')') inParens = false;
+            continue;
+        }
+        if (c == '(') {
+            inParens = true;
+            continue;
+        }
+        if (c == ';') break;
+        if (u <= ' ' || u >= 0x7f) continue;
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        out.push_back(c);
+    }
+    return out.size() <= Controller::kMaxLineLength;
+}
+
+struct Word {
+    char letter;
+    double value;
+};
+
+// Letter-number pairs, as the firmware reads them: an optional sign, digits
+// with at most one decimal point, no exponent.
+int splitWords(std::string_view line, std::vector<Word>& words)
+{
+    std::size_t i = 0;
+    while (i < line.size()) {
+        const char letter = line[i++];
+        if (letter < 'A' || letter > 'Z') return kExpectedCommandLetter;
+        bool negative = false;
+        if (i < line.size() && (line[i] == '+' || line[i] == '-')) {
+            negative = line[i] == '-';
+            ++i;
+        }
+        const std::size_t numStart = i;
+        bool point = false;
+        std::size_t digits = 0;
+        while (i < line.size()) {
+            const char c = line[i];
+            if (c >= '0' && c <= '9') {
+                ++digits;
+            } else if (c == '.' && !point) {
+                point = true;
+            } else {
+                break;
+            }
+            ++i;
+        }
+        if (digits == 0) return kBadNumberFormat;
+        std::string number(line.substr(numStart, i - numStart));
+        if (number.front() == '.') number.insert(number.begin(), '0');
+        if (number.back() == '.') number.pop_back();
+        double value = 0;
+        auto res = std::from_chars(number.data(), number.data() + number.size(), value, std::chars_format::fixed);
+        if (res.ec != std::errc() || res.ptr != number.data() + number.size()) return kBadNumberFormat;
+        words.push_back({letter, negative ? -value : value});
+    }
+    return 0;
+}
+
+}  // namespace
+
+// What one G-code line will do, worked out before anything is changed, so a
+// line that has to wait for the planner can be looked at again later.
+struct Controller::Plan {
+    Modal modal;
+    bool setG92 = false;
+    Position g92;
+    std::vector<Block> blocks;
+    Position plannerEnd;
+    bool needsSync = false;  // spindle changes wait until the machine stands still
+};
+
+Controller::Controller(Options o) : opt_(std::move(o)), silent_(opt_.silent)
+{
+    if (!(opt_.rapidMmPerMin > 0)) opt_.rapidMmPerMin = 500;
+    if (opt_.replyDelayMs < 0) opt_.replyDelayMs = 0;
+    emit(banner());
+    if (!opt_.garbageAtStart.empty()) emit(opt_.garbageAtStart);
+    if (opt_.startLocked) {
+        locked_ = true;
+        emit(lockMessage());
+    }
+}
+
+// --- output ---------------------------------------------------------------
+
+void Controller::emit(std::string bytes)
+{
+    if (silent_) return;
+    schedule(now_ + opt_.replyDelayMs, std::move(bytes));
+}
+
+void Controller::schedule(double dueMs, std::string bytes)
+{
+    // Keep the queue in delivery order; equal times keep their sending order.
+    auto it = std::upper_bound(out_.begin(), out_.end(), dueMs,
+                               [](double t, const Outgoing& o) { return t < o.dueMs; });
+    out_.insert(it, Outgoing{dueMs, std::move(bytes)});
+}
+
+std::string Controller::takeOutput()
+{
+    std::string result;
+    while (!out_.empty() && out_.front().dueMs <= now_) {
+        result += out_.front().bytes;
+        out_.pop_front();
+    }
+    return result;
+}
+
+void Controller::injectOutput(std::string bytes)
+{
+    schedule(now_, std::move(bytes));
+}
+
+void Controller::setSilent(bool silent)
+{
+    silent_ = silent;
+}
+
+std::string Controller::banner() const
+{
+    return opt_.version == Version::V11 ? "\r\nGrbl 1.1h ['$' for help]\r\n"
+                                        : "\r\nGrbl 0.9j ['$' for help]\r\n";
+}
+
+std::string Controller::lockMessage() const
+{
+    return opt_.version == Version::V11 ? "[MSG:'$H'|'$X' to unlock]\r\n" : "['$H'|'$X' to unlock]\r\n";
+}
+
+std::string Controller::errorLine(int code) const
+{
+    if (opt_.version == Version::V11) return "error:" + std::to_string(code) + "\r\n";
+    // 0.9 spoke in words; codes it had no text for were reported by number.
+    const char* text = nullptr;
+    switch (code) {
+    case kExpectedCommandLetter: text = "Expected command letter"; break;
+    case kBadNumberFormat: text = "Bad number format"; break;
+    case 3: text = "Invalid statement"; break;
+    case kNegativeValue: text = "Value < 0"; break;
+    case kSettingDisabled: text = "Setting disabled"; break;
+    case kAlarmLock: text = "Alarm lock"; break;
+    case kLineOverflow: text = "Line overflow"; break;
+    case kUnsupportedCommand: text = "Unsupported command"; break;
+    case kModalGroupViolation: text = "Modal group violation"; break;
+    case kUndefinedFeedRate: text = "Undefined feed rate"; break;
+    default: return "error: Invalid gcode ID:" + std::to_string(code) + "\r\n";
+    }
+    return std::string("error: ") + text + "\r\n";
+}
+
+// --- input ----------------------------------------------------------------
+
+void Controller::receive(std::string_view bytes)
+{
+    for (char c : bytes) {
+        switch (c) {
+        case '\x18':
+            log_.emplace_back("[RESET]");
+            softReset();
+            break;
+        case '?':
+            log_.emplace_back("[?]");
+            statusReport();
+            break;
+        case '!':
+            log_.emplace_back("[!]");
+            // A feed hold stops motion at once (this machine has no
+            // acceleration to ramp down); in alarm there is nothing to hold.
+            if (!locked_ && !resetting_) held_ = true;
+            break;
+        case '~':
+            log_.emplace_back("[~]");
+            held_ = false;
+            break;
+        case '\r':
+        case '\n':
+            log_.push_back(partial_);
+            lines_.push_back(Line{++lineCount_, partial_});
+            partial_.clear();
+            processLines();  // answers go out in the order the bytes came
+            break;
+        default:
+            partial_.push_back(c);
+            break;
+        }
+    }
+}
+
+void Controller::processLines()
+{
+    // Strictly in order: a line waiting for the planner holds back all after it.
+    while (!resetting_ && !lines_.empty()) {
+        if (!handleLine(lines_.front())) return;
+        lines_.pop_front();
+    }
+}
+
+bool Controller::handleLine(const Line& line)
+{
+    if (opt_.errorOnLine > 0 && line.number == opt_.errorOnLine) {
+        emit(errorLine(opt_.errorCode));
+        return true;
+    }
+    std::string cleaned;
+    if (!cleanLine(line.text, cleaned)) {
+        emit(errorLine(kLineOverflow));
+        return true;
+    }
+    if (cleaned.empty()) {
+        emit("ok\r\n");
+        return true;
+    }
+    if (cleaned.front() == '$') {
+        handleSystem(cleaned);
+        return true;
+    }
+    if (locked_) {
+        emit(errorLine(kAlarmLock));
+        return true;
+    }
+    Plan plan;
+    if (const int err = planLine(cleaned, plan)) {
+        emit(errorLine(err));
+        return true;
+    }
+    if (plan.needsSync && !queue_.empty()) return false;
+    if (!plan.blocks.empty() && queue_.size() + plan.blocks.size() > kPlannerSlots) return false;
+
+    modal_ = plan.modal;
+    if (plan.setG92) {
+        g92_ = plan.g92;
+        wcoPending_ = true;
+    }
+    for (auto& b : plan.blocks) queue_.push_back(b);
+    plannerPos_ = plan.plannerEnd;
+    emit("ok\r\n");
+    return true;
+}
+
+void Controller::handleSystem(const std::string& cmd)
+{
+    const bool v11 = opt_.version == Version::V11;
+    if (cmd == "$X") {
+        if (locked_) {
+            locked_ = false;
+            emit(v11 ? "[MSG:Caution: Unlocked]\r\n" : "[Caution: Unlocked]\r\n");
+        }
+        emit("ok\r\n");
+    } else if (cmd == "$H") {
+        // Homing switches are rare on these machines; stock settings disable it.
+        emit(errorLine(kSettingDisabled));
+    } else if (cmd == "$G") {
+        std::string s = v11 ? "[GC:" : "[";
+        s += "G" + std::to_string(modal_.motion) + " G54 G17 " + (modal_.inches ? "G20" : "G21") + " " +
+             (modal_.incremental ? "G91" : "G90") + " G94 M" + std::to_string(modal_.spindle) + " M9 T0 F" +
+             fixed(modal_.inches ? modal_.feedMmPerMin / 25.4 : modal_.feedMmPerMin, 0) + " S" + fixed(modal_.s, 0) +
+             "]\r\n";
+        emit(s);
+        emit("ok\r\n");
+    } else if (cmd == "$I") {
+        emit(v11 ? "[VER:1.1h.20190825:]\r\n[OPT:V,15,128]\r\n" : "[0.9j.20160726:]\r\n");
+        emit("ok\r\n");
+    } else if (cmd == "$" && v11) {
+        emit("[HLP:$$ $# $G $I $N $x=val $Nx=line $J=line $SLP $C $X $H ~ ! ? ctrl-x]\r\n");
+        emit("ok\r\n");
+    } else {
+        emit("ok\r\n");
+    }
+}
+
+// Reads one cleaned G-code line the way the firmware's parser does: collect
+// the words, check them, then work out the new modal state and the motion.
+int Controller::planLine(const std::string& cleaned, Plan& plan) const
+{
+    std::vector<Word> words;
+    if (const int err = splitWords(cleaned, words)) return err;
+
+    enum AxisCommand { kNone, kMotion, kNonModal };
+    enum NonModal { kNoNonModal, kDwell, kAbsoluteOverride, kSetOffset, kClearOffset };
+    Modal m = modal_;
+    unsigned groups = 0;
+    unsigned seen = 0;  // value words, one bit per letter
+    std::array<double, 26> value{};
+    AxisCommand axisCommand = kNone;
+    NonModal nonModal = kNoNonModal;
+    bool spindleWord = false;
+
+    for (const Word& w : words) {
+        if (w.letter == 'G' || w.letter == 'M') {
+            const double intPart = std::trunc(w.value);
+            const int mantissa = static_cast<int>(std::lround(100 * (w.value - intPart)));
+            if (intPart < 0 || intPart > 1000) return kUnsupportedCommand;
+            const int code = static_cast<int>(intPart);
+            int group = -1;
+            if (w.letter == 'M') {
+                if (mantissa != 0) return kCommandValueNotInteger;
+                if (code != 3 && code != 4 && code != 5) return kUnsupportedCommand;
+                group = 20;
+                m.spindle = code;
+                spindleWord = true;
+            } else {
+                switch (code) {
+                case 0:
+                case 1:
+                    if (axisCommand != kNone) return kAxisCommandConflict;
+                    axisCommand = kMotion;
+                    [[fallthrough]];
+                case 80:
+                    group = 1;
+                    m.motion = code;
+                    break;
+                case 4:
+                    group = 0;
+                    nonModal = kDwell;
+                    break;
+                case 53:
+                    group = 0;
+                    nonModal = kAbsoluteOverride;
+                    break;
+                case 92:
+                    group = 0;
+                    if (mantissa == 0) {
+                        if (axisCommand != kNone) return kAxisCommandConflict;
+                        axisCommand = kNonModal;
+                        nonModal = kSetOffset;
+                    } else if (mantissa == 10) {
+                        nonModal = kClearOffset;
+                    } else {
+                        return kUnsupportedCommand;
+                    }
+                    break;
+                case 17: group = 2; break;
+                case 90:
+                case 91:
+                    group = 3;
+                    m.incremental = code == 91;
+                    break;
+                case 94: group = 5; break;
+                case 20:
+                case 21:
+                    group = 6;
+                    m.inches = code == 20;
+                    break;
+                case 54: group = 12; break;
+                default: return kUnsupportedCommand;
+                }
+                if (mantissa != 0 && code != 92) return kCommandValueNotInteger;
+            }
+            if (groups & (1u << group)) return kModalGroupViolation;
+            groups |= 1u << group;
+            continue;
+        }
+        switch (w.letter) {
+        case 'F':
+        case 'N':
+        case 'P':
+        case 'S':
+        case 'X':
+        case 'Y':
+        case 'Z':
+            break;
+        default: return kUnsupportedCommand;
+        }
+        const unsigned bit = 1u << (w.letter - 'A');
+        if (seen & bit) return kWordRepeated;
+        if (w.value < 0 && w.letter != 'X' && w.letter != 'Y' && w.letter != 'Z') return kNegativeValue;
+        seen |= bit;
+        value[static_cast<std::size_t>(w.letter - 'A')] = w.value;
+    }
+
+    auto has = [&](char c) { return (seen & (1u << (c - 'A'))) != 0; };
+    auto val = [&](char c) { return value[static_cast<std::size_t>(c - 'A')]; };
+    const bool axisWords = has('X') || has('Y') || has('Z');
+    const double unit = m.inches ? 25.4 : 1.0;
+
+    if (has('N') && val('N') > 9999999) return kInvalidLineNumber;
+    if (has('F')) m.feedMmPerMin = val('F') * unit;
+    if (has('S')) m.s = val('S');
+    if (nonModal == kDwell && !has('P')) return kValueWordMissing;
+    if (has('P') && nonModal != kDwell) return kUnusedWords;
+    if (nonModal == kSetOffset && !axisWords) return kNoAxisWords;
+    if (nonModal == kAbsoluteOverride && m.motion != 0 && m.motion != 1) return kG53InvalidMotionMode;
+    if (axisWords && axisCommand == kNone) axisCommand = kMotion;  // the modal motion mode moves
+    if (axisCommand == kMotion) {
+        if (m.motion == 80 && axisWords) return kAxisWordsExist;
+        if (m.motion == 1 && m.feedMmPerMin <= 0) return kUndefinedFeedRate;
+    }
+
+    plan.modal = m;
+    plan.plannerEnd = plannerPos_;
+    const bool spindleRuns = modal_.spindle != 5;
+    plan.needsSync = (spindleWord && m.spindle != modal_.spindle) || (spindleRuns && has('S') && m.s != modal_.s);
+
+    if (nonModal == kDwell && val('P') > 0) {
+        Block b;
+        b.dwell = true;
+        b.target = plannerPos_;
+        b.durationMs = val('P') * 1000.0;
+        plan.blocks.push_back(b);
+    }
+
+    plan.g92 = g92_;
+    const char letters[3] = {'X', 'Y', 'Z'};
+    if (nonModal == kSetOffset) {
+        // The offset makes the planner position (where queued motion ends)
+        // read as the given value; G91 does not apply to it.
+        plan.setG92 = true;
+        Position end = plannerPos_;
+        for (int i = 0; i < 3; ++i)
+            if (has(letters[i])) axis(plan.g92, i) = axis(end, i) - val(letters[i]) * unit;
+        return 0;
+    }
+    if (nonModal == kClearOffset) {
+        plan.setG92 = true;
+        plan.g92 = Position{};
+    }
+
+    if (axisCommand == kMotion && axisWords) {
+        Position target = plannerPos_;
+        Position start = plannerPos_;
+        for (int i = 0; i < 3; ++i) {
+            if (!has(letters[i])) continue;
+            const double v = val(letters[i]) * unit;
+            if (nonModal == kAbsoluteOverride)
+                axis(target, i) = v;
+            else if (m.incremental)
+                axis(target, i) = axis(start, i) + v;
+            else
+                axis(target, i) = v + axis(plan.g92, i);
+        }
+        plan.plannerEnd = target;
+        const double rate = m.motion == 0 ? opt_.rapidMmPerMin : m.feedMmPerMin;
+        const double dist = distance(start, target);
+        if (dist > 1e-9) {  // the planner drops moves that go nowhere
+            Block b;
+            b.target = target;
+            b.rateMmPerMin = rate;
+            b.durationMs = dist / rate * 60000.0;
+            plan.blocks.push_back(b);
+        }
+    }
+    return 0;
+}
+
+// --- real-time commands ---------------------------------------------------
+
+void Controller::softReset()
+{
+    if (resetting_) return;  // already on its way through the reset routine
+    const bool moving = !queue_.empty() && !held_ && !queue_.front().dwell;
+    // The steppers stop where they are; the firmware keeps that position.
+    const Position here = interpolated();
+    restPos_ = here;
+    plannerPos_ = here;
+    queue_.clear();
+    blockElapsedMs_ = 0;
+    partial_.clear();
+    lines_.clear();
+    held_ = false;
+    modal_ = Modal{};
+    g92_ = Position{};
+    wcoPending_ = true;
+    if (moving) {
+        // Steps may have been lost: the position can no longer be trusted.
+        locked_ = true;
+        resetting_ = true;
+        resetDoneAtMs_ = now_ + kAlarmResetMs;
+        emit(opt_.version == Version::V11 ? "ALARM:3\r\n" : "ALARM: Abort during cycle\r\n");
+        return;
+    }
+    emit(banner());
+    if (locked_) emit(lockMessage());
+}
+
+void Controller::finishAlarmReset()
+{
+    resetting_ = false;
+    // Whatever arrived during the reset routine is gone with the input buffer.
+    partial_.clear();
+    lines_.clear();
+    emit(banner());
+    emit(lockMessage());
+}
+
+void Controller::statusReport()
+{
+    const std::string state = stateName();
+    const Position mpos = machinePos();
+    std::string s = "<" + state;
+    if (opt_.version == Version::V11) {
+        double feed = 0;
+        if (state == "Run" && !queue_.empty() && !queue_.front().dwell) feed = queue_.front().rateMmPerMin;
+        s += "|MPos:" + triple(mpos) + "|FS:" + fixed(feed, 0) + "," + fixed(spindleSpeed(), 0);
+        if (wcoPending_) {
+            s += "|WCO:" + triple(g92_);
+            wcoPending_ = false;
+        }
+    } else {
+        s += ",MPos:" + triple(mpos) + ",WPos:" + triple(minus(mpos, g92_));
+    }
+    s += ">\r\n";
+    emit(std::move(s));
+}
+
+// --- time -----------------------------------------------------------------
+
+void Controller::advance(double ms)
+{
+    if (!(ms > 0)) return;
+    double remaining = ms;
+    while (remaining > 0) {
+        double step = remaining;
+        bool blockEnds = false;
+        bool resetEnds = false;
+        const bool running = !resetting_ && !queue_.empty() && !held_;
+        if (resetting_) {
+            const double left = std::max(0.0, resetDoneAtMs_ - now_);
+            if (left <= step) {
+                step = left;
+                resetEnds = true;
+            }
+        } else if (running) {
+            const double left = std::max(0.0, queue_.front().durationMs - blockElapsedMs_);
+            if (left <= step) {
+                step = left;
+                blockEnds = true;
+            }
+        }
+        now_ += step;
+        remaining -= step;
+        if (running) blockElapsedMs_ += step;
+        if (blockEnds) {
+            restPos_ = queue_.front().target;
+            queue_.pop_front();
+            blockElapsedMs_ = 0;
+            processLines();
+        }
+        if (resetEnds) {
+            now_ = std::max(now_, resetDoneAtMs_);
+            finishAlarmReset();
+            processLines();
+        }
+    }
+}
+
+double Controller::nowMs() const
+{
+    return now_;
+}
+
+double Controller::msUntilNextEvent() const
+{
+    double next = std::numeric_limits<double>::infinity();
+    if (!out_.empty()) next = std::max(0.0, out_.front().dueMs - now_);
+    if (resetting_)
+        next = std::min(next, std::max(0.0, resetDoneAtMs_ - now_));
+    else if (!queue_.empty() && !held_)
+        next = std::min(next, std::max(0.0, queue_.front().durationMs - blockElapsedMs_));
+    return next;
+}
+
+// --- introspection --------------------------------------------------------
+
+const std::vector<std::string>& Controller::log() const
+{
+    return log_;
+}
+
+Position Controller::interpolated() const
+{
+    if (queue_.empty() || queue_.front().dwell || queue_.front().durationMs <= 0) return restPos_;
+    const Block& b = queue_.front();
+    const double f = std::clamp(blockElapsedMs_ / b.durationMs, 0.0, 1.0);
+    return {restPos_.x + (b.target.x - restPos_.x) * f, restPos_.y + (b.target.y - restPos_.y) * f,
+            restPos_.z + (b.target.z - restPos_.z) * f};
+}
+
+Position Controller::machinePos() const
+{
+    return interpolated();
+}
+
+Position Controller::workPos() const
+{
+    return minus(interpolated(), g92_);
+}
+
+std::string Controller::stateName() const
+{
+    if (locked_ || resetting_) return "Alarm";
+    if (held_) return opt_.version == Version::V11 ? "Hold:0" : "Hold";
+    if (!queue_.empty()) return "Run";
+    return "Idle";
+}
+
+bool Controller::spindleOn() const
+{
+    return modal_.spindle != 5;
+}
+
+double Controller::spindleSpeed() const
+{
+    return spindleOn() ? modal_.s : 0.0;
+}
+
+}  // namespace grblsim

@@ -1,0 +1,291 @@
+// grblsim: the simulated GRBL controller on a pseudo-terminal, in real time.
+//
+// The program opens the slave side like any USB serial port; we sit on the
+// master side, feed what arrives to the simulator and write back what it
+// answers, advancing simulated time with the wall clock.
+
+#include "controller.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace {
+
+const char* const kHelp =
+    "Usage: grblsim --link PATH [options]\n"
+    "\n"
+    "Serves a simulated GRBL controller on a pseudo-terminal. PATH becomes a\n"
+    "symbolic link to the terminal device; open it like a serial port\n"
+    "(115200 8N1). The path is printed on stdout once the port is ready.\n"
+    "\n"
+    "Options:\n"
+    "  --link PATH            symbolic link to create (replaces a stale link)\n"
+    "  --log FILE             append every received line to FILE; real-time\n"
+    "                         bytes as [?] [!] [~] [RESET]\n"
+    "  --grbl 0.9|1.1         firmware to imitate (default 1.1)\n"
+    "  --rapid MM_PER_MIN     G0 rate (default 500)\n"
+    "  --speed FACTOR         run simulated time FACTOR times faster (default 1)\n"
+    "  --silent               never answer anything\n"
+    "  --reply-delay MS       deliver every answer MS later\n"
+    "  --locked               start in alarm lock (needs $X)\n"
+    "  --vanish-after SECONDS close the port and remove the link after that\n"
+    "                         time, then exit (SIGUSR1 does it at any time)\n"
+    "  --help                 this text\n"
+    "\n"
+    "SIGTERM and SIGINT end the program and remove the link.\n";
+
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int sig)
+{
+    const int saved = errno;
+    const unsigned char b = static_cast<unsigned char>(sig);
+    [[maybe_unused]] const ssize_t r = write(g_signalPipe[1], &b, 1);
+    errno = saved;
+}
+
+bool parseNumber(std::string_view text, double& out)
+{
+    auto res = std::from_chars(text.data(), text.data() + text.size(), out);
+    return res.ec == std::errc() && res.ptr == text.data() + text.size() && std::isfinite(out);
+}
+
+int usageError(const std::string& message)
+{
+    std::fprintf(stderr, "grblsim: %s\n(see grblsim --help)\n", message.c_str());
+    return 2;
+}
+
+void setNonBlocking(int fd)
+{
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
+bool writeAll(int fd, std::string& pending)
+{
+    while (!pending.empty()) {
+        const ssize_t n = write(fd, pending.data(), pending.size());
+        if (n > 0) {
+            pending.erase(0, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    grblsim::Options options;
+    std::string linkPath;
+    std::string logPath;
+    double speed = 1;
+    std::optional<double> vanishAfterS;
+
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        auto next = [&](std::string_view& value) {
+            if (i + 1 >= argc) return false;
+            value = argv[++i];
+            return true;
+        };
+        std::string_view value;
+        double number = 0;
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kHelp, stdout);
+            return 0;
+        } else if (arg == "--silent") {
+            options.silent = true;
+        } else if (arg == "--locked") {
+            options.startLocked = true;
+        } else if (!next(value)) {
+            return usageError("unknown option or missing value: " + std::string(arg));
+        } else if (arg == "--link") {
+            linkPath = value;
+        } else if (arg == "--log") {
+            logPath = value;
+        } else if (arg == "--grbl") {
+            if (value == "0.9")
+                options.version = grblsim::Version::V09;
+            else if (value == "1.1")
+                options.version = grblsim::Version::V11;
+            else
+                return usageError("--grbl takes 0.9 or 1.1");
+        } else if (!parseNumber(value, number) || number < 0) {
+            return usageError("not a usable number for " + std::string(arg) + ": " + std::string(value));
+        } else if (arg == "--rapid" && number > 0) {
+            options.rapidMmPerMin = number;
+        } else if (arg == "--speed" && number > 0) {
+            speed = number;
+        } else if (arg == "--reply-delay") {
+            options.replyDelayMs = static_cast<int>(std::lround(number));
+        } else if (arg == "--vanish-after") {
+            vanishAfterS = number;
+        } else {
+            return usageError("unknown option or bad value: " + std::string(arg) + " " + std::string(value));
+        }
+    }
+    if (linkPath.empty()) return usageError("--link PATH is required");
+
+    std::FILE* logFile = nullptr;
+    if (!logPath.empty()) {
+        logFile = std::fopen(logPath.c_str(), "a");
+        if (!logFile) {
+            std::fprintf(stderr, "grblsim: cannot open log %s: %s\n", logPath.c_str(), std::strerror(errno));
+            return 1;
+        }
+    }
+
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || !ptsname(master)) {
+        std::fprintf(stderr, "grblsim: cannot create a pseudo-terminal: %s\n", std::strerror(errno));
+        return 1;
+    }
+    const std::string slaveName = ptsname(master);
+    // Our own handle on the slave keeps the terminal alive while the program
+    // has the port closed; without it the master reports hang-up endlessly.
+    const int slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
+    if (slave < 0) {
+        std::fprintf(stderr, "grblsim: cannot open %s: %s\n", slaveName.c_str(), std::strerror(errno));
+        return 1;
+    }
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
+    // Raw from the start: no echo, no line editing, before anyone opens it.
+    termios tio{};
+    tcgetattr(slave, &tio);
+    cfmakeraw(&tio);
+    cfsetispeed(&tio, B115200);
+    cfsetospeed(&tio, B115200);
+    tcsetattr(slave, TCSANOW, &tio);
+    setNonBlocking(master);
+
+    struct stat st{};
+    if (lstat(linkPath.c_str(), &st) == 0) {
+        if (!S_ISLNK(st.st_mode)) {
+            std::fprintf(stderr, "grblsim: %s exists and is not a link; not replacing it\n", linkPath.c_str());
+            return 1;
+        }
+        unlink(linkPath.c_str());
+    }
+    if (symlink(slaveName.c_str(), linkPath.c_str()) != 0) {
+        std::fprintf(stderr, "grblsim: cannot create link %s: %s\n", linkPath.c_str(), std::strerror(errno));
+        return 1;
+    }
+
+    if (pipe(g_signalPipe) != 0) {
+        unlink(linkPath.c_str());
+        return 1;
+    }
+    setNonBlocking(g_signalPipe[0]);
+    setNonBlocking(g_signalPipe[1]);
+    struct sigaction sa{};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGUSR1, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    std::printf("%s\n", linkPath.c_str());
+    std::fflush(stdout);
+
+    using Clock = std::chrono::steady_clock;
+    grblsim::Controller sim(options);
+    std::size_t logged = 0;
+    std::string pending;
+    auto last = Clock::now();
+    const bool vanishes = vanishAfterS.has_value();
+    const Clock::time_point vanishAt =
+        last + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(vanishAfterS.value_or(0)));
+
+    auto catchUp = [&] {
+        const auto now = Clock::now();
+        sim.advance(std::chrono::duration<double, std::milli>(now - last).count() * speed);
+        last = now;
+    };
+
+    int status = 0;
+    bool running = true;
+    while (running) {
+        catchUp();
+        if (logFile) {
+            const auto& entries = sim.log();
+            for (; logged < entries.size(); ++logged) std::fprintf(logFile, "%s\n", entries[logged].c_str());
+            std::fflush(logFile);
+        }
+        pending += sim.takeOutput();
+        if (!writeAll(master, pending)) {
+            std::fprintf(stderr, "grblsim: write failed: %s\n", std::strerror(errno));
+            pending.clear();
+        }
+        if (vanishes && Clock::now() >= vanishAt) break;
+
+        // Sleep until the simulator has something to do, or a byte arrives.
+        double waitMs = 1000;
+        const double simMs = sim.msUntilNextEvent();
+        if (std::isfinite(simMs)) waitMs = std::clamp(std::ceil(simMs / speed), 1.0, 1000.0);
+        if (vanishes) {
+            const double leftMs = std::chrono::duration<double, std::milli>(vanishAt - Clock::now()).count();
+            waitMs = std::clamp(std::ceil(leftMs), 0.0, waitMs);
+        }
+        pollfd fds[2] = {{master, static_cast<short>(POLLIN | (pending.empty() ? 0 : POLLOUT)), 0},
+                         {g_signalPipe[0], POLLIN, 0}};
+        const int ready = poll(fds, 2, static_cast<int>(waitMs));
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            std::fprintf(stderr, "grblsim: poll failed: %s\n", std::strerror(errno));
+            status = 1;
+            break;
+        }
+        if (fds[1].revents & POLLIN) {
+            unsigned char sig = 0;
+            while (read(g_signalPipe[0], &sig, 1) == 1) {
+                running = false;  // SIGUSR1 vanishes, SIGTERM/SIGINT end: both close up the same way
+            }
+        }
+        if (fds[0].revents & POLLIN) {
+            char buf[4096];
+            const ssize_t n = read(master, buf, sizeof buf);
+            if (n > 0) {
+                catchUp();
+                sim.receive(std::string_view(buf, static_cast<std::size_t>(n)));
+            }
+        } else if (fds[0].revents & (POLLHUP | POLLERR)) {
+            // Should not happen while we hold the slave open; don't spin on it.
+            usleep(10000);
+        }
+    }
+
+    if (logFile) {
+        const auto& entries = sim.log();
+        for (; logged < entries.size(); ++logged) std::fprintf(logFile, "%s\n", entries[logged].c_str());
+        std::fclose(logFile);
+    }
+    // Remove the link only if it still points at our terminal.
+    char target[4096];
+    const ssize_t len = readlink(linkPath.c_str(), target, sizeof target - 1);
+    if (len > 0 && std::string_view(target, static_cast<std::size_t>(len)) == slaveName) unlink(linkPath.c_str());
+    close(slave);
+    close(master);
+    return status;
+}

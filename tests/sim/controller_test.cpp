@@ -1,0 +1,492 @@
+// The simulated controller driven in process under its virtual clock.
+#include "controller.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <string>
+#include <vector>
+
+using grblsim::Controller;
+using grblsim::Options;
+using grblsim::Version;
+
+namespace {
+
+// Options with one or two fields changed, spelled out so that no field is
+// left to a designated initializer's implicit default.
+Options version(Version v)
+{
+    Options o;
+    o.version = v;
+    return o;
+}
+
+const std::string kBanner11 = "\r\nGrbl 1.1h ['$' for help]\r\n";
+const std::string kBanner09 = "\r\nGrbl 0.9j ['$' for help]\r\n";
+const std::string kLock11 = "[MSG:'$H'|'$X' to unlock]\r\n";
+const std::string kOk = "ok\r\n";
+
+// A controller past its power-on banner, with a short way to talk to it.
+class Sim : public ::testing::Test {
+protected:
+    void start(Options o = {})
+    {
+        c = std::make_unique<Controller>(o);
+        c->takeOutput();
+    }
+    void SetUp() override { start(); }
+    std::string send(const std::string& bytes)
+    {
+        c->receive(bytes);
+        return c->takeOutput();
+    }
+    std::string after(double ms)
+    {
+        c->advance(ms);
+        return c->takeOutput();
+    }
+    std::unique_ptr<Controller> c;
+};
+
+struct LineCase {
+    std::string input;
+    std::string answer;
+};
+
+std::ostream& operator<<(std::ostream& os, const LineCase& lc)
+{
+    return os << "input \"" << lc.input << "\"";
+}
+
+class Lines : public Sim, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(Lines, AnswerExactly)
+{
+    EXPECT_EQ(send(GetParam().input), GetParam().answer);
+}
+
+const std::string k79 = "G0X" + std::string(76, '1');  // exactly the firmware's line buffer
+const std::string k80 = "G0X" + std::string(77, '1');
+
+INSTANTIATE_TEST_SUITE_P(Grbl11, Lines, ::testing::Values(
+    LineCase{"G21\n", "ok\r\n"},
+    LineCase{"\n", "ok\r\n"},
+    LineCase{"\r", "ok\r\n"},
+    LineCase{"G21\r\n", "ok\r\nok\r\n"},
+    LineCase{"g90 g0 x1 y-2.5\n", "ok\r\n"},
+    LineCase{"G90F400G0X12.346Y-4.000\n", "ok\r\n"},
+    LineCase{"G0X+1.5Y.5Z-.25\n", "ok\r\n"},
+    LineCase{"G0 X1 (to the hole) ; comment\n", "ok\r\n"},
+    LineCase{"N10 G0 X1\n", "ok\r\n"},
+    LineCase{"G1X1F100\n", "ok\r\n"},
+    LineCase{"F0\n", "ok\r\n"},
+    LineCase{"G1X1\n", "error:22\r\n"},
+    LineCase{"G1F0X1\n", "error:22\r\n"},
+    LineCase{"G90G91\n", "error:21\r\n"},
+    LineCase{"G20G21\n", "error:21\r\n"},
+    LineCase{"M3M5\n", "error:21\r\n"},
+    LineCase{"G4P1G53\n", "error:21\r\n"},
+    LineCase{"G0G1X1\n", "error:24\r\n"},  // like the firmware: two motion commands conflict first
+    LineCase{"G92G0X1\n", "error:24\r\n"},
+    LineCase{"G2X1\n", "error:20\r\n"},
+    LineCase{"M8\n", "error:20\r\n"},
+    LineCase{"A1\n", "error:20\r\n"},
+    LineCase{"G0X1E5\n", "error:20\r\n"},  // no exponent: E is a word of its own
+    LineCase{"G1.5\n", "error:23\r\n"},
+    LineCase{"X1X2\n", "error:25\r\n"},
+    LineCase{"G1F1F2\n", "error:25\r\n"},
+    LineCase{"G92\n", "error:26\r\n"},
+    LineCase{"N99999999\n", "error:27\r\n"},
+    LineCase{"G4\n", "error:28\r\n"},
+    LineCase{"G80G53X1\n", "error:30\r\n"},
+    LineCase{"G80X1\n", "error:31\r\n"},
+    LineCase{"P1\n", "error:36\r\n"},
+    LineCase{"F-1\n", "error:4\r\n"},
+    LineCase{"X\n", "error:2\r\n"},
+    LineCase{"X-\n", "error:2\r\n"},
+    LineCase{"X1.2.3\n", "error:1\r\n"},
+    LineCase{"123\n", "error:1\r\n"},
+    LineCase{k79 + "\n", "ok\r\n"},
+    LineCase{k80 + "\n", "error:11\r\n"},
+    LineCase{"G0 X 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\n", "ok\r\n"},
+    LineCase{"$X\n", "ok\r\n"},
+    LineCase{"$G\n", "[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]\r\nok\r\n"},
+    LineCase{"G91G20F10\n$G\n", "ok\r\n[GC:G0 G54 G17 G20 G91 G94 M5 M9 T0 F10 S0]\r\nok\r\n"}));
+
+TEST(Grbl09, ErrorsInWords)
+{
+    const std::vector<LineCase> cases = {
+        {"G1X1\n", "error: Undefined feed rate\r\n"},
+        {"G90G91\n", "error: Modal group violation\r\n"},
+        {"A1\n", "error: Unsupported command\r\n"},
+        {"X\n", "error: Bad number format\r\n"},
+        {"X1X2\n", "error: Invalid gcode ID:25\r\n"},
+        {k80 + "\n", "error: Line overflow\r\n"},
+        {"G21\n", "ok\r\n"},
+    };
+    for (const auto& lc : cases) {
+        Controller c(version(Version::V09));
+        EXPECT_EQ(c.takeOutput(), kBanner09);
+        c.receive(lc.input);
+        EXPECT_EQ(c.takeOutput(), lc.answer) << lc;
+    }
+}
+
+TEST_F(Sim, RealtimeBytesAreTakenOutOfTheLine)
+{
+    EXPECT_EQ(send("G0?X1\n"), "<Idle|MPos:0.000,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\nok\r\n");
+    EXPECT_EQ(c->log(), (std::vector<std::string>{"[?]", "G0X1"}));
+    EXPECT_EQ(send("!~\n"), kOk);
+    EXPECT_EQ(c->log(), (std::vector<std::string>{"[?]", "G0X1", "[!]", "[~]", ""}));
+}
+
+TEST_F(Sim, SoftResetSendsBannerAndClearsModalStateButKeepsPosition)
+{
+    ASSERT_EQ(send("G0X3\n"), kOk);
+    after(1000);
+    ASSERT_EQ(send("G91G20G92X0F300M3S1000\n"), kOk);
+    ASSERT_TRUE(c->spindleOn());
+    EXPECT_EQ(send("G1X1"), "");  // a partial line, lost in the reset
+    EXPECT_EQ(send("\x18"), kBanner11);
+    EXPECT_FALSE(c->spindleOn());
+    EXPECT_EQ(c->workPos().x, 3.0);
+    EXPECT_EQ(c->machinePos().x, 3.0);
+    EXPECT_EQ(send("$G\n"), "[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]\r\nok\r\n");
+    EXPECT_EQ(send("?"), "<Idle|MPos:3.000,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\n");
+    EXPECT_EQ(c->log().back(), "[?]");
+    EXPECT_EQ(c->log()[c->log().size() - 3], "[RESET]");
+}
+
+struct AlarmTexts {
+    Version version;
+    std::string banner, alarm, lock, unlocked, lockedError;
+};
+
+class AlarmAfterReset : public Sim, public ::testing::WithParamInterface<AlarmTexts> {};
+
+TEST_P(AlarmAfterReset, LocksUntilUnlocked)
+{
+    const auto& t = GetParam();
+    start(version(t.version));
+    ASSERT_EQ(send("G0X10\n"), kOk);  // 1200 ms at 500 mm/min
+    ASSERT_EQ(after(600), "");
+    EXPECT_EQ(send("\x18"), t.alarm);
+    EXPECT_EQ(c->stateName(), "Alarm");
+    EXPECT_DOUBLE_EQ(c->machinePos().x, 5.0);
+    EXPECT_EQ(after(499), "");
+    EXPECT_EQ(after(1), t.banner + t.lock);
+    EXPECT_EQ(send("G0X0\n"), t.lockedError);
+    EXPECT_EQ(send("\n"), kOk);
+    EXPECT_EQ(send("$X\n"), t.unlocked + kOk);
+    EXPECT_EQ(c->stateName(), "Idle");
+    EXPECT_EQ(send("$X\n"), kOk);
+    EXPECT_EQ(send("G0X0\n"), kOk);
+    EXPECT_DOUBLE_EQ(c->machinePos().x, 5.0);
+    EXPECT_EQ(c->stateName(), "Run");
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, AlarmAfterReset, ::testing::Values(
+    AlarmTexts{Version::V11, kBanner11, "ALARM:3\r\n", kLock11, "[MSG:Caution: Unlocked]\r\n", "error:9\r\n"},
+    AlarmTexts{Version::V09, kBanner09, "ALARM: Abort during cycle\r\n", "['$H'|'$X' to unlock]\r\n", "[Caution: Unlocked]\r\n", "error: Alarm lock\r\n"}));
+
+TEST_F(Sim, ResetDuringFeedHoldDoesNotAlarm)
+{
+    ASSERT_EQ(send("G0X10\n"), kOk);
+    after(600);
+    EXPECT_EQ(send("!"), "");
+    EXPECT_EQ(c->stateName(), "Hold:0");
+    EXPECT_EQ(after(1000), "");
+    EXPECT_DOUBLE_EQ(c->machinePos().x, 5.0);
+    EXPECT_EQ(send("\x18"), kBanner11);
+    EXPECT_EQ(c->stateName(), "Idle");
+    EXPECT_EQ(send("G0X0\n"), kOk);
+}
+
+TEST_F(Sim, HoldStopsMotionAndResumeContinues)
+{
+    ASSERT_EQ(send("G1X10F600\n"), kOk);
+    after(250);
+    send("!");
+    EXPECT_TRUE(std::isinf(c->msUntilNextEvent()));
+    after(5000);
+    EXPECT_EQ(send("?"), "<Hold:0|MPos:2.500,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\n");
+    send("~");
+    EXPECT_EQ(c->stateName(), "Run");
+    EXPECT_DOUBLE_EQ(c->msUntilNextEvent(), 750);
+    after(750);
+    EXPECT_EQ(c->stateName(), "Idle");
+    EXPECT_DOUBLE_EQ(c->machinePos().x, 10.0);
+}
+
+TEST_F(Sim, StatusReportsBothForms)
+{
+    struct Case {
+        Version version;
+        std::vector<std::string> reports;
+    };
+    const std::vector<Case> cases = {
+        {Version::V11,
+         {"<Idle|MPos:0.000,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\n",
+          "<Idle|MPos:0.000,0.000,0.000|FS:0,0>\r\n",
+          "<Idle|MPos:1.000,-2.000,0.000|FS:0,0|WCO:1.000,-2.000,0.000>\r\n",
+          "<Run|MPos:2.000,-2.000,0.000|FS:600,1000>\r\n"}},
+        {Version::V09,
+         {"<Idle,MPos:0.000,0.000,0.000,WPos:0.000,0.000,0.000>\r\n",
+          "<Idle,MPos:0.000,0.000,0.000,WPos:0.000,0.000,0.000>\r\n",
+          "<Idle,MPos:1.000,-2.000,0.000,WPos:0.000,0.000,0.000>\r\n",
+          "<Run,MPos:2.000,-2.000,0.000,WPos:1.000,0.000,0.000>\r\n"}},
+    };
+    for (const auto& k : cases) {
+        start(version(k.version));
+        std::vector<std::string> got;
+        got.push_back(send("?"));
+        got.push_back(send("?"));
+        send("G0X1Y-2\n");
+        after(1000);
+        send("G92X0Y0\n");
+        got.push_back(send("?"));
+        send("M3S1000\nG1X3F600\n");
+        after(100);
+        got.push_back(send("?"));
+        EXPECT_EQ(got, k.reports);
+    }
+}
+
+TEST_F(Sim, FeedMoveTakesItsTimeUnderTheVirtualClock)
+{
+    ASSERT_EQ(send("G1X10F600\n"), kOk);  // ok once queued, not when done
+    EXPECT_EQ(c->stateName(), "Run");
+    EXPECT_DOUBLE_EQ(c->msUntilNextEvent(), 1000);
+    EXPECT_EQ(after(500), "");
+    EXPECT_DOUBLE_EQ(c->machinePos().x, 5.0);
+    EXPECT_EQ(send("?"), "<Run|MPos:5.000,0.000,0.000|FS:600,0|WCO:0.000,0.000,0.000>\r\n");
+    after(499);
+    EXPECT_EQ(c->stateName(), "Run");
+    after(1);
+    EXPECT_EQ(c->stateName(), "Idle");
+    EXPECT_DOUBLE_EQ(c->machinePos().x, 10.0);
+    EXPECT_DOUBLE_EQ(c->nowMs(), 1000);
+    EXPECT_TRUE(std::isinf(c->msUntilNextEvent()));
+}
+
+TEST_F(Sim, RapidMoveUsesTheRapidRate)
+{
+    Options o;
+    o.rapidMmPerMin = 1200;
+    start(o);
+    ASSERT_EQ(send("G0X3Y4\n"), kOk);  // 5 mm at 20 mm/s
+    EXPECT_DOUBLE_EQ(c->msUntilNextEvent(), 250);
+    EXPECT_EQ(send("G4P0.5\n"), kOk);  // dwell is queued behind it
+    after(250);
+    EXPECT_EQ(c->stateName(), "Run");
+    EXPECT_DOUBLE_EQ(c->msUntilNextEvent(), 500);
+    after(500);
+    EXPECT_EQ(c->stateName(), "Idle");
+}
+
+TEST_F(Sim, FullPlannerHoldsBackOkAndEveryLineAfterIt)
+{
+    std::string lines = "G91F6000\n";
+    for (int i = 0; i < 16; ++i) lines += "G1X1\n";  // 10 ms each
+    lines += "G90\n";
+    std::string expected;
+    for (int i = 0; i < 16; ++i) expected += kOk;  // G91F6000 and 15 moves
+    EXPECT_EQ(send(lines), expected);
+    EXPECT_EQ(c->queuedBlocks(), Controller::kPlannerSlots);
+    EXPECT_EQ(c->waitingLines(), 2u);
+    EXPECT_EQ(after(9), "");
+    EXPECT_EQ(after(1), "ok\r\nok\r\n");
+    EXPECT_EQ(c->waitingLines(), 0u);
+    after(150);
+    EXPECT_DOUBLE_EQ(c->machinePos().x, 16.0);
+    EXPECT_EQ(c->stateName(), "Idle");
+}
+
+struct SpindleCase {
+    std::string setup;
+    std::string line;
+    bool waits;
+};
+
+std::ostream& operator<<(std::ostream& os, const SpindleCase& sc)
+{
+    return os << sc.setup << " then " << sc.line;
+}
+
+class SpindleSync : public Sim, public ::testing::WithParamInterface<SpindleCase> {};
+
+TEST_P(SpindleSync, WaitsForQueuedMotionOnlyWhenTheSpindleChanges)
+{
+    const auto& p = GetParam();
+    if (!p.setup.empty()) {
+        ASSERT_EQ(send(p.setup), kOk);
+    }
+    const bool wasOn = c->spindleOn();
+    const double wasSpeed = c->spindleSpeed();
+    ASSERT_EQ(send("G1X10F600\n"), kOk);
+    EXPECT_EQ(send(p.line), p.waits ? "" : kOk);
+    if (p.waits) {
+        EXPECT_EQ(c->spindleOn(), wasOn);
+        EXPECT_EQ(c->spindleSpeed(), wasSpeed);
+    }
+    EXPECT_EQ(after(999), "");
+    EXPECT_EQ(after(1), p.waits ? kOk : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, SpindleSync, ::testing::Values(
+    SpindleCase{"", "M3S1000\n", true},
+    SpindleCase{"", "M4\n", true},
+    SpindleCase{"M3S1000\n", "M5\n", true},
+    SpindleCase{"M3S1000\n", "S2000\n", true},
+    SpindleCase{"M3S1000\n", "M3\n", false},
+    SpindleCase{"M3S1000\n", "S1000\n", false},
+    SpindleCase{"", "S2000\n", false},
+    SpindleCase{"", "M5\n", false}));
+
+TEST_F(Sim, SpindleStateFollowsItsLines)
+{
+    send("S12000M3\n");
+    EXPECT_TRUE(c->spindleOn());
+    EXPECT_EQ(c->spindleSpeed(), 12000);
+    send("M5\n");
+    EXPECT_FALSE(c->spindleOn());
+    EXPECT_EQ(c->spindleSpeed(), 0);
+}
+
+TEST_F(Sim, G53MovesInMachineCoordinatesForItsLineOnly)
+{
+    send("G0X5\n");
+    after(1000);
+    ASSERT_EQ(send("G92X0Y0Z0\n"), kOk);
+    ASSERT_EQ(send("G53G0X1\nG0X1\nG91G53G0Z2\nG0X1\n"), "ok\r\nok\r\nok\r\nok\r\n");
+    std::vector<double> xs;
+    for (int i = 0; i < 4; ++i) {
+        after(c->msUntilNextEvent());
+        xs.push_back(c->machinePos().x);
+    }
+    EXPECT_EQ(xs, (std::vector<double>{1, 6, 6, 7}));
+    EXPECT_DOUBLE_EQ(c->machinePos().z, 2.0);
+    EXPECT_DOUBLE_EQ(c->workPos().x, 2.0);
+}
+
+TEST_F(Sim, OffsetAndRelativeMovesCountFromThePlannerPosition)
+{
+    // Nothing has moved yet when the later lines are read: they must build on
+    // where the queued motion ends, not on where the machine stands.
+    ASSERT_EQ(send("G0X10\nG92X0\nG91G0X1\nG90G0Y2\n"), "ok\r\nok\r\nok\r\nok\r\n");
+    EXPECT_DOUBLE_EQ(c->workPos().x, -10.0);
+    while (c->stateName() == "Run") after(c->msUntilNextEvent());
+    EXPECT_DOUBLE_EQ(c->machinePos().x, 11.0);
+    EXPECT_DOUBLE_EQ(c->machinePos().y, 2.0);
+    EXPECT_DOUBLE_EQ(c->workPos().x, 1.0);
+    EXPECT_EQ(send("?"), "<Idle|MPos:11.000,2.000,0.000|FS:0,0|WCO:10.000,0.000,0.000>\r\n");
+    EXPECT_EQ(send("G92.1\n?"), "ok\r\n<Idle|MPos:11.000,2.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\n");
+}
+
+TEST_F(Sim, InchLinesMoveInMillimetres)
+{
+    send("G20G1X1F10\n");  // 25.4 mm at 254 mm/min
+    EXPECT_DOUBLE_EQ(c->msUntilNextEvent(), 6000);
+    after(6000);
+    EXPECT_DOUBLE_EQ(c->machinePos().x, 25.4);
+}
+
+TEST_F(Sim, FiftyHoleJobRunsToTheEnd)
+{
+    std::vector<std::string> job = {"G21G90F100M3S10000", "G0Z1"};
+    for (int i = 0; i < 50; ++i) {
+        job.push_back("G0X" + std::to_string(i * 2) + "Y" + std::to_string(i % 5));
+        job.push_back("G1Z-1.5");
+        job.push_back("G0Z1");
+    }
+    job.push_back("M5");
+    // Send a line, wait for its answer: the simplest host there is.
+    int oks = 0;
+    for (const auto& line : job) {
+        c->receive(line + "\n");
+        std::string answer = c->takeOutput();
+        for (int guard = 0; answer.empty() && guard < 1000; ++guard) answer = after(c->msUntilNextEvent());
+        oks += answer == kOk;
+    }
+    EXPECT_EQ(oks, static_cast<int>(job.size()));
+    EXPECT_EQ(c->stateName(), "Idle");
+    EXPECT_FALSE(c->spindleOn());
+    EXPECT_DOUBLE_EQ(c->machinePos().x, 98.0);
+    EXPECT_DOUBLE_EQ(c->machinePos().z, 1.0);
+    EXPECT_EQ(c->log().size(), job.size());
+}
+
+// --- faults on demand ---
+
+TEST(Faults, SilentControllerAnswersNothingUntilToldOtherwise)
+{
+    Options o;
+    o.silent = true;
+    Controller c(o);
+    c.receive("\x18G21\n?");
+    c.advance(10000);
+    EXPECT_EQ(c.takeOutput(), "");
+    EXPECT_EQ(c.log(), (std::vector<std::string>{"[RESET]", "G21", "[?]"}));
+    c.setSilent(false);
+    c.receive("G21\n");
+    EXPECT_EQ(c.takeOutput(), kOk);
+}
+
+TEST(Faults, EveryAnswerComesLate)
+{
+    Options o;
+    o.replyDelayMs = 100;
+    Controller c(o);
+    EXPECT_EQ(c.takeOutput(), "");
+    EXPECT_DOUBLE_EQ(c.msUntilNextEvent(), 100);
+    c.advance(99);
+    EXPECT_EQ(c.takeOutput(), "");
+    c.advance(1);
+    EXPECT_EQ(c.takeOutput(), kBanner11);
+    c.receive("G21\n?");
+    c.advance(99);
+    EXPECT_EQ(c.takeOutput(), "");
+    c.advance(1);
+    EXPECT_EQ(c.takeOutput(), "ok\r\n<Idle|MPos:0.000,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\n");
+}
+
+TEST(Faults, StartsLocked)
+{
+    Options o;
+    o.startLocked = true;
+    Controller c(o);
+    EXPECT_EQ(c.takeOutput(), kBanner11 + kLock11);
+    EXPECT_EQ(c.stateName(), "Alarm");
+    c.receive("G0X1\n?");
+    EXPECT_EQ(c.takeOutput(), "error:9\r\n<Alarm|MPos:0.000,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\n");
+    c.receive("\x18");  // a reset does not lift the lock
+    EXPECT_EQ(c.takeOutput(), kBanner11 + kLock11);
+    c.receive("$X\nG0X1\n");
+    EXPECT_EQ(c.takeOutput(), "[MSG:Caution: Unlocked]\r\nok\r\nok\r\n");
+}
+
+TEST(Faults, ErrorOnAChosenLineCountingEveryLine)
+{
+    Options o;
+    o.errorOnLine = 3;
+    o.errorCode = 22;
+    Controller c(o);
+    c.takeOutput();
+    c.receive("G21\n\nG91\nG0X1\n$G\n");
+    EXPECT_EQ(c.takeOutput(), "ok\r\nok\r\nerror:22\r\nok\r\n[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]\r\nok\r\n");
+}
+
+TEST(Faults, GarbageAtStartAndOnDemand)
+{
+    Options o;
+    o.garbageAtStart = std::string("\xff\x00zz", 4);
+    Controller c(o);
+    EXPECT_EQ(c.takeOutput(), kBanner11 + std::string("\xff\x00zz", 4));
+    c.receive("G21\n");
+    c.injectOutput("#!junk");
+    EXPECT_EQ(c.takeOutput(), "ok\r\n#!junk");
+}
+
+}  // namespace

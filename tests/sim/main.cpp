@@ -1,0 +1,12 @@
+// The pseudo-terminal tests drive QSerialPort, which wants an application
+// object for its socket notifiers.
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,219 @@
+// grblsim as the program meets it: a child process serving a pseudo-terminal,
+// opened through Qt SerialPort like a USB machine. Every wait has a deadline.
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSerialPort>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kDeadlineMs = 5000;
+const std::string kBanner = "\r\nGrbl 1.1h ['$' for help]\r\n";
+
+class Grblsim : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        link = dir.filePath("port");
+        logFile = dir.filePath("received.log");
+    }
+
+    void TearDown() override
+    {
+        port.close();
+        if (proc.state() != QProcess::NotRunning) {
+            proc.terminate();
+            if (!proc.waitForFinished(kDeadlineMs)) {
+                proc.kill();
+                proc.waitForFinished(kDeadlineMs);
+            }
+        }
+    }
+
+    // Starts grblsim and waits until it has printed the link path.
+    void launch(QStringList extra)
+    {
+        QStringList args{"--link", link, "--log", logFile, "--speed", "10"};
+        args += extra;
+        proc.start(QString::fromUtf8(GRBLSIM_PATH), args);
+        ASSERT_TRUE(proc.waitForStarted(kDeadlineMs)) << proc.errorString().toStdString();
+        QByteArray out;
+        QDeadlineTimer deadline(kDeadlineMs);
+        while (!out.contains('\n') && !deadline.hasExpired()) {
+            proc.waitForReadyRead(50);
+            out += proc.readAllStandardOutput();
+        }
+        ASSERT_EQ(out.trimmed().toStdString(), link.toStdString());
+        ASSERT_TRUE(QFileInfo(link).isSymLink());
+    }
+
+    // Opens the link as the program does; a pty refuses modem lines, which is fine.
+    void openPort()
+    {
+        port.setPortName(link);
+        port.setBaudRate(115200);
+        port.setDataBits(QSerialPort::Data8);
+        port.setParity(QSerialPort::NoParity);
+        port.setStopBits(QSerialPort::OneStop);
+        port.setFlowControl(QSerialPort::NoFlowControl);
+        ASSERT_TRUE(port.open(QIODevice::ReadWrite)) << port.errorString().toStdString();
+        port.setDataTerminalReady(true);
+        port.setRequestToSend(true);
+        port.clearError();
+    }
+
+    void write(const std::string& bytes)
+    {
+        port.write(bytes.data(), static_cast<qint64>(bytes.size()));
+        ASSERT_TRUE(port.waitForBytesWritten(kDeadlineMs) || port.bytesToWrite() == 0);
+    }
+
+    // Reads until the text received so far ends with `tail`, or the deadline.
+    std::string readUntilEndsWith(const std::string& tail)
+    {
+        std::string got;
+        QDeadlineTimer deadline(kDeadlineMs);
+        while (!(got.size() >= tail.size() && got.compare(got.size() - tail.size(), tail.size(), tail) == 0) &&
+               !deadline.hasExpired()) {
+            port.waitForReadyRead(20);
+            got += port.readAll().toStdString();
+        }
+        return got;
+    }
+
+    std::string readLine()
+    {
+        std::string got;
+        QDeadlineTimer deadline(kDeadlineMs);
+        while (got.find("\r\n") == std::string::npos && !deadline.hasExpired()) {
+            if (!port.bytesAvailable()) port.waitForReadyRead(20);
+            char c = 0;
+            while (port.getChar(&c)) {
+                got.push_back(c);
+                if (c == '\n') break;
+            }
+        }
+        return got;
+    }
+
+    std::vector<std::string> logLines()
+    {
+        QFile f(logFile);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        std::vector<std::string> lines;
+        for (const QByteArray& l : f.readAll().split('\n')) lines.push_back(l.toStdString());
+        if (!lines.empty() && lines.back().empty()) lines.pop_back();
+        return lines;
+    }
+
+    bool waitForExit()
+    {
+        return proc.waitForFinished(kDeadlineMs) && proc.exitStatus() == QProcess::NormalExit;
+    }
+
+    QTemporaryDir dir;
+    QString link;
+    QString logFile;
+    QProcess proc;
+    QSerialPort port;
+};
+
+TEST_F(Grblsim, ServesASessionLikeAMachine)
+{
+    launch({});
+    openPort();
+    // Whether or not the power-on banner is still waiting in the terminal, the
+    // last thing before the answer to $X is the banner of our reset.
+    write("\x18$X\n");
+    const std::string start = readUntilEndsWith(kBanner + "ok\r\n");
+    ASSERT_GE(start.size(), kBanner.size() + 4);
+    EXPECT_EQ(start.substr(start.size() - kBanner.size() - 4), kBanner + "ok\r\n");
+
+    write("G21F200M5\n");
+    EXPECT_EQ(readLine(), "ok\r\n");
+    write("G0X2Y1\n");  // about 270 ms simulated, 27 ms real at --speed 10
+    EXPECT_EQ(readLine(), "ok\r\n");
+
+    std::string status;
+    int polls = 0;
+    QDeadlineTimer deadline(kDeadlineMs);
+    while (status.rfind("<Idle", 0) != 0 && !deadline.hasExpired()) {
+        write("?");
+        status = readLine();
+        ++polls;
+    }
+    // The first report after the reset carries the work offset as well.
+    EXPECT_TRUE(status == "<Idle|MPos:2.000,1.000,0.000|FS:0,0>\r\n" ||
+                status == "<Idle|MPos:2.000,1.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\n")
+        << status;
+
+    std::vector<std::string> expected = {"[RESET]", "$X", "G21F200M5", "G0X2Y1"};
+    expected.insert(expected.end(), static_cast<std::size_t>(polls), "[?]");
+    EXPECT_EQ(logLines(), expected);
+
+    port.close();
+    proc.terminate();
+    EXPECT_TRUE(waitForExit());
+    EXPECT_EQ(proc.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(link));
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+}
+
+TEST_F(Grblsim, KeepsServingWhenThePortIsReopened)
+{
+    launch({});
+    for (int round = 0; round < 2; ++round) {
+        openPort();
+        write("$X\n");
+        // Leftovers of an earlier session may come first; the answer ends it.
+        EXPECT_TRUE(readUntilEndsWith("ok\r\n").ends_with("ok\r\n")) << "round " << round;
+        port.close();
+    }
+    EXPECT_EQ(proc.state(), QProcess::Running);
+    EXPECT_EQ(logLines(), (std::vector<std::string>{"$X", "$X"}));
+}
+
+TEST_F(Grblsim, ReplacesAStaleLink)
+{
+    ASSERT_TRUE(QFile::link(dir.filePath("gone"), link));
+    launch({});
+    openPort();
+    write("\x18");
+    EXPECT_TRUE(readUntilEndsWith(kBanner).ends_with(kBanner));
+}
+
+struct VanishCase {
+    const char* name;
+    QStringList args;
+    bool bySignal;
+};
+
+class Vanish : public Grblsim, public ::testing::WithParamInterface<VanishCase> {};
+
+TEST_P(Vanish, ClosesThePortAndRemovesTheLink)
+{
+    launch(GetParam().args);
+    openPort();
+    if (GetParam().bySignal) ::kill(static_cast<pid_t>(proc.processId()), SIGUSR1);
+    EXPECT_TRUE(waitForExit());
+    EXPECT_EQ(proc.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, Vanish,
+                         ::testing::Values(VanishCase{"OnCommand", {}, true},
+                                           VanishCase{"AfterTime", {"--vanish-after", "0.3"}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
