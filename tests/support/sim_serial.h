@@ -1,0 +1,76 @@
+#pragma once
+// The simulated GRBL controller behind the serial-port seam, in process. Its
+// time advances with the virtual clock: every 10 ms step of the program's
+// waits is 10 ms of the controller's motion.
+
+#include <QStringList>
+
+#include "machine/serial_port.h"
+#include "support/rig.h"
+
+// The simulator is plain C++ and may use names Qt takes as keywords.
+#pragma push_macro("emit")
+#undef emit
+#include "sim/controller.h"
+#pragma pop_macro("emit")
+
+namespace qv::test {
+
+class SimSerial : public SerialPort {
+public:
+    explicit SimSerial(grblsim::Options options = {}) : sim(options) {}
+
+    void setDevice(const QString& name) override { device_ = name; }
+    QString device() const override { return device_; }
+    void setFlowControlNone() override {}
+    bool open(QString* error) override {
+        if (!openSucceeds) {
+            if (error) *error = QStringLiteral("No such file or directory");
+            return false;
+        }
+        open_ = true;
+        sim.takeOutput();  // anything queued is discarded at open
+        return true;
+    }
+    bool active() const override { return open_; }
+    void close() override { open_ = false; }
+    void write(const QByteArray& bytes) override {
+        if (open_) sim.receive(std::string_view(bytes.constData(), size_t(bytes.size())));
+    }
+    QByteArray read() override { return open_ ? QByteArray::fromStdString(sim.takeOutput()) : QByteArray(); }
+    QString portNames() override { return ports; }
+
+    // Every line the controller received, status queries left out.
+    QStringList lines() const {
+        QStringList out;
+        const auto& log = sim.log();
+        for (size_t i = logStart; i < log.size(); ++i)
+            if (log[i] != "[?]") out << QString::fromStdString(log[i]);
+        return out;
+    }
+
+    grblsim::Controller sim;
+    size_t logStart = 0;  // lines before this were received before the test looked
+    bool openSucceeds = true;
+    QString ports = QStringLiteral("ttyUSB0");
+
+private:
+    QString device_;
+    bool open_ = false;
+};
+
+// The window with the simulated controller on "ttyUSB0", its time driven by
+// the virtual clock.
+struct SimRig : BasicRig<SimSerial> {
+    SimRig() {
+        clock.onSleep = [this](int ms) { serial.sim.advance(ms); };
+        f().COMport = QStringLiteral("ttyUSB0");
+    }
+    // Connects as CONNECT does, then forgets what the connection sent.
+    void connect() {
+        f().CNC_Connect();
+        serial.logStart = serial.sim.log().size();
+    }
+};
+
+}  // namespace qv::test
