@@ -18,14 +18,27 @@ namespace qv {
 
 namespace {
 
+// The waits sleep in 10 ms steps and run the window's events after each.
+// Sleeping to a running deadline, rather than a plain 10 ms each time, lets
+// the steps of one wait keep step with real time: the time the events and the
+// sleep's own overshoot take is made up in the next step, so a 100 ms answer
+// wait or a status poll lasts 100 ms and not some per cent more. A step that
+// comes after a longer pause (a new wait) starts a fresh deadline.
 class RealClock : public Clock {
 public:
     RealClock() { timer_.start(); }
-    void sleepMs(int ms) override { QThread::msleep(ulong(ms)); }
+    void sleepMs(int ms) override {
+        const qint64 now = timer_.nsecsElapsed();
+        if (now - deadline_ > kCatchUpNs) deadline_ = now;
+        deadline_ += qint64(ms) * 1000000;
+        if (deadline_ > now) QThread::usleep(ulong((deadline_ - now) / 1000));
+    }
     qint64 nowMs() override { return timer_.elapsed(); }
 
 private:
+    static constexpr qint64 kCatchUpNs = 20 * 1000000;
     QElapsedTimer timer_;
+    qint64 deadline_ = 0;
 };
 
 class RealDialogs : public Dialogs {

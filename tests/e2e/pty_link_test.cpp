@@ -1,0 +1,119 @@
+// The program's real serial layer (Qt SerialPort) against grblsim on a
+// pseudo-terminal, in real time.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "machine/serial_port.h"
+#include "support/rig.h"
+
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+// grblsim on a link in a fresh folder, ended (and its link removed) at the end.
+struct Simulator {
+    QTemporaryDir dir;
+    QString link = dir.filePath("port");
+    QString log = dir.filePath("received.log");
+    QProcess proc;
+
+    explicit Simulator(QStringList extra = {}) {
+        proc.start(GRBLSIM_PATH, QStringList{"--link", link, "--log", log, "--speed", "10"} + extra);
+        proc.waitForStarted(5000);
+        for (int i = 0; i < 200 && !QFileInfo::exists(link); ++i) QThread::msleep(10);
+    }
+    ~Simulator() { stop(); }
+    void stop() {
+        if (proc.state() == QProcess::NotRunning) return;
+        proc.terminate();
+        proc.waitForFinished(5000);
+    }
+    QStringList received() const {
+        QFile f(log);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        QStringList out;
+        for (const QByteArray& l : f.readAll().split('\n'))
+            if (!l.isEmpty() && l != "[?]") out << QString::fromLatin1(l);
+        return out;
+    }
+};
+
+// The window with the real port, a real clock and recording dialogs.
+struct RealRig {
+    QTemporaryDir dir;
+    QString oldCwd = QDir::currentPath();
+    std::unique_ptr<SerialPort> serial = makeQtSerialPort();
+    std::unique_ptr<Clock> clock = makeRealClock();
+    RecordingDialogs dialogs;
+    RecordingTone tone;
+    std::unique_ptr<TForm1> form;
+    RealRig() {
+        QDir::setCurrent(dir.path());
+        form = std::make_unique<TForm1>(Platform{*serial, *clock, dialogs, tone});
+        form->Timer1->stop();
+    }
+    ~RealRig() {
+        form.reset();
+        QDir::setCurrent(oldCwd);
+    }
+};
+
+}  // namespace
+
+TEST(PtyLink, ConnectMoveCloseAndNoticeTheLoss) {
+    Simulator sim;
+    ASSERT_TRUE(QFileInfo::exists(sim.link));
+    RealRig rig;
+    TForm1& f = *rig.form;
+    f.COMport = sim.link;
+
+    f.CNC_Connect();
+    ASSERT_TRUE(f.CNCConnected);
+    EXPECT_EQ(f.pnSTATUS2->caption(), "Connected to Port " + sim.link + ":");
+    // The pseudo-terminal is listed while its link exists.
+    EXPECT_TRUE(rig.serial->portNames().split(',').contains(sim.link));
+    EXPECT_TRUE(f.LogLines().contains("Grbl 1.1h ['$' for help]"));
+
+    ASSERT_TRUE(f.CNC_MoveTo(5, -2.5L));
+    f.GetMachinePos();
+    EXPECT_EQ(f.MachineX, 5);
+    EXPECT_EQ(f.MachineY, -2.5L);
+
+    f.CNC_Connect();  // CLOSE
+    EXPECT_FALSE(f.CNCConnected);
+    EXPECT_EQ(sim.received(), (QStringList{"[RESET]", "$X", "G21F200M5", "G90F400G0X5.000Y-2.500"}));
+
+    f.CNC_Connect();  // and again
+    ASSERT_TRUE(f.CNCConnected);
+    sim.stop();  // the machine goes away: its link is removed
+    EXPECT_FALSE(QFileInfo::exists(sim.link));
+    f.Timer1Timer();  // one tick of the port watch
+    EXPECT_FALSE(f.CNCConnected);
+    EXPECT_EQ(f.pnSTATUS2->caption(), "CONNECTION LOST TO CNC (" + sim.link + ":)");
+    // Nothing keeps running on the dead port.
+    EXPECT_FALSE(rig.serial->active());
+    EXPECT_FALSE(f.CNC_SendCommand("G0X1"));
+}
+
+TEST(PtyLink, SilentControllerIsNotConnected) {
+    Simulator sim({"--silent"});
+    RealRig rig;
+    rig.form->COMport = sim.link;
+    rig.form->CNC_Connect();
+    EXPECT_FALSE(rig.form->CNCConnected);
+    EXPECT_EQ(rig.form->pnSTATUS2->caption(), "NO RESPONSE FROM GRBL-CNC");
+}
+
+TEST(PtyLink, MissingDeviceFailsToConnect) {
+    RealRig rig;
+    rig.form->COMport = "/nonexistent/ttyUSB9";
+    rig.form->CNC_Connect();
+    EXPECT_FALSE(rig.form->CNCConnected);
+    EXPECT_EQ(rig.form->pnSTATUS2->caption(), "FAILED TO CONNECT /nonexistent/ttyUSB9:");
+}
