@@ -36,10 +36,14 @@ std::optional<QPoint> boardToPixel(Real x, Real y, int graphScale, int height) {
 
 const char* const* markerPattern(int kind) {
     switch (kind) {
-        case 0: return kBox;
-        case 1: return kCross;
-        case 2: return kCrossBox;
-        default: return nullptr;
+        case 0:
+            return kBox;
+        case 1:
+            return kCross;
+        case 2:
+            return kCrossBox;
+        default:
+            return nullptr;
     }
 }
 
@@ -56,10 +60,17 @@ void drawMarker(QImage& image, int kind, TColor color, int px, int py) {
             const qint64 x = qint64(px) + dx;
             if (x < 0 || x >= image.width()) continue;
             switch (pattern[dy + 2][dx + 2]) {
-                case 'C': image.setPixel(int(x), int(y), c); break;
-                case 'K': image.setPixel(int(x), int(y), black); break;
-                case 'Y': image.setPixel(int(x), int(y), yellow); break;
-                default: break;
+                case 'C':
+                    image.setPixel(int(x), int(y), c);
+                    break;
+                case 'K':
+                    image.setPixel(int(x), int(y), black);
+                    break;
+                case 'Y':
+                    image.setPixel(int(x), int(y), yellow);
+                    break;
+                default:
+                    break;
             }
         }
     }

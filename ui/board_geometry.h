@@ -33,7 +33,9 @@ const char* const* markerPattern(int kind);
 void drawMarker(QImage& image, int kind, TColor color, int px, int py);
 
 // Half the side of the square the hover ring is inscribed in.
-inline int hoverRadius(int graphScale) { return graphScale / 2; }
+inline int hoverRadius(int graphScale) {
+    return graphScale / 2;
+}
 
 // The hover ring: the 1-pixel outline of the circle inscribed in the square
 // (px - h, py - h) .. (px + h, py + h), h = hoverRadius, drawn in clGreen in
@@ -41,8 +43,8 @@ inline int hoverRadius(int graphScale) { return graphScale / 2; }
 void drawHoverRing(QImage& image, int px, int py, int graphScale);
 
 struct NearestDrill {
-    int drill = 0;         // drill number, 0 when there is none
-    qint64 distance = 0;   // pixels, rounded to the nearest integer
+    int drill = 0;        // drill number, 0 when there is none
+    qint64 distance = 0;  // pixels, rounded to the nearest integer
 };
 
 // The drill (1..count of the 1-based table `points`) whose pixel is nearest to

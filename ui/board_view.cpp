@@ -67,7 +67,9 @@ void TForm1::ShowDrillpoints() {
     Platine->showImage();
 }
 
-void TForm1::ClearBoard() { Platine->clear(clOlive); }
+void TForm1::ClearBoard() {
+    Platine->clear(clOlive);
+}
 
 // Runs inside the view's paint event, just before the picture is shown: the
 // picture is rebuilt in place, without asking for yet another paint.

@@ -26,14 +26,15 @@ TEST(DrillFile, LoadFillsTableListPanelsAndLog) {
     Rig rig;
     TForm1& f = rig.f();
     const QString path = rig.path("board.drl");
-    writeFile(path, "M48\r\n;comment\r\nT01C0.800\r\n%\r\nT01\r\nX10.16Y5.08\r\nX0Y0\r\n"
-                    "X-5.5Y-2\r\n\r\nM30\r\n");
+    writeFile(path,
+              "M48\r\n;comment\r\nT01C0.800\r\n%\r\nT01\r\nX10.16Y5.08\r\nX0Y0\r\n"
+              "X-5.5Y-2\r\n\r\nM30\r\n");
     f.HoverDrill = 3;
     f.NextDrill = 9;
     f.LoadFile(path);
 
-    EXPECT_EQ(f.LogLines(), (QStringList{"File: " + path.toUpper(), "3 Drills found",
-                                         "PCB-Graphics: 120dpi"}));
+    EXPECT_EQ(f.LogLines(),
+              (QStringList{"File: " + path.toUpper(), "3 Drills found", "PCB-Graphics: 120dpi"}));
     ASSERT_EQ(f.DrillCount, 3);
     EXPECT_EQ(f.DrillPoints[1].X, 10.16L);
     EXPECT_EQ(f.DrillPoints[1].Y, 5.08L);
@@ -60,8 +61,8 @@ TEST(DrillFile, LoadFillsTableListPanelsAndLog) {
 }
 
 TEST(DrillFile, EveryLineEndEndsALine) {
-    const char* const files[] = {"X1Y2\r\nX3Y4\r\nX5Y6\r\n", "X1Y2\nX3Y4\nX5Y6\n", "X1Y2\rX3Y4\rX5Y6",
-                                 "X1Y2\r\nX3Y4\rX5Y6\n"};
+    const char* const files[] = {"X1Y2\r\nX3Y4\r\nX5Y6\r\n", "X1Y2\nX3Y4\nX5Y6\n",
+                                 "X1Y2\rX3Y4\rX5Y6", "X1Y2\r\nX3Y4\rX5Y6\n"};
     for (const char* bytes : files) {
         SCOPED_TRACE(QByteArray(bytes).toHex().toStdString());
         Rig rig;

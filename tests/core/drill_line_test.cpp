@@ -26,15 +26,15 @@ const LineCase kLines[] = {
     {"X+1.25Y+0.5", true, 1.25L, 0.5L},
     {"X1.5E1Y2e-1", true, 15, 0.2L},
     {"X010160Y005080", true, 10160, 5080},
-    {"X12.5", true, 0, 0},               // no Y: the whole line is the Y text
-    {"X12.5 Y3.2", true, 0, 3.2L},       // the blank ends the X text
-    {"X1.5Y2.5 ", true, 1.5L, 0},        // a trailing blank spoils Y
-    {"X 1.5Y2", true, 1.5L, 2},          // leading blanks of a number are skipped
-    {"X1.5y2.5", true, 0, 0},            // a lower-case y is no separator
-    {"X1.5Y2.5Y3", true, 1.5L, 0},       // split at the first Y only
+    {"X12.5", true, 0, 0},          // no Y: the whole line is the Y text
+    {"X12.5 Y3.2", true, 0, 3.2L},  // the blank ends the X text
+    {"X1.5Y2.5 ", true, 1.5L, 0},   // a trailing blank spoils Y
+    {"X 1.5Y2", true, 1.5L, 2},     // leading blanks of a number are skipped
+    {"X1.5y2.5", true, 0, 0},       // a lower-case y is no separator
+    {"X1.5Y2.5Y3", true, 1.5L, 0},  // split at the first Y only
     {"X1.2.3Y4", true, 0, 4},
     {"XY", true, 0, 0},
-    {"X1E5000Y1", true, 0, 1},           // beyond the range: does not convert
+    {"X1E5000Y1", true, 0, 1},  // beyond the range: does not convert
     {"x1.0y2.0", false, 0, 0},
     {"T01X1.0Y2.0", false, 0, 0},
     {" X1.0Y2.0", false, 0, 0},
@@ -79,11 +79,11 @@ namespace {
 // A device that hands out its bytes and then fails, as a disk or a network
 // share can half-way through a file.
 class FailingDevice : public QIODevice {
-public:
+  public:
     explicit FailingDevice(QByteArray bytes) : bytes_(std::move(bytes)) {}
     bool isSequential() const override { return true; }
 
-protected:
+  protected:
     qint64 readData(char* data, qint64 max) override {
         if (bytes_.isEmpty()) {
             setErrorString(QStringLiteral("Input/output error"));
@@ -96,7 +96,7 @@ protected:
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 
-private:
+  private:
     QByteArray bytes_;
 };
 

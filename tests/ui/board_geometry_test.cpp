@@ -15,14 +15,12 @@ TEST(BoardGeometry, BoardToPixel) {
         int scale;
         QPoint pixel;
     } cases[] = {
-        {0, 0, 12, {4, 351}},
-        {0, 0, 8, {4, 351}},
-        {10.16L, 5.08L, 12, {52, 327}},     // 48 and 24 pixels exactly
-        {10.16L, 5.08L, 8, {36, 335}},
-        {100, 75, 12, {476, -3}},           // 476.44 and -3.33
-        {-5.5L, -2, 12, {-22, 360}},        // -25.98 + 4, 351 + 9.45
-        {0.1L, 0.1L, 12, {4, 351}},         // 0.47 of a pixel rounds back
-        {0.2L, 0.2L, 12, {5, 350}},         // 0.94 of a pixel rounds on
+        {0, 0, 12, {4, 351}},           {0, 0, 8, {4, 351}},
+        {10.16L, 5.08L, 12, {52, 327}},                            // 48 and 24 pixels exactly
+        {10.16L, 5.08L, 8, {36, 335}},  {100, 75, 12, {476, -3}},  // 476.44 and -3.33
+        {-5.5L, -2, 12, {-22, 360}},                               // -25.98 + 4, 351 + 9.45
+        {0.1L, 0.1L, 12, {4, 351}},                                // 0.47 of a pixel rounds back
+        {0.2L, 0.2L, 12, {5, 350}},                                // 0.94 of a pixel rounds on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << double(c.x) << "," << double(c.y) << " @" << c.scale);

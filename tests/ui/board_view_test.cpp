@@ -89,7 +89,7 @@ TEST_F(BoardFixture, RingWithinFivePixelsButNotSix) {
 
 TEST_F(BoardFixture, TieGoesToTheLowerNumberAndTheRingMoves) {
     load("X2.54Y5.08\nX1.27Y5.08\n");  // drill 1 at (16, 327), drill 2 left of it at (10, 327)
-    f.PlatineMouseMove(13, 327);        // 3 pixels from both
+    f.PlatineMouseMove(13, 327);       // 3 pixels from both
     EXPECT_EQ(f.HoverDrill, 1);
     f.PlatineMouseMove(9, 327);  // the ring moves to drill 2
     EXPECT_EQ(f.HoverDrill, 2);
@@ -149,7 +149,8 @@ struct BoardClicks : BoardFixture {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
         QByteArray text;
         // Twelve holes in a row, 12 pixels apart: drill k at (4 + 12k, 327).
-        for (int k = 1; k <= 12; ++k) text += "X" + QByteArray::number(2.54 * k, 'f', 2) + "Y5.08\n";
+        for (int k = 1; k <= 12; ++k)
+            text += "X" + QByteArray::number(2.54 * k, 'f', 2) + "Y5.08\n";
         load(text.constData());
     }
     static QPoint at(int k) { return QPoint(4 + 12 * k, 327); }

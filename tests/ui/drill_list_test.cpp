@@ -16,7 +16,7 @@ TEST(DrillLabel, TextIsRightAlignedInEightCharacters) {
         Real value;
         const char* text;
     } cases[] = {
-        {12.3456L, "X:  12.346"}, {1234.5L, "X:1234.500"},    {0, "X:   0.000"},
+        {12.3456L, "X:  12.346"}, {1234.5L, "X:1234.500"},   {0, "X:   0.000"},
         {-4, "X:  -4.000"},       {-1234.5L, "X:-1234.500"}, {12345.6789L, "X:12345.679"},
     };
     for (const auto& c : cases) EXPECT_EQ(positionLabelText("X:", c.value).toStdString(), c.text);
@@ -58,7 +58,9 @@ struct DrillList : ::testing::Test {
         f.ClearBoard();
         f.ShowDrillpoints();
     }
-    QPoint entry(int row) { return f.liNEXTDRILL->visualItemRect(f.liNEXTDRILL->item(row)).center(); }
+    QPoint entry(int row) {
+        return f.liNEXTDRILL->visualItemRect(f.liNEXTDRILL->item(row)).center();
+    }
     void clickEntry(int row, Qt::MouseButton b) {
         f.liNEXTDRILL->scrollToItem(f.liNEXTDRILL->item(row));
         QTest::mouseClick(f.liNEXTDRILL->viewport(), b, {}, entry(row));

@@ -33,10 +33,17 @@ inline void expectMarker(const QImage& img, int px, int py, const char* const* p
         for (int dx = -2; dx <= 2; ++dx) {
             TColor want = background;
             switch (picture[dy + 2][dx + 2]) {
-                case 'C': want = color; break;
-                case 'K': want = clBlack; break;
-                case 'Y': want = clYellow; break;
-                default: break;
+                case 'C':
+                    want = color;
+                    break;
+                case 'K':
+                    want = clBlack;
+                    break;
+                case 'Y':
+                    want = clYellow;
+                    break;
+                default:
+                    break;
             }
             EXPECT_EQ(pixelColor(img, px + dx, py + dy), want)
                 << "pixel dx=" << dx << " dy=" << dy << " of marker at " << px << "," << py;
