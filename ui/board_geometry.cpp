@@ -10,9 +10,12 @@ namespace qv {
 namespace {
 
 std::optional<int> nearestInt(Real v) {
-    // std::nearbyint follows the rounding mode, which is to-nearest-even
-    // unless someone changed it; the range check keeps the conversion defined.
-    const Real r = std::nearbyint(v);
+    // std::rint rounds by the rounding mode, which is to-nearest-even unless
+    // someone changed it: an exact half goes to the even integer. It gives
+    // what nearbyint gives, without saving and restoring the floating-point
+    // environment, which costs more than the rest of a mouse move's scan.
+    // The range check keeps the conversion defined.
+    const Real r = std::rint(v);
     if (!(r >= Real(std::numeric_limits<int>::min()) && r <= Real(std::numeric_limits<int>::max())))
         return std::nullopt;
     return int(r);
@@ -105,7 +108,7 @@ NearestDrill nearestDrill(const TDrillPoint* points, int count, int x, int y, in
         // keeps the sum of squares inside 64 bits.
         if (std::llabs(dx) > kFarAway || std::llabs(dy) > kFarAway) continue;
         const qint64 sq = dx * dx + dy * dy;
-        const qint64 d = qint64(std::nearbyint(std::sqrt(static_cast<long double>(sq))));
+        const qint64 d = qint64(std::rint(std::sqrt(static_cast<long double>(sq))));
         if (best.drill == 0 || d < best.distance) {
             best.drill = i;
             best.distance = d;
