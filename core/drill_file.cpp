@@ -1,9 +1,88 @@
 // Reading an Excellon drill file into the drill table.
+#include <QFile>
+
+#include "core/drill_line.h"
+#include "core/line_reader.h"
+#include "core/text.h"
+#include "machine/serial_port.h"
 #include "ui/unit2.h"
 
 namespace qv {
 
-void TForm1::LoadFile(const QString&) {}
-void TForm1::AnalyzeGCode(const QString&) {}
+void TForm1::LoadFile(const QString& fileName) {
+    // A fresh window for the new board, even when the file then fails to open.
+    DrillCount = 0;
+    HoverDrill = 0;
+    ClearLog();
+    GraphScale = 12;
+    lbLOGO->setText(QString());
+    lbSizeerr->setText(QString());
+    lbAngleErr->setText(QString());
+    shSizeWarning->setBrushColor(clSilver);
+    shSizeWarning->setPenColor(clSilver);
+    ClearBoard();
+    Platine->requestRepaint();
+    liNEXTDRILL->clear();
+
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        // The previous file name and status lines stay: RUN still refuses a
+        // job on an empty table, and the operator sees why in the box.
+        dialogs.message(file.errorString());
+        return;
+    }
+    DrillFileName = fileName;
+    const QString shown = shownFileName(fileName);
+    ShowStatus1(clWhite, clBlue, shown);
+    if (CNCConnected)
+        ShowStatus2(clWhite, clBlue, "Connected to " + LazSerial1.device() + ":");
+    else
+        ShowStatus2(clWhite, clRed, QStringLiteral("CNC NOT CONNECTED!"));
+    AddLog("File: " + shown);
+
+    const ReadLines read = readAllLines(file);
+    bool tableFull = false;
+    for (const QString& line : read.lines) {
+        // The table holds MaxDrills holes; a further hole line ends the read
+        // rather than overwriting memory or silently dropping holes unseen.
+        if (isDrillLine(line) && DrillCount >= MaxDrills) {
+            tableFull = true;
+            break;
+        }
+        AnalyzeGCode(line);
+    }
+
+    AddLog(QString::number(DrillCount) + " Drills found");
+    liNEXTDRILL->setEnabled(true);
+    NextDrill = 1;
+    file.close();
+    ShowDrillpoints();
+    AddLog("PCB-Graphics: " + QString::number(GraphScale * 10) + "dpi");
+
+    // The operator is told last, when the table, the list and the board are
+    // complete: the message box runs its own event loop.
+    QString problem;
+    if (read.failed)
+        problem = "Read error in " + shown + ": " + read.error + " - " +
+                  QString::number(DrillCount) + " holes loaded.";
+    else if (tableFull)
+        problem = "Only the first " + QString::number(MaxDrills) + " holes were loaded.";
+    if (!problem.isEmpty()) {
+        AddLog(problem);
+        dialogs.message(problem);
+    }
+}
+
+void TForm1::AnalyzeGCode(const QString& line) {
+    if (!isDrillLine(line)) return;
+    if (DrillCount >= MaxDrills) return;  // never past the end of the table
+    const int k = ++DrillCount;
+    const TDrillPoint p = drillLinePoint(line);
+    DrillPoints[k] = p;
+    if (beyondSmallBoard(p)) GraphScale = 8;
+    DrillFlags[k] = 0;
+    if (p.X == 0 && p.Y == 0) DrillFlags[k] |= dfOrigin;
+    liNEXTDRILL->addItem(QString::number(k));
+}
 
 }  // namespace qv

@@ -1,11 +1,62 @@
 // The drill list and its coordinate labels.
+#include <QPalette>
+
+#include "ui/drill_label.h"
 #include "ui/unit2.h"
 
 namespace qv {
 
-void TForm1::liNEXTDRILLSelectionChange() {}
-void TForm1::liNEXTDRILLClick() {}
-void TForm1::liNEXTDRILLMouseDown(Qt::MouseButton) {}
-void TForm1::liNEXTDRILLKeyPress(QChar) {}
+namespace {
+
+// The drill the selected entry stands for; empty when nothing usable is selected.
+std::optional<int> selectedDrill(const TForm1& f) {
+    return drillNumberFromText(f.liNEXTDRILL->selectedText(), f.DrillCount);
+}
+
+void setTextColour(QLabel* label, TColor c) {
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, toQColor(c));
+    label->setPalette(pal);
+}
+
+}  // namespace
+
+void TForm1::liNEXTDRILLSelectionChange() {
+    const std::optional<int> n = selectedDrill(*this);
+    if (!n) return;
+    const TColor c = positionLabelColor(DrillFlags[*n]);
+    setTextColour(lbXPosition, c);
+    setTextColour(lbYPosition, c);
+    lbXPosition->setText(positionLabelText(QStringLiteral("X:"), DrillPoints[*n].X));
+    lbYPosition->setText(positionLabelText(QStringLiteral("Y:"), DrillPoints[*n].Y));
+}
+
+void TForm1::liNEXTDRILLClick() {
+    const std::optional<int> n = selectedDrill(*this);
+    if (!n) return;
+    NextDrill = *n;
+    ClearBoard();
+    ShowDrillpoints();
+    MarkDrillPoint(mkCrossBox, clRed, DrillPoints[*n].X, DrillPoints[*n].Y);
+}
+
+void TForm1::liNEXTDRILLMouseDown(Qt::MouseButton button) {
+    const std::optional<int> n = selectedDrill(*this);
+    if (!n) return;
+    if (button == Qt::LeftButton) {
+        NextDrill = *n;
+    } else if (button == Qt::RightButton) {
+        DrillFlags[*n] ^= dfIgnored;
+        ShowDrillpoints();
+    }
+}
+
+void TForm1::liNEXTDRILLKeyPress(QChar key) {
+    if (key != QLatin1Char(' ')) return;
+    const std::optional<int> n = selectedDrill(*this);
+    if (!n) return;
+    DrillFlags[*n] ^= dfIgnored;
+    ShowDrillpoints();
+}
 
 }  // namespace qv

@@ -7,7 +7,9 @@ namespace qv {
 
 TListBox::TListBox(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
-    connect(this, &QListWidget::currentRowChanged, this, [this](int) { emit selectionChange(); });
+    // The selection, not the current row: a mouse press moves the current row
+    // before it selects, and the handlers read the selected entry.
+    connect(this, &QListWidget::itemSelectionChanged, this, [this] { emit selectionChange(); });
 }
 
 QString TListBox::selectedText() const {

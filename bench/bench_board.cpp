@@ -1,0 +1,96 @@
+// Speed of the board: loading and drawing a full drill table, and one mouse
+// move over it (every move scans all holes).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "support/fakes.h"
+#include "ui/board_geometry.h"
+#include "ui/unit2.h"
+
+using namespace qv;
+
+namespace {
+
+struct Window {
+    test::ScriptedSerial serial;
+    test::VirtualClock clock;
+    test::RecordingDialogs dialogs;
+    test::RecordingTone tone;
+    TForm1 f{Platform{serial, clock, dialogs, tone}};
+    Window() { f.Timer1->stop(); }
+};
+
+// A 1500-hole board of 60 x 25 holes on a 2.54 mm grid (about 152 x 64 mm).
+QString writeFullBoard(const QTemporaryDir& dir) {
+    const QString path = dir.filePath("full.drl");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    QByteArray text("M48\r\nMETRIC\r\nT01C0.8\r\n%\r\nT01\r\n");
+    for (int i = 0; i < MaxDrills; ++i)
+        text += "X" + QByteArray::number(2.54 * (i % 60), 'f', 2) + "Y" +
+                QByteArray::number(2.54 * (i / 60), 'f', 2) + "\r\n";
+    text += "M30\r\n";
+    file.write(text);
+    return path;
+}
+
+void BM_LoadAndDraw1500(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = writeFullBoard(dir);
+    Window w;
+    for (auto _ : state) {
+        w.f.LoadFile(path);
+        benchmark::DoNotOptimize(w.f.DrillCount);
+    }
+    if (w.f.DrillCount != MaxDrills) state.SkipWithError("the board did not load");
+}
+BENCHMARK(BM_LoadAndDraw1500)->Unit(benchmark::kMillisecond);
+
+void BM_MouseMoveOver1500(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = writeFullBoard(dir);
+    Window w;
+    w.f.LoadFile(path);
+    // Alternate between two neighbouring holes, so that every move takes the
+    // ring off one hole and puts it on the other.
+    const int x1 = 4 + 10 * 8, x2 = 4 + 11 * 8, y = 351 - 5 * 8;
+    bool first = true;
+    for (auto _ : state) {
+        w.f.PlatineMouseMove(first ? x1 : x2, y);
+        first = !first;
+    }
+    if (w.f.HoverDrill == 0) state.SkipWithError("no hole was ringed");
+}
+BENCHMARK(BM_MouseMoveOver1500)->Unit(benchmark::kMicrosecond);
+
+// The two parts of a move: the scan of all holes, and one ring.
+void BM_NearestOnly(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = writeFullBoard(dir);
+    Window w;
+    w.f.LoadFile(path);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(nearestDrill(w.f.DrillPoints.data(), 1500, 84, 311, 8, 355));
+}
+BENCHMARK(BM_NearestOnly)->Unit(benchmark::kMicrosecond);
+
+void BM_RingOnly(benchmark::State& state) {
+    QImage img(508, 355, QImage::Format_RGB32);
+    for (auto _ : state) drawHoverRing(img, 84, 311, 8);
+}
+BENCHMARK(BM_RingOnly)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

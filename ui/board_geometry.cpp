@@ -1,0 +1,120 @@
+#include "ui/board_geometry.h"
+
+#include <QPainter>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace qv {
+
+namespace {
+
+std::optional<int> nearestInt(Real v) {
+    // std::rint rounds by the rounding mode, which is to-nearest-even unless
+    // someone changed it: an exact half goes to the even integer. It gives
+    // what nearbyint gives, without saving and restoring the floating-point
+    // environment, which costs more than the rest of a mouse move's scan.
+    // The range check keeps the conversion defined.
+    const Real r = std::rint(v);
+    if (!(r >= Real(std::numeric_limits<int>::min()) && r <= Real(std::numeric_limits<int>::max())))
+        return std::nullopt;
+    return int(r);
+}
+
+constexpr qint64 kFarAway = qint64(1) << 30;
+
+const char* const kBox[5] = {"CCCCC", "C...C", "C.Y.C", "C...C", "CCCCC"};
+const char* const kCross[5] = {"K.C.K", "..C..", "CCKCC", "..C..", "K.C.K"};
+const char* const kCrossBox[5] = {"KCCCK", "C.C.C", "CCKCC", "C.C.C", "KCCCK"};
+
+}  // namespace
+
+std::optional<QPoint> boardToPixel(Real x, Real y, int graphScale, int height) {
+    const std::optional<int> px = nearestInt(x * graphScale / Real(2.54) + BoardMargin);
+    const std::optional<int> py =
+        nearestInt(Real(height - BoardMargin) - y * graphScale / Real(2.54));
+    if (!px || !py) return std::nullopt;
+    return QPoint(*px, *py);
+}
+
+const char* const* markerPattern(int kind) {
+    switch (kind) {
+        case 0:
+            return kBox;
+        case 1:
+            return kCross;
+        case 2:
+            return kCrossBox;
+        default:
+            return nullptr;
+    }
+}
+
+void drawMarker(QImage& image, int kind, TColor color, int px, int py) {
+    const char* const* pattern = markerPattern(kind);
+    if (!pattern) return;
+    const QRgb c = 0xFF000000u | toRgb(color);
+    const QRgb black = 0xFF000000u | toRgb(clBlack);
+    const QRgb yellow = 0xFF000000u | toRgb(clYellow);
+    for (int dy = -2; dy <= 2; ++dy) {
+        const qint64 y = qint64(py) + dy;
+        if (y < 0 || y >= image.height()) continue;
+        for (int dx = -2; dx <= 2; ++dx) {
+            const qint64 x = qint64(px) + dx;
+            if (x < 0 || x >= image.width()) continue;
+            switch (pattern[dy + 2][dx + 2]) {
+                case 'C':
+                    image.setPixel(int(x), int(y), c);
+                    break;
+                case 'K':
+                    image.setPixel(int(x), int(y), black);
+                    break;
+                case 'Y':
+                    image.setPixel(int(x), int(y), yellow);
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+}
+
+void drawHoverRing(QImage& image, int px, int py, int graphScale) {
+    const int h = hoverRadius(graphScale);
+    // A ring wholly off the picture leaves it alone (and keeps the rectangle
+    // arithmetic inside int).
+    if (qint64(px) + h < 0 || qint64(px) - h >= image.width() || qint64(py) + h < 0 ||
+        qint64(py) - h >= image.height())
+        return;
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+    p.setPen(QPen(toQColor(clGreen), 1));
+    p.setBrush(Qt::NoBrush);
+    // With a 1-pixel pen the outline of a w x w rectangle covers w + 1 pixels,
+    // so this ring spans px - h .. px + h.
+    p.drawEllipse(QRect(px - h, py - h, 2 * h, 2 * h));
+}
+
+NearestDrill nearestDrill(const TDrillPoint* points, int count, int x, int y, int graphScale,
+                          int height) {
+    NearestDrill best;
+    for (int i = 1; i <= count; ++i) {
+        const std::optional<QPoint> p = boardToPixel(points[i].X, points[i].Y, graphScale, height);
+        if (!p) continue;
+        const qint64 dx = qint64(x) - p->x();
+        const qint64 dy = qint64(y) - p->y();
+        // A hole this far away can never be under the mouse; leaving it out
+        // keeps the sum of squares inside 64 bits.
+        if (std::llabs(dx) > kFarAway || std::llabs(dy) > kFarAway) continue;
+        const qint64 sq = dx * dx + dy * dy;
+        const qint64 d = qint64(std::rint(std::sqrt(static_cast<long double>(sq))));
+        if (best.drill == 0 || d < best.distance) {
+            best.drill = i;
+            best.distance = d;
+        }
+    }
+    return best;
+}
+
+}  // namespace qv

@@ -1,0 +1,57 @@
+#pragma once
+// The arithmetic and the pixels of the board view, without the window: where
+// a hole lies on the picture, the markers drawn around it, the hover ring and
+// the hole nearest to the mouse.
+
+#include <QImage>
+#include <QPoint>
+#include <optional>
+
+#include "core/types.h"
+#include "ui/colors.h"
+
+namespace qv {
+
+// Board margin in pixels: the origin lies this far from the left and bottom edges.
+inline constexpr int BoardMargin = 4;
+
+// The pixel of a hole at (x, y) mm on a picture `height` pixels high, with
+// `graphScale` pixels per 2.54 mm; board Y grows upward on the screen. The
+// products and quotients are taken in extended precision in the order
+//   px = nearest(x * scale / 2.54 + 4), py = nearest((height - 4) - y * scale / 2.54),
+// an exact half going to the even integer. Empty when a result does not fit a
+// signed 32-bit integer (a hole millions of millimetres off the board).
+std::optional<QPoint> boardToPixel(Real x, Real y, int graphScale, int height);
+
+// The 5 x 5 pattern of a marker kind 0 (box), 1 (cross) or 2 (cross in box):
+// row dy + 2, column dx + 2; 'C' the colour passed, 'K' black, 'Y' yellow,
+// '.' a pixel left as it was. nullptr for any other kind.
+const char* const* markerPattern(int kind);
+
+// Draws marker `kind` (0 to 2) centred on (px, py) into the image, pixel by
+// pixel, leaving out pixels outside the image. Any other kind draws nothing.
+void drawMarker(QImage& image, int kind, TColor color, int px, int py);
+
+// Half the side of the square the hover ring is inscribed in.
+inline int hoverRadius(int graphScale) {
+    return graphScale / 2;
+}
+
+// The hover ring: the 1-pixel outline of the circle inscribed in the square
+// (px - h, py - h) .. (px + h, py + h), h = hoverRadius, drawn in clGreen in
+// NOT-XOR mode, so that drawing it a second time restores every pixel.
+void drawHoverRing(QImage& image, int px, int py, int graphScale);
+
+struct NearestDrill {
+    int drill = 0;        // drill number, 0 when there is none
+    qint64 distance = 0;  // pixels, rounded to the nearest integer
+};
+
+// The drill (1..count of the 1-based table `points`) whose pixel is nearest to
+// the mouse at (x, y): integer pixel offsets, the root of the sum of squares
+// rounded to the nearest integer; on equal distance the lower number wins.
+// Holes whose pixel does not fit an integer are passed over.
+NearestDrill nearestDrill(const TDrillPoint* points, int count, int x, int y, int graphScale,
+                          int height);
+
+}  // namespace qv
