@@ -65,30 +65,6 @@ double distance(const Position& a, const Position& b)
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
 }
 
-// What the firmware keeps of a line: no spaces or control characters, no
-// comments, upper case. Returns false when it no longer fits the line buffer.
-bool cleanLine(std::string_view raw, std::string& out)
-{
-    out.clear();
-    bool inParens = false;
-    for (char c : raw) {
-        const auto u = static_cast<unsigned char>(c);
-        if (inParens) {
-            if (c == ')') inParens = false;
-            continue;
-        }
-        if (c == '(') {
-            inParens = true;
-            continue;
-        }
-        if (c == ';') break;
-        if (u <= ' ' || u >= 0x7f) continue;
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        out.push_back(c);
-    }
-    return out.size() <= Controller::kMaxLineLength;
-}
-
 struct Word {
     char letter;
     double value;
@@ -228,6 +204,33 @@ std::string Controller::errorLine(int code) const
 
 // --- input ----------------------------------------------------------------
 
+// What the firmware keeps of a line: no spaces or control characters, no
+// comments, upper case, and no more than its buffer holds.
+void Controller::LineBuffer::add(char c)
+{
+    if (raw.size() < kKeptRawBytes) raw.push_back(c);
+    const auto u = static_cast<unsigned char>(c);
+    if (inComment) return;
+    if (inParens) {
+        if (c == ')') inParens = false;
+        return;
+    }
+    if (c == '(') {
+        inParens = true;
+        return;
+    }
+    if (c == ';') {
+        inComment = true;
+        return;
+    }
+    if (u <= ' ' || u >= 0x7f) return;
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (cleaned.size() < kMaxLineLength)
+        cleaned.push_back(c);
+    else
+        overflow = true;
+}
+
 void Controller::receive(std::string_view bytes)
 {
     for (char c : bytes) {
@@ -252,13 +255,13 @@ void Controller::receive(std::string_view bytes)
             break;
         case '\r':
         case '\n':
-            log_.push_back(partial_);
-            lines_.push_back(Line{++lineCount_, partial_});
-            partial_.clear();
+            log_.push_back(partial_.raw);
+            lines_.push_back(Line{++lineCount_, partial_.cleaned, partial_.overflow});
+            partial_ = LineBuffer{};
             processLines();  // answers go out in the order the bytes came
             break;
         default:
-            partial_.push_back(c);
+            partial_.add(c);
             break;
         }
     }
@@ -279,8 +282,8 @@ bool Controller::handleLine(const Line& line)
         emit(errorLine(opt_.errorCode));
         return true;
     }
-    std::string cleaned;
-    if (!cleanLine(line.text, cleaned)) {
+    const std::string& cleaned = line.cleaned;
+    if (line.overflow) {
         emit(errorLine(kLineOverflow));
         return true;
     }
@@ -532,7 +535,7 @@ void Controller::softReset()
     plannerPos_ = here;
     queue_.clear();
     blockElapsedMs_ = 0;
-    partial_.clear();
+    partial_ = LineBuffer{};
     lines_.clear();
     held_ = false;
     modal_ = Modal{};
@@ -554,7 +557,7 @@ void Controller::finishAlarmReset()
 {
     resetting_ = false;
     // Whatever arrived during the reset routine is gone with the input buffer.
-    partial_.clear();
+    partial_ = LineBuffer{};
     lines_.clear();
     emit(banner());
     emit(lockMessage());

@@ -56,6 +56,8 @@ public:
     void injectOutput(std::string bytes);      // garbage on demand, delivered at once
     void setSilent(bool);
 
+    void clearLog() { log_.clear(); }          // for long runs that have already passed the lines on
+
     bool locked() const { return locked_; }
     std::size_t queuedBlocks() const { return queue_.size(); }
     std::size_t waitingLines() const { return lines_.size(); }
@@ -80,9 +82,21 @@ private:
         double dueMs;
         std::string bytes;
     };
+    // A line as it arrives. The firmware cleans it byte by byte (spaces and
+    // comments never take room in its buffer); the raw text is kept for the log.
+    struct LineBuffer {
+        static constexpr std::size_t kKeptRawBytes = 4096;
+        std::string raw;
+        std::string cleaned;
+        bool overflow = false;
+        bool inParens = false;
+        bool inComment = false;
+        void add(char c);
+    };
     struct Line {
         int number;
-        std::string text;
+        std::string cleaned;
+        bool overflow;
     };
 
     void emit(std::string bytes);
@@ -102,7 +116,7 @@ private:
     Options opt_;
     double now_ = 0;
     std::deque<Outgoing> out_;
-    std::string partial_;
+    LineBuffer partial_;
     std::deque<Line> lines_;
     int lineCount_ = 0;
     std::vector<std::string> log_;

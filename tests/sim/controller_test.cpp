@@ -111,6 +111,8 @@ INSTANTIATE_TEST_SUITE_P(Grbl11, Lines, ::testing::Values(
     LineCase{k79 + "\n", "ok\r\n"},
     LineCase{k80 + "\n", "error:11\r\n"},
     LineCase{"G0 X 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\n", "ok\r\n"},
+    LineCase{std::string(2000, ' ') + "G21\n", "ok\r\n"},  // spaces take no room in the line buffer
+    LineCase{"G0X1(" + std::string(100, 'c') + ")\n", "ok\r\n"},
     LineCase{"$X\n", "ok\r\n"},
     LineCase{"$G\n", "[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]\r\nok\r\n"},
     LineCase{"G91G20F10\n$G\n", "ok\r\n[GC:G0 G54 G17 G20 G91 G94 M5 M9 T0 F10 S0]\r\nok\r\n"}));

@@ -193,6 +193,33 @@ TEST_F(Grblsim, ReplacesAStaleLink)
     EXPECT_TRUE(readUntilEndsWith(kBanner).ends_with(kBanner));
 }
 
+struct StartCase {
+    const char* name;
+    QStringList args;
+    std::string sent;
+    std::string answerTail;
+};
+
+class StartOptions : public Grblsim, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartOptions, ReachTheController)
+{
+    launch(GetParam().args);
+    openPort();
+    write(GetParam().sent);
+    const std::string got = readUntilEndsWith(GetParam().answerTail);
+    EXPECT_TRUE(got.ends_with(GetParam().answerTail)) << got;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, StartOptions,
+    ::testing::Values(
+        StartCase{"Grbl09", {"--grbl", "0.9"}, "\x18?", "\r\nGrbl 0.9j ['$' for help]\r\n<Idle,MPos:0.000,0.000,0.000,WPos:0.000,0.000,0.000>\r\n"},
+        StartCase{"Locked", {"--locked"}, "\x18G0X1\n", kBanner + "[MSG:'$H'|'$X' to unlock]\r\nerror:9\r\n"},
+        StartCase{"ErrorOnLine", {"--error-on-line", "2", "--error-code", "33"}, "G21\nG21\nG21\n", "ok\r\nerror:33\r\nok\r\n"},
+        StartCase{"ReplyDelay", {"--reply-delay", "500"}, "\x18G21\n", kBanner + "ok\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct VanishCase {
     const char* name;
     QStringList args;
