@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <utility>
 
@@ -126,6 +127,15 @@ Controller::Controller(Options o) : opt_(std::move(o)), silent_(opt_.silent)
 {
     if (!(opt_.rapidMmPerMin > 0)) opt_.rapidMmPerMin = 500;
     if (opt_.replyDelayMs < 0) opt_.replyDelayMs = 0;
+    // Stock settings of the firmware, with our rapid rate as the max rates.
+    const std::string rapid = fixed(opt_.rapidMmPerMin, 3);
+    settings_ = {{0, "10"},        {1, "25"},        {2, "0"},         {3, "0"},         {4, "0"},
+                 {5, "0"},         {6, "0"},         {10, "1"},        {11, "0.010"},    {12, "0.002"},
+                 {13, "0"},        {20, "0"},        {21, "0"},        {22, "0"},        {23, "0"},
+                 {24, "25.000"},   {25, "500.000"},  {26, "250"},      {27, "1.000"},    {30, "1000"},
+                 {31, "0"},        {32, "0"},        {100, "250.000"}, {101, "250.000"}, {102, "250.000"},
+                 {110, rapid},      {111, rapid},     {112, rapid},     {120, "10.000"},  {121, "10.000"},
+                 {122, "10.000"},  {130, "200.000"}, {131, "200.000"}, {132, "200.000"}};
     emit(banner());
     if (!opt_.garbageAtStart.empty()) emit(opt_.garbageAtStart);
     if (opt_.startLocked) {
@@ -341,12 +351,56 @@ void Controller::handleSystem(const std::string& cmd)
     } else if (cmd == "$I") {
         emit(v11 ? "[VER:1.1h.20190825:]\r\n[OPT:V,15,128]\r\n" : "[0.9j.20160726:]\r\n");
         emit("ok\r\n");
+    } else if (cmd == "$$") {
+        std::string s;
+        for (const auto& [number, value] : settings_) s += "$" + std::to_string(number) + "=" + value + "\r\n";
+        emit(s);
+        emit("ok\r\n");
+    } else if (cmd == "$#") {
+        std::string s;
+        for (const char* name : {"G54", "G55", "G56", "G57", "G58", "G59", "G28", "G30"})
+            s += std::string("[") + name + ":0.000,0.000,0.000]\r\n";
+        s += "[G92:" + triple(g92_) + "]\r\n[TLO:0.000]\r\n";
+        s += v11 ? "[PRB:0.000,0.000,0.000:0]\r\n" : "[PRB:0.000,0.000,0.000]\r\n";
+        emit(s);
+        emit("ok\r\n");
+    } else if (cmd.size() > 1 && cmd[1] >= '0' && cmd[1] <= '9') {
+        emit(writeSetting(cmd));
     } else if (cmd == "$" && v11) {
         emit("[HLP:$$ $# $G $I $N $x=val $Nx=line $J=line $SLP $C $X $H ~ ! ? ctrl-x]\r\n");
         emit("ok\r\n");
     } else {
         emit("ok\r\n");
     }
+}
+
+// "$N=V": stored for "$$"; the max rates ($110-$112) set the rapid rate,
+// taken as the slowest axis so that a diagonal rapid never exceeds any limit.
+std::string Controller::writeSetting(const std::string& cmd)
+{
+    const auto eq = cmd.find('=');
+    int number = -1;
+    double value = 0;
+    if (eq == std::string::npos) return errorLine(3);
+    auto n = std::from_chars(cmd.data() + 1, cmd.data() + eq, number);
+    if (n.ec != std::errc() || n.ptr != cmd.data() + eq) return errorLine(3);
+    auto v = std::from_chars(cmd.data() + eq + 1, cmd.data() + cmd.size(), value, std::chars_format::fixed);
+    if (v.ec != std::errc() || v.ptr != cmd.data() + cmd.size() || eq + 1 == cmd.size()) return errorLine(kBadNumberFormat);
+    if (value < 0) return errorLine(kNegativeValue);
+    auto it = std::find_if(settings_.begin(), settings_.end(), [&](const auto& kv) { return kv.first == number; });
+    if (it == settings_.end()) return errorLine(3);
+    const bool integer = it->second.find('.') == std::string::npos;
+    it->second = fixed(value, integer ? 0 : 3);
+    if (number >= 110 && number <= 112 && value > 0) {
+        double slowest = std::numeric_limits<double>::infinity();
+        for (const auto& [k, text] : settings_) {
+            double rate = 0;
+            if (k >= 110 && k <= 112 && std::from_chars(text.data(), text.data() + text.size(), rate).ec == std::errc())
+                slowest = std::min(slowest, rate);
+        }
+        if (std::isfinite(slowest) && slowest > 0) opt_.rapidMmPerMin = slowest;
+    }
+    return "ok\r\n";
 }
 
 // Reads one cleaned G-code line the way the firmware's parser does: collect
@@ -571,8 +625,11 @@ void Controller::statusReport()
     if (opt_.version == Version::V11) {
         double feed = 0;
         if (state == "Run" && !queue_.empty() && !queue_.front().dwell) feed = queue_.front().rateMmPerMin;
-        s += "|MPos:" + triple(mpos) + "|FS:" + fixed(feed, 0) + "," + fixed(spindleSpeed(), 0);
-        if (wcoPending_) {
+        // $10=0 asks for work positions instead of machine positions.
+        const auto mask = std::find_if(settings_.begin(), settings_.end(), [](const auto& kv) { return kv.first == 10; });
+        const bool machine = mask == settings_.end() || (std::atoi(mask->second.c_str()) & 1);
+        s += (machine ? "|MPos:" + triple(mpos) : "|WPos:" + triple(minus(mpos, g92_))) + "|FS:" + fixed(feed, 0) + "," + fixed(spindleSpeed(), 0);
+        if (wcoPending_ && !silent_) {
             s += "|WCO:" + triple(g92_);
             wcoPending_ = false;
         }

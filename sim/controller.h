@@ -11,6 +11,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace grblsim {
@@ -104,6 +105,7 @@ private:
     void processLines();
     bool handleLine(const Line& line);   // false: must wait for the machine
     void handleSystem(const std::string& cmd);
+    std::string writeSetting(const std::string& cmd);
     int planLine(const std::string& cleaned, Plan& plan) const;
     void softReset();
     void finishAlarmReset();
@@ -114,6 +116,7 @@ private:
     Position interpolated() const;
 
     Options opt_;
+    std::vector<std::pair<int, std::string>> settings_;
     double now_ = 0;
     std::deque<Outgoing> out_;
     LineBuffer partial_;

@@ -114,6 +114,12 @@ INSTANTIATE_TEST_SUITE_P(Grbl11, Lines, ::testing::Values(
     LineCase{std::string(2000, ' ') + "G21\n", "ok\r\n"},  // spaces take no room in the line buffer
     LineCase{"G0X1(" + std::string(100, 'c') + ")\n", "ok\r\n"},
     LineCase{"$X\n", "ok\r\n"},
+    LineCase{"$H\n", "error:5\r\n"},
+    LineCase{"$110=800\n", "ok\r\n"},
+    LineCase{"$999=1\n", "error:3\r\n"},
+    LineCase{"$110=abc\n", "error:2\r\n"},
+    LineCase{"$110=\n", "error:2\r\n"},
+    LineCase{"$110=-5\n", "error:4\r\n"},
     LineCase{"$G\n", "[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]\r\nok\r\n"},
     LineCase{"G91G20F10\n$G\n", "ok\r\n[GC:G0 G54 G17 G20 G91 G94 M5 M9 T0 F10 S0]\r\nok\r\n"}));
 
@@ -385,6 +391,34 @@ TEST_F(Sim, OffsetAndRelativeMovesCountFromThePlannerPosition)
     EXPECT_DOUBLE_EQ(c->workPos().x, 1.0);
     EXPECT_EQ(send("?"), "<Idle|MPos:11.000,2.000,0.000|FS:0,0|WCO:10.000,0.000,0.000>\r\n");
     EXPECT_EQ(send("G92.1\n?"), "ok\r\n<Idle|MPos:11.000,2.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\n");
+}
+
+TEST_F(Sim, MaxRateSettingsSetTheRapidRateAndShowInTheList)
+{
+    ASSERT_EQ(send("$110=1200\n$111=1200\n"), "ok\r\nok\r\n");
+    send("G0X3Y4\n");
+    EXPECT_DOUBLE_EQ(c->msUntilNextEvent(), 600);  // $112 still holds it at 500 mm/min
+    after(600);
+    ASSERT_EQ(send("$112=1200\n"), kOk);
+    send("G0X0Y0\n");
+    EXPECT_DOUBLE_EQ(c->msUntilNextEvent(), 250);
+    const std::string list = send("$$\n");
+    EXPECT_NE(list.find("\r\n$110=1200.000\r\n$111=1200.000\r\n$112=1200.000\r\n$120=10.000\r\n"), std::string::npos);
+    EXPECT_TRUE(list.starts_with("$0=10\r\n$1=25\r\n"));
+    EXPECT_TRUE(list.ends_with("$132=200.000\r\nok\r\n"));
+}
+
+TEST_F(Sim, OffsetsListAndWorkPositionReports)
+{
+    send("G0X2\n");
+    after(1000);
+    send("G92X0.5\n?");
+    EXPECT_EQ(send("$#\n"),
+              "[G54:0.000,0.000,0.000]\r\n[G55:0.000,0.000,0.000]\r\n[G56:0.000,0.000,0.000]\r\n"
+              "[G57:0.000,0.000,0.000]\r\n[G58:0.000,0.000,0.000]\r\n[G59:0.000,0.000,0.000]\r\n"
+              "[G28:0.000,0.000,0.000]\r\n[G30:0.000,0.000,0.000]\r\n[G92:1.500,0.000,0.000]\r\n"
+              "[TLO:0.000]\r\n[PRB:0.000,0.000,0.000:0]\r\nok\r\n");
+    EXPECT_EQ(send("$10=0\n?"), "ok\r\n<Idle|WPos:0.500,0.000,0.000|FS:0,0>\r\n");
 }
 
 TEST_F(Sim, InchLinesMoveInMillimetres)
