@@ -38,12 +38,13 @@ enum Err {
 // of the process that hosts us (Qt programs switch to the user's locale).
 std::string fixed(double v, int decimals)
 {
-    const double scale = std::pow(10.0, decimals);
-    double r = std::round(v * scale) / scale;
-    if (r == 0) r = 0;  // no "-0.000"
-    std::array<char, 64> buf{};
-    auto res = std::to_chars(buf.data(), buf.data() + buf.size(), r, std::chars_format::fixed, decimals);
-    return std::string(buf.data(), res.ptr);
+    std::array<char, 512> buf{};  // room for any double written out in full
+    auto res = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed, decimals);
+    if (res.ec != std::errc()) return "0";
+    std::string text(buf.data(), res.ptr);
+    // No "-0.000": a hair below zero reads as zero.
+    if (text.front() == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+    return text;
 }
 
 std::string triple(const Position& p)

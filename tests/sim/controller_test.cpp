@@ -421,6 +421,13 @@ TEST_F(Sim, OffsetsListAndWorkPositionReports)
     EXPECT_EQ(send("$10=0\n?"), "ok\r\n<Idle|WPos:0.500,0.000,0.000|FS:0,0>\r\n");
 }
 
+TEST_F(Sim, FarMovesStillReportInFull)
+{
+    const std::string far = "1267650600228229401496703205376";  // 2^100, exact in a double
+    ASSERT_EQ(send("G92X" + far + "Y0.0001\n?"),
+              "ok\r\n<Idle|MPos:0.000,0.000,0.000|FS:0,0|WCO:-" + far + ".000,0.000,0.000>\r\n");
+}
+
 TEST_F(Sim, InchLinesMoveInMillimetres)
 {
     send("G20G1X1F10\n");  // 25.4 mm at 254 mm/min

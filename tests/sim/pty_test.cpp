@@ -12,6 +12,7 @@
 
 #include <signal.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,11 @@ struct StartCase {
     std::string answerTail;
 };
 
+std::ostream& operator<<(std::ostream& os, const StartCase& c)
+{
+    return os << c.name;
+}
+
 class StartOptions : public Grblsim, public ::testing::WithParamInterface<StartCase> {};
 
 TEST_P(StartOptions, ReachTheController)
@@ -226,6 +232,11 @@ struct VanishCase {
     bool bySignal;
 };
 
+std::ostream& operator<<(std::ostream& os, const VanishCase& c)
+{
+    return os << c.name;
+}
+
 class Vanish : public Grblsim, public ::testing::WithParamInterface<VanishCase> {};
 
 TEST_P(Vanish, ClosesThePortAndRemovesTheLink)
@@ -236,6 +247,12 @@ TEST_P(Vanish, ClosesThePortAndRemovesTheLink)
     EXPECT_TRUE(waitForExit());
     EXPECT_EQ(proc.exitCode(), 0);
     EXPECT_FALSE(QFileInfo(link).isSymLink());
+    // To the program this looks like a USB cable pulled out: the next read
+    // fails (Qt reports a read error for a pty, a resource error for USB).
+    QDeadlineTimer deadline(kDeadlineMs);
+    while (port.error() == QSerialPort::NoError && !deadline.hasExpired()) port.waitForReadyRead(20);
+    EXPECT_TRUE(port.error() == QSerialPort::ReadError || port.error() == QSerialPort::ResourceError)
+        << "error " << port.error();
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, Vanish,
