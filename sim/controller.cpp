@@ -121,7 +121,7 @@ struct Controller::Plan {
     Position g92;
     std::vector<Block> blocks;
     Position plannerEnd;
-    bool needsSync = false;  // spindle changes wait until the machine stands still
+    bool needsSync = false;  // spindle commands wait until the machine stands still
 };
 
 Controller::Controller(Options o) : opt_(std::move(o)), silent_(opt_.silent)
@@ -524,8 +524,10 @@ int Controller::planLine(const std::string& cleaned, Plan& plan) const
 
     plan.modal = m;
     plan.plannerEnd = plannerPos_;
+    // The spindle must not start, stop or change speed under a moving tool:
+    // every M3/M4/M5, and a new S while it turns, waits for the motion to end.
     const bool spindleRuns = modal_.spindle != 5;
-    plan.needsSync = (spindleWord && m.spindle != modal_.spindle) || (spindleRuns && has('S') && m.s != modal_.s);
+    plan.needsSync = spindleWord || (spindleRuns && has('S') && m.s != modal_.s);
 
     if (nonModal == kDwell && val('P') > 0) {
         Block b;
@@ -645,7 +647,7 @@ void Controller::statusReport()
 
 void Controller::advance(double ms)
 {
-    if (!(ms > 0)) return;
+    if (!(ms > 0) || !std::isfinite(ms)) return;  // "forever" is not a time to run to
     double remaining = ms;
     while (remaining > 0) {
         double step = remaining;

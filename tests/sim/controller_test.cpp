@@ -277,6 +277,8 @@ TEST_F(Sim, FeedMoveTakesItsTimeUnderTheVirtualClock)
     EXPECT_DOUBLE_EQ(c->machinePos().x, 10.0);
     EXPECT_DOUBLE_EQ(c->nowMs(), 1000);
     EXPECT_TRUE(std::isinf(c->msUntilNextEvent()));
+    after(c->msUntilNextEvent());  // nothing pending: the clock stays put
+    EXPECT_DOUBLE_EQ(c->nowMs(), 1000);
 }
 
 TEST_F(Sim, RapidMoveUsesTheRapidRate)
@@ -325,7 +327,7 @@ std::ostream& operator<<(std::ostream& os, const SpindleCase& sc)
 
 class SpindleSync : public Sim, public ::testing::WithParamInterface<SpindleCase> {};
 
-TEST_P(SpindleSync, WaitsForQueuedMotionOnlyWhenTheSpindleChanges)
+TEST_P(SpindleSync, SpindleCommandsWaitForQueuedMotion)
 {
     const auto& p = GetParam();
     if (!p.setup.empty()) {
@@ -348,10 +350,11 @@ INSTANTIATE_TEST_SUITE_P(Lines, SpindleSync, ::testing::Values(
     SpindleCase{"", "M4\n", true},
     SpindleCase{"M3S1000\n", "M5\n", true},
     SpindleCase{"M3S1000\n", "S2000\n", true},
-    SpindleCase{"M3S1000\n", "M3\n", false},
+    SpindleCase{"M3S1000\n", "M3\n", true},
     SpindleCase{"M3S1000\n", "S1000\n", false},
     SpindleCase{"", "S2000\n", false},
-    SpindleCase{"", "M5\n", false}));
+    SpindleCase{"", "M5\n", true},
+    SpindleCase{"", "G0X1\n", false}));
 
 TEST_F(Sim, SpindleStateFollowsItsLines)
 {
