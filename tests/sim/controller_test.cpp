@@ -70,7 +70,7 @@ TEST_P(Lines, AnswerExactly)
 const std::string k79 = "G0X" + std::string(76, '1');  // exactly the firmware's line buffer
 const std::string k80 = "G0X" + std::string(77, '1');
 
-INSTANTIATE_TEST_SUITE_P(Grbl11, Lines, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Sim, Lines, ::testing::Values(
     LineCase{"G21\n", "ok\r\n"},
     LineCase{"\n", "ok\r\n"},
     LineCase{"\r", "ok\r\n"},
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Grbl11, Lines, ::testing::Values(
     LineCase{"$G\n", "[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]\r\nok\r\n"},
     LineCase{"G91G20F10\n$G\n", "ok\r\n[GC:G0 G54 G17 G20 G91 G94 M5 M9 T0 F10 S0]\r\nok\r\n"}));
 
-TEST(Grbl09, ErrorsInWords)
+TEST(SimGrbl09, ErrorsInWords)
 {
     const std::vector<LineCase> cases = {
         {"G1X1\n", "error: Undefined feed rate\r\n"},
@@ -195,7 +195,7 @@ TEST_P(AlarmAfterReset, LocksUntilUnlocked)
     EXPECT_EQ(c->stateName(), "Run");
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, AlarmAfterReset, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Sim, AlarmAfterReset, ::testing::Values(
     AlarmTexts{Version::V11, kBanner11, "ALARM:3\r\n", kLock11, "[MSG:Caution: Unlocked]\r\n", "error:9\r\n"},
     AlarmTexts{Version::V09, kBanner09, "ALARM: Abort during cycle\r\n", "['$H'|'$X' to unlock]\r\n", "[Caution: Unlocked]\r\n", "error: Alarm lock\r\n"}));
 
@@ -345,7 +345,7 @@ TEST_P(SpindleSync, SpindleCommandsWaitForQueuedMotion)
     EXPECT_EQ(after(1), p.waits ? kOk : "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, SpindleSync, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Sim, SpindleSync, ::testing::Values(
     SpindleCase{"", "M3S1000\n", true},
     SpindleCase{"", "M4\n", true},
     SpindleCase{"M3S1000\n", "M5\n", true},
@@ -466,7 +466,7 @@ TEST_F(Sim, FiftyHoleJobRunsToTheEnd)
 
 // --- faults on demand ---
 
-TEST(Faults, SilentControllerAnswersNothingUntilToldOtherwise)
+TEST(SimFaults, SilentControllerAnswersNothingUntilToldOtherwise)
 {
     Options o;
     o.silent = true;
@@ -480,7 +480,7 @@ TEST(Faults, SilentControllerAnswersNothingUntilToldOtherwise)
     EXPECT_EQ(c.takeOutput(), kOk);
 }
 
-TEST(Faults, EveryAnswerComesLate)
+TEST(SimFaults, EveryAnswerComesLate)
 {
     Options o;
     o.replyDelayMs = 100;
@@ -498,7 +498,7 @@ TEST(Faults, EveryAnswerComesLate)
     EXPECT_EQ(c.takeOutput(), "ok\r\n<Idle|MPos:0.000,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\n");
 }
 
-TEST(Faults, StartsLocked)
+TEST(SimFaults, StartsLocked)
 {
     Options o;
     o.startLocked = true;
@@ -513,7 +513,7 @@ TEST(Faults, StartsLocked)
     EXPECT_EQ(c.takeOutput(), "[MSG:Caution: Unlocked]\r\nok\r\nok\r\n");
 }
 
-TEST(Faults, ErrorOnAChosenLineCountingEveryLine)
+TEST(SimFaults, ErrorOnAChosenLineCountingEveryLine)
 {
     Options o;
     o.errorOnLine = 3;
@@ -524,7 +524,7 @@ TEST(Faults, ErrorOnAChosenLineCountingEveryLine)
     EXPECT_EQ(c.takeOutput(), "ok\r\nok\r\nerror:22\r\nok\r\n[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]\r\nok\r\n");
 }
 
-TEST(Faults, GarbageAtStartAndOnDemand)
+TEST(SimFaults, GarbageAtStartAndOnDemand)
 {
     Options o;
     o.garbageAtStart = std::string("\xff\x00zz", 4);

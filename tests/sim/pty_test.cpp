@@ -21,7 +21,7 @@ namespace {
 constexpr int kDeadlineMs = 5000;
 const std::string kBanner = "\r\nGrbl 1.1h ['$' for help]\r\n";
 
-class Grblsim : public ::testing::Test {
+class SimPty : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -130,7 +130,7 @@ protected:
     QSerialPort port;
 };
 
-TEST_F(Grblsim, ServesASessionLikeAMachine)
+TEST_F(SimPty, ServesASessionLikeAMachine)
 {
     launch({});
     openPort();
@@ -171,7 +171,7 @@ TEST_F(Grblsim, ServesASessionLikeAMachine)
     EXPECT_FALSE(QFileInfo(link).isSymLink());
 }
 
-TEST_F(Grblsim, KeepsServingWhenThePortIsReopened)
+TEST_F(SimPty, KeepsServingWhenThePortIsReopened)
 {
     launch({});
     for (int round = 0; round < 2; ++round) {
@@ -185,7 +185,7 @@ TEST_F(Grblsim, KeepsServingWhenThePortIsReopened)
     EXPECT_EQ(logLines(), (std::vector<std::string>{"$X", "$X"}));
 }
 
-TEST_F(Grblsim, ReplacesAStaleLink)
+TEST_F(SimPty, ReplacesAStaleLink)
 {
     ASSERT_TRUE(QFile::link(dir.filePath("gone"), link));
     launch({});
@@ -206,7 +206,7 @@ std::ostream& operator<<(std::ostream& os, const StartCase& c)
     return os << c.name;
 }
 
-class StartOptions : public Grblsim, public ::testing::WithParamInterface<StartCase> {};
+class StartOptions : public SimPty, public ::testing::WithParamInterface<StartCase> {};
 
 TEST_P(StartOptions, ReachTheController)
 {
@@ -218,7 +218,7 @@ TEST_P(StartOptions, ReachTheController)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cli, StartOptions,
+    SimPty, StartOptions,
     ::testing::Values(
         StartCase{"Grbl09", {"--grbl", "0.9"}, "\x18?", "\r\nGrbl 0.9j ['$' for help]\r\n<Idle,MPos:0.000,0.000,0.000,WPos:0.000,0.000,0.000>\r\n"},
         StartCase{"Locked", {"--locked"}, "\x18G0X1\n", kBanner + "[MSG:'$H'|'$X' to unlock]\r\nerror:9\r\n"},
@@ -237,7 +237,7 @@ std::ostream& operator<<(std::ostream& os, const VanishCase& c)
     return os << c.name;
 }
 
-class Vanish : public Grblsim, public ::testing::WithParamInterface<VanishCase> {};
+class Vanish : public SimPty, public ::testing::WithParamInterface<VanishCase> {};
 
 TEST_P(Vanish, ClosesThePortAndRemovesTheLink)
 {
@@ -255,7 +255,7 @@ TEST_P(Vanish, ClosesThePortAndRemovesTheLink)
         << "error " << port.error();
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, Vanish,
+INSTANTIATE_TEST_SUITE_P(SimPty, Vanish,
                          ::testing::Values(VanishCase{"OnCommand", {}, true},
                                            VanishCase{"AfterTime", {"--vanish-after", "0.3"}, false}),
                          [](const auto& info) { return std::string(info.param.name); });
