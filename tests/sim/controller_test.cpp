@@ -314,6 +314,21 @@ TEST_F(Sim, FullPlannerHoldsBackOkAndEveryLineAfterIt)
     EXPECT_EQ(c->stateName(), "Idle");
 }
 
+TEST_F(Sim, ResetDropsQueuedMotionAndWaitingLinesUnanswered)
+{
+    std::string lines = "G91F6000\n";
+    for (int i = 0; i < 17; ++i) lines += "G1X1\n";
+    send(lines);
+    ASSERT_EQ(c->waitingLines(), 2u);
+    after(5);
+    EXPECT_EQ(send("\x18"), "ALARM:3\r\n");
+    EXPECT_EQ(c->queuedBlocks(), 0u);
+    EXPECT_EQ(c->waitingLines(), 0u);
+    EXPECT_EQ(after(1000), kBanner11 + kLock11);
+    EXPECT_DOUBLE_EQ(c->machinePos().x, 0.5);
+    EXPECT_EQ(c->stateName(), "Alarm");
+}
+
 struct SpindleCase {
     std::string setup;
     std::string line;
