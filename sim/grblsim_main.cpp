@@ -191,21 +191,9 @@ int main(int argc, char** argv)
     tcsetattr(slave, TCSANOW, &tio);
     setNonBlocking(master);
 
-    struct stat st{};
-    if (lstat(linkPath.c_str(), &st) == 0) {
-        if (!S_ISLNK(st.st_mode)) {
-            std::fprintf(stderr, "grblsim: %s exists and is not a link; not replacing it\n", linkPath.c_str());
-            return 1;
-        }
-        unlink(linkPath.c_str());
-    }
-    if (symlink(slaveName.c_str(), linkPath.c_str()) != 0) {
-        std::fprintf(stderr, "grblsim: cannot create link %s: %s\n", linkPath.c_str(), std::strerror(errno));
-        return 1;
-    }
-
+    // Signals are caught before the link exists, so no signal can leave it behind.
     if (pipe(g_signalPipe) != 0) {
-        unlink(linkPath.c_str());
+        std::fprintf(stderr, "grblsim: cannot create a pipe: %s\n", std::strerror(errno));
         return 1;
     }
     setNonBlocking(g_signalPipe[0]);
@@ -218,6 +206,19 @@ int main(int argc, char** argv)
     sigaction(SIGHUP, &sa, nullptr);
     sigaction(SIGUSR1, &sa, nullptr);
     signal(SIGPIPE, SIG_IGN);
+
+    struct stat st{};
+    if (lstat(linkPath.c_str(), &st) == 0) {
+        if (!S_ISLNK(st.st_mode)) {
+            std::fprintf(stderr, "grblsim: %s exists and is not a link; not replacing it\n", linkPath.c_str());
+            return 1;
+        }
+        unlink(linkPath.c_str());
+    }
+    if (symlink(slaveName.c_str(), linkPath.c_str()) != 0) {
+        std::fprintf(stderr, "grblsim: cannot create link %s: %s\n", linkPath.c_str(), std::strerror(errno));
+        return 1;
+    }
 
     std::printf("%s\n", linkPath.c_str());
     std::fflush(stdout);
