@@ -51,11 +51,11 @@ public:
     const std::vector<std::string>& log() const; // every received line without its line end; real-time bytes as "[?]", "[!]", "[~]", "[RESET]"
     Position machinePos() const;
     Position workPos() const;
-    std::string stateName() const;             // "Idle", "Run", "Hold:0", "Alarm" (0.9: "Hold")
+    std::string stateName() const;             // "Idle", "Run", "Hold:0", "Alarm" (0.9: "Hold"); a hold while idle also reads Hold, as on the firmware
     bool spindleOn() const;
     double spindleSpeed() const;               // programmed S while the spindle turns, else 0
     void injectOutput(std::string bytes);      // garbage on demand, delivered at once
-    void setSilent(bool);
+    void setSilent(bool);                      // while silent, lines are still handled; only the answers are lost
 
     void clearLog() { log_.clear(); }          // for long runs that have already passed the lines on
 
