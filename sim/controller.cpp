@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <utility>
 
@@ -37,12 +38,13 @@ enum Err {
 // of the process that hosts us (Qt programs switch to the user's locale).
 std::string fixed(double v, int decimals)
 {
-    const double scale = std::pow(10.0, decimals);
-    double r = std::round(v * scale) / scale;
-    if (r == 0) r = 0;  // no "-0.000"
-    std::array<char, 64> buf{};
-    auto res = std::to_chars(buf.data(), buf.data() + buf.size(), r, std::chars_format::fixed, decimals);
-    return std::string(buf.data(), res.ptr);
+    std::array<char, 512> buf{};  // room for any double written out in full
+    auto res = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed, decimals);
+    if (res.ec != std::errc()) return "0";
+    std::string text(buf.data(), res.ptr);
+    // No "-0.000": a hair below zero reads as zero.
+    if (text.front() == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+    return text;
 }
 
 std::string triple(const Position& p)
@@ -63,30 +65,6 @@ double& axis(Position& p, int i)
 double distance(const Position& a, const Position& b)
 {
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
-}
-
-// What the firmware keeps of a line: no spaces or control characters, no
-// comments, upper case. Returns false when it no longer fits the line buffer.
-bool cleanLine(std::string_view raw, std::string& out)
-{
-    out.clear();
-    bool inParens = false;
-    for (char c : raw) {
-        const auto u = static_cast<unsigned char>(c);
-        if (inParens) {
-            if (c == ')') inParens = false;
-            continue;
-        }
-        if (c == '(') {
-            inParens = true;
-            continue;
-        }
-        if (c == ';') break;
-        if (u <= ' ' || u >= 0x7f) continue;
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        out.push_back(c);
-    }
-    return out.size() <= Controller::kMaxLineLength;
 }
 
 struct Word {
@@ -143,13 +121,22 @@ struct Controller::Plan {
     Position g92;
     std::vector<Block> blocks;
     Position plannerEnd;
-    bool needsSync = false;  // spindle changes wait until the machine stands still
+    bool needsSync = false;  // spindle commands wait until the machine stands still
 };
 
 Controller::Controller(Options o) : opt_(std::move(o)), silent_(opt_.silent)
 {
     if (!(opt_.rapidMmPerMin > 0)) opt_.rapidMmPerMin = 500;
     if (opt_.replyDelayMs < 0) opt_.replyDelayMs = 0;
+    // Stock settings of the firmware, with our rapid rate as the max rates.
+    const std::string rapid = fixed(opt_.rapidMmPerMin, 3);
+    settings_ = {{0, "10"},        {1, "25"},        {2, "0"},         {3, "0"},         {4, "0"},
+                 {5, "0"},         {6, "0"},         {10, "1"},        {11, "0.010"},    {12, "0.002"},
+                 {13, "0"},        {20, "0"},        {21, "0"},        {22, "0"},        {23, "0"},
+                 {24, "25.000"},   {25, "500.000"},  {26, "250"},      {27, "1.000"},    {30, "1000"},
+                 {31, "0"},        {32, "0"},        {100, "250.000"}, {101, "250.000"}, {102, "250.000"},
+                 {110, rapid},      {111, rapid},     {112, rapid},     {120, "10.000"},  {121, "10.000"},
+                 {122, "10.000"},  {130, "200.000"}, {131, "200.000"}, {132, "200.000"}};
     emit(banner());
     if (!opt_.garbageAtStart.empty()) emit(opt_.garbageAtStart);
     if (opt_.startLocked) {
@@ -228,6 +215,33 @@ std::string Controller::errorLine(int code) const
 
 // --- input ----------------------------------------------------------------
 
+// What the firmware keeps of a line: no spaces or control characters, no
+// comments, upper case, and no more than its buffer holds.
+void Controller::LineBuffer::add(char c)
+{
+    if (raw.size() < kKeptRawBytes) raw.push_back(c);
+    const auto u = static_cast<unsigned char>(c);
+    if (inComment) return;
+    if (inParens) {
+        if (c == ')') inParens = false;
+        return;
+    }
+    if (c == '(') {
+        inParens = true;
+        return;
+    }
+    if (c == ';') {
+        inComment = true;
+        return;
+    }
+    if (u <= ' ' || u >= 0x7f) return;
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (cleaned.size() < kMaxLineLength)
+        cleaned.push_back(c);
+    else
+        overflow = true;
+}
+
 void Controller::receive(std::string_view bytes)
 {
     for (char c : bytes) {
@@ -252,13 +266,13 @@ void Controller::receive(std::string_view bytes)
             break;
         case '\r':
         case '\n':
-            log_.push_back(partial_);
-            lines_.push_back(Line{++lineCount_, partial_});
-            partial_.clear();
+            log_.push_back(partial_.raw);
+            lines_.push_back(Line{++lineCount_, partial_.cleaned, partial_.overflow});
+            partial_ = LineBuffer{};
             processLines();  // answers go out in the order the bytes came
             break;
         default:
-            partial_.push_back(c);
+            partial_.add(c);
             break;
         }
     }
@@ -279,8 +293,8 @@ bool Controller::handleLine(const Line& line)
         emit(errorLine(opt_.errorCode));
         return true;
     }
-    std::string cleaned;
-    if (!cleanLine(line.text, cleaned)) {
+    const std::string& cleaned = line.cleaned;
+    if (line.overflow) {
         emit(errorLine(kLineOverflow));
         return true;
     }
@@ -338,12 +352,56 @@ void Controller::handleSystem(const std::string& cmd)
     } else if (cmd == "$I") {
         emit(v11 ? "[VER:1.1h.20190825:]\r\n[OPT:V,15,128]\r\n" : "[0.9j.20160726:]\r\n");
         emit("ok\r\n");
+    } else if (cmd == "$$") {
+        std::string s;
+        for (const auto& [number, value] : settings_) s += "$" + std::to_string(number) + "=" + value + "\r\n";
+        emit(s);
+        emit("ok\r\n");
+    } else if (cmd == "$#") {
+        std::string s;
+        for (const char* name : {"G54", "G55", "G56", "G57", "G58", "G59", "G28", "G30"})
+            s += std::string("[") + name + ":0.000,0.000,0.000]\r\n";
+        s += "[G92:" + triple(g92_) + "]\r\n[TLO:0.000]\r\n";
+        s += v11 ? "[PRB:0.000,0.000,0.000:0]\r\n" : "[PRB:0.000,0.000,0.000]\r\n";
+        emit(s);
+        emit("ok\r\n");
+    } else if (cmd.size() > 1 && cmd[1] >= '0' && cmd[1] <= '9') {
+        emit(writeSetting(cmd));
     } else if (cmd == "$" && v11) {
         emit("[HLP:$$ $# $G $I $N $x=val $Nx=line $J=line $SLP $C $X $H ~ ! ? ctrl-x]\r\n");
         emit("ok\r\n");
     } else {
         emit("ok\r\n");
     }
+}
+
+// "$N=V": stored for "$$"; the max rates ($110-$112) set the rapid rate,
+// taken as the slowest axis so that a diagonal rapid never exceeds any limit.
+std::string Controller::writeSetting(const std::string& cmd)
+{
+    const auto eq = cmd.find('=');
+    int number = -1;
+    double value = 0;
+    if (eq == std::string::npos) return errorLine(3);
+    auto n = std::from_chars(cmd.data() + 1, cmd.data() + eq, number);
+    if (n.ec != std::errc() || n.ptr != cmd.data() + eq) return errorLine(3);
+    auto v = std::from_chars(cmd.data() + eq + 1, cmd.data() + cmd.size(), value, std::chars_format::fixed);
+    if (v.ec != std::errc() || v.ptr != cmd.data() + cmd.size() || eq + 1 == cmd.size()) return errorLine(kBadNumberFormat);
+    if (value < 0) return errorLine(kNegativeValue);
+    auto it = std::find_if(settings_.begin(), settings_.end(), [&](const auto& kv) { return kv.first == number; });
+    if (it == settings_.end()) return errorLine(3);
+    const bool integer = it->second.find('.') == std::string::npos;
+    it->second = fixed(value, integer ? 0 : 3);
+    if (number >= 110 && number <= 112 && value > 0) {
+        double slowest = std::numeric_limits<double>::infinity();
+        for (const auto& [k, text] : settings_) {
+            double rate = 0;
+            if (k >= 110 && k <= 112 && std::from_chars(text.data(), text.data() + text.size(), rate).ec == std::errc())
+                slowest = std::min(slowest, rate);
+        }
+        if (std::isfinite(slowest) && slowest > 0) opt_.rapidMmPerMin = slowest;
+    }
+    return "ok\r\n";
 }
 
 // Reads one cleaned G-code line the way the firmware's parser does: collect
@@ -466,8 +524,10 @@ int Controller::planLine(const std::string& cleaned, Plan& plan) const
 
     plan.modal = m;
     plan.plannerEnd = plannerPos_;
+    // The spindle must not start, stop or change speed under a moving tool:
+    // every M3/M4/M5, and a new S while it turns, waits for the motion to end.
     const bool spindleRuns = modal_.spindle != 5;
-    plan.needsSync = (spindleWord && m.spindle != modal_.spindle) || (spindleRuns && has('S') && m.s != modal_.s);
+    plan.needsSync = spindleWord || (spindleRuns && has('S') && m.s != modal_.s);
 
     if (nonModal == kDwell && val('P') > 0) {
         Block b;
@@ -532,7 +592,7 @@ void Controller::softReset()
     plannerPos_ = here;
     queue_.clear();
     blockElapsedMs_ = 0;
-    partial_.clear();
+    partial_ = LineBuffer{};
     lines_.clear();
     held_ = false;
     modal_ = Modal{};
@@ -554,7 +614,7 @@ void Controller::finishAlarmReset()
 {
     resetting_ = false;
     // Whatever arrived during the reset routine is gone with the input buffer.
-    partial_.clear();
+    partial_ = LineBuffer{};
     lines_.clear();
     emit(banner());
     emit(lockMessage());
@@ -568,8 +628,11 @@ void Controller::statusReport()
     if (opt_.version == Version::V11) {
         double feed = 0;
         if (state == "Run" && !queue_.empty() && !queue_.front().dwell) feed = queue_.front().rateMmPerMin;
-        s += "|MPos:" + triple(mpos) + "|FS:" + fixed(feed, 0) + "," + fixed(spindleSpeed(), 0);
-        if (wcoPending_) {
+        // $10=0 asks for work positions instead of machine positions.
+        const auto mask = std::find_if(settings_.begin(), settings_.end(), [](const auto& kv) { return kv.first == 10; });
+        const bool machine = mask == settings_.end() || (std::atoi(mask->second.c_str()) & 1);
+        s += (machine ? "|MPos:" + triple(mpos) : "|WPos:" + triple(minus(mpos, g92_))) + "|FS:" + fixed(feed, 0) + "," + fixed(spindleSpeed(), 0);
+        if (wcoPending_ && !silent_) {
             s += "|WCO:" + triple(g92_);
             wcoPending_ = false;
         }
@@ -584,7 +647,7 @@ void Controller::statusReport()
 
 void Controller::advance(double ms)
 {
-    if (!(ms > 0)) return;
+    if (!(ms > 0) || !std::isfinite(ms)) return;  // "forever" is not a time to run to
     double remaining = ms;
     while (remaining > 0) {
         double step = remaining;

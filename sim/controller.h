@@ -11,6 +11,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace grblsim {
@@ -50,11 +51,13 @@ public:
     const std::vector<std::string>& log() const; // every received line without its line end; real-time bytes as "[?]", "[!]", "[~]", "[RESET]"
     Position machinePos() const;
     Position workPos() const;
-    std::string stateName() const;             // "Idle", "Run", "Hold:0", "Alarm" (0.9: "Hold")
+    std::string stateName() const;             // "Idle", "Run", "Hold:0", "Alarm" (0.9: "Hold"); a hold while idle also reads Hold, as on the firmware
     bool spindleOn() const;
     double spindleSpeed() const;               // programmed S while the spindle turns, else 0
     void injectOutput(std::string bytes);      // garbage on demand, delivered at once
-    void setSilent(bool);
+    void setSilent(bool);                      // while silent, lines are still handled; only the answers are lost
+
+    void clearLog() { log_.clear(); }          // for long runs that have already passed the lines on
 
     bool locked() const { return locked_; }
     std::size_t queuedBlocks() const { return queue_.size(); }
@@ -80,9 +83,21 @@ private:
         double dueMs;
         std::string bytes;
     };
+    // A line as it arrives. The firmware cleans it byte by byte (spaces and
+    // comments never take room in its buffer); the raw text is kept for the log.
+    struct LineBuffer {
+        static constexpr std::size_t kKeptRawBytes = 4096;
+        std::string raw;
+        std::string cleaned;
+        bool overflow = false;
+        bool inParens = false;
+        bool inComment = false;
+        void add(char c);
+    };
     struct Line {
         int number;
-        std::string text;
+        std::string cleaned;
+        bool overflow;
     };
 
     void emit(std::string bytes);
@@ -90,6 +105,7 @@ private:
     void processLines();
     bool handleLine(const Line& line);   // false: must wait for the machine
     void handleSystem(const std::string& cmd);
+    std::string writeSetting(const std::string& cmd);
     int planLine(const std::string& cleaned, Plan& plan) const;
     void softReset();
     void finishAlarmReset();
@@ -100,9 +116,10 @@ private:
     Position interpolated() const;
 
     Options opt_;
+    std::vector<std::pair<int, std::string>> settings_;
     double now_ = 0;
     std::deque<Outgoing> out_;
-    std::string partial_;
+    LineBuffer partial_;
     std::deque<Line> lines_;
     int lineCount_ = 0;
     std::vector<std::string> log_;

@@ -42,13 +42,19 @@ const char* const kHelp =
     "  --rapid MM_PER_MIN     G0 rate (default 500)\n"
     "  --speed FACTOR         run simulated time FACTOR times faster (default 1)\n"
     "  --silent               never answer anything\n"
-    "  --reply-delay MS       deliver every answer MS later\n"
+    "  --reply-delay MS       deliver every answer MS later (simulated time,\n"
+    "                         so --speed shortens it too)\n"
     "  --locked               start in alarm lock (needs $X)\n"
+    "  --error-on-line N      answer the Nth received line (counting every\n"
+    "                         line) with an error instead of ok\n"
+    "  --error-code CODE      the error that line gets (default 20)\n"
+    "  --garbage TEXT         send TEXT right after the start banner\n"
     "  --vanish-after SECONDS close the port and remove the link after that\n"
-    "                         time, then exit (SIGUSR1 does it at any time)\n"
+    "                         many real seconds, then exit, like a machine\n"
+    "                         unplugged (SIGUSR1 does it at any time)\n"
     "  --help                 this text\n"
     "\n"
-    "SIGTERM and SIGINT end the program and remove the link.\n";
+    "SIGTERM, SIGINT and SIGHUP end the program and remove the link.\n";
 
 int g_signalPipe[2] = {-1, -1};
 
@@ -124,6 +130,8 @@ int main(int argc, char** argv)
             linkPath = value;
         } else if (arg == "--log") {
             logPath = value;
+        } else if (arg == "--garbage") {
+            options.garbageAtStart = value;
         } else if (arg == "--grbl") {
             if (value == "0.9")
                 options.version = grblsim::Version::V09;
@@ -139,6 +147,10 @@ int main(int argc, char** argv)
             speed = number;
         } else if (arg == "--reply-delay") {
             options.replyDelayMs = static_cast<int>(std::lround(number));
+        } else if (arg == "--error-on-line" && number == std::floor(number)) {
+            options.errorOnLine = static_cast<int>(number);
+        } else if (arg == "--error-code" && number == std::floor(number) && number <= 255) {
+            options.errorCode = static_cast<int>(number);
         } else if (arg == "--vanish-after") {
             vanishAfterS = number;
         } else {
@@ -179,6 +191,22 @@ int main(int argc, char** argv)
     tcsetattr(slave, TCSANOW, &tio);
     setNonBlocking(master);
 
+    // Signals are caught before the link exists, so no signal can leave it behind.
+    if (pipe(g_signalPipe) != 0) {
+        std::fprintf(stderr, "grblsim: cannot create a pipe: %s\n", std::strerror(errno));
+        return 1;
+    }
+    setNonBlocking(g_signalPipe[0]);
+    setNonBlocking(g_signalPipe[1]);
+    struct sigaction sa{};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+    sigaction(SIGUSR1, &sa, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
     struct stat st{};
     if (lstat(linkPath.c_str(), &st) == 0) {
         if (!S_ISLNK(st.st_mode)) {
@@ -192,26 +220,11 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    if (pipe(g_signalPipe) != 0) {
-        unlink(linkPath.c_str());
-        return 1;
-    }
-    setNonBlocking(g_signalPipe[0]);
-    setNonBlocking(g_signalPipe[1]);
-    struct sigaction sa{};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGUSR1, &sa, nullptr);
-    signal(SIGPIPE, SIG_IGN);
-
     std::printf("%s\n", linkPath.c_str());
     std::fflush(stdout);
 
     using Clock = std::chrono::steady_clock;
     grblsim::Controller sim(options);
-    std::size_t logged = 0;
     std::string pending;
     auto last = Clock::now();
     const bool vanishes = vanishAfterS.has_value();
@@ -229,10 +242,10 @@ int main(int argc, char** argv)
     while (running) {
         catchUp();
         if (logFile) {
-            const auto& entries = sim.log();
-            for (; logged < entries.size(); ++logged) std::fprintf(logFile, "%s\n", entries[logged].c_str());
+            for (const auto& entry : sim.log()) std::fprintf(logFile, "%s\n", entry.c_str());
             std::fflush(logFile);
         }
+        sim.clearLog();  // a server may run for days of status polls
         pending += sim.takeOutput();
         if (!writeAll(master, pending)) {
             std::fprintf(stderr, "grblsim: write failed: %s\n", std::strerror(errno));
@@ -277,8 +290,7 @@ int main(int argc, char** argv)
     }
 
     if (logFile) {
-        const auto& entries = sim.log();
-        for (; logged < entries.size(); ++logged) std::fprintf(logFile, "%s\n", entries[logged].c_str());
+        for (const auto& entry : sim.log()) std::fprintf(logFile, "%s\n", entry.c_str());
         std::fclose(logFile);
     }
     // Remove the link only if it still points at our terminal.

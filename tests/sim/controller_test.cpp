@@ -70,7 +70,7 @@ TEST_P(Lines, AnswerExactly)
 const std::string k79 = "G0X" + std::string(76, '1');  // exactly the firmware's line buffer
 const std::string k80 = "G0X" + std::string(77, '1');
 
-INSTANTIATE_TEST_SUITE_P(Grbl11, Lines, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Sim, Lines, ::testing::Values(
     LineCase{"G21\n", "ok\r\n"},
     LineCase{"\n", "ok\r\n"},
     LineCase{"\r", "ok\r\n"},
@@ -111,11 +111,19 @@ INSTANTIATE_TEST_SUITE_P(Grbl11, Lines, ::testing::Values(
     LineCase{k79 + "\n", "ok\r\n"},
     LineCase{k80 + "\n", "error:11\r\n"},
     LineCase{"G0 X 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\n", "ok\r\n"},
+    LineCase{std::string(2000, ' ') + "G21\n", "ok\r\n"},  // spaces take no room in the line buffer
+    LineCase{"G0X1(" + std::string(100, 'c') + ")\n", "ok\r\n"},
     LineCase{"$X\n", "ok\r\n"},
+    LineCase{"$H\n", "error:5\r\n"},
+    LineCase{"$110=800\n", "ok\r\n"},
+    LineCase{"$999=1\n", "error:3\r\n"},
+    LineCase{"$110=abc\n", "error:2\r\n"},
+    LineCase{"$110=\n", "error:2\r\n"},
+    LineCase{"$110=-5\n", "error:4\r\n"},
     LineCase{"$G\n", "[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]\r\nok\r\n"},
     LineCase{"G91G20F10\n$G\n", "ok\r\n[GC:G0 G54 G17 G20 G91 G94 M5 M9 T0 F10 S0]\r\nok\r\n"}));
 
-TEST(Grbl09, ErrorsInWords)
+TEST(SimGrbl09, ErrorsInWords)
 {
     const std::vector<LineCase> cases = {
         {"G1X1\n", "error: Undefined feed rate\r\n"},
@@ -187,7 +195,7 @@ TEST_P(AlarmAfterReset, LocksUntilUnlocked)
     EXPECT_EQ(c->stateName(), "Run");
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, AlarmAfterReset, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Sim, AlarmAfterReset, ::testing::Values(
     AlarmTexts{Version::V11, kBanner11, "ALARM:3\r\n", kLock11, "[MSG:Caution: Unlocked]\r\n", "error:9\r\n"},
     AlarmTexts{Version::V09, kBanner09, "ALARM: Abort during cycle\r\n", "['$H'|'$X' to unlock]\r\n", "[Caution: Unlocked]\r\n", "error: Alarm lock\r\n"}));
 
@@ -269,6 +277,8 @@ TEST_F(Sim, FeedMoveTakesItsTimeUnderTheVirtualClock)
     EXPECT_DOUBLE_EQ(c->machinePos().x, 10.0);
     EXPECT_DOUBLE_EQ(c->nowMs(), 1000);
     EXPECT_TRUE(std::isinf(c->msUntilNextEvent()));
+    after(c->msUntilNextEvent());  // nothing pending: the clock stays put
+    EXPECT_DOUBLE_EQ(c->nowMs(), 1000);
 }
 
 TEST_F(Sim, RapidMoveUsesTheRapidRate)
@@ -304,6 +314,21 @@ TEST_F(Sim, FullPlannerHoldsBackOkAndEveryLineAfterIt)
     EXPECT_EQ(c->stateName(), "Idle");
 }
 
+TEST_F(Sim, ResetDropsQueuedMotionAndWaitingLinesUnanswered)
+{
+    std::string lines = "G91F6000\n";
+    for (int i = 0; i < 17; ++i) lines += "G1X1\n";
+    send(lines);
+    ASSERT_EQ(c->waitingLines(), 2u);
+    after(5);
+    EXPECT_EQ(send("\x18"), "ALARM:3\r\n");
+    EXPECT_EQ(c->queuedBlocks(), 0u);
+    EXPECT_EQ(c->waitingLines(), 0u);
+    EXPECT_EQ(after(1000), kBanner11 + kLock11);
+    EXPECT_DOUBLE_EQ(c->machinePos().x, 0.5);
+    EXPECT_EQ(c->stateName(), "Alarm");
+}
+
 struct SpindleCase {
     std::string setup;
     std::string line;
@@ -317,7 +342,7 @@ std::ostream& operator<<(std::ostream& os, const SpindleCase& sc)
 
 class SpindleSync : public Sim, public ::testing::WithParamInterface<SpindleCase> {};
 
-TEST_P(SpindleSync, WaitsForQueuedMotionOnlyWhenTheSpindleChanges)
+TEST_P(SpindleSync, SpindleCommandsWaitForQueuedMotion)
 {
     const auto& p = GetParam();
     if (!p.setup.empty()) {
@@ -335,15 +360,16 @@ TEST_P(SpindleSync, WaitsForQueuedMotionOnlyWhenTheSpindleChanges)
     EXPECT_EQ(after(1), p.waits ? kOk : "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, SpindleSync, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(Sim, SpindleSync, ::testing::Values(
     SpindleCase{"", "M3S1000\n", true},
     SpindleCase{"", "M4\n", true},
     SpindleCase{"M3S1000\n", "M5\n", true},
     SpindleCase{"M3S1000\n", "S2000\n", true},
-    SpindleCase{"M3S1000\n", "M3\n", false},
+    SpindleCase{"M3S1000\n", "M3\n", true},
     SpindleCase{"M3S1000\n", "S1000\n", false},
     SpindleCase{"", "S2000\n", false},
-    SpindleCase{"", "M5\n", false}));
+    SpindleCase{"", "M5\n", true},
+    SpindleCase{"", "G0X1\n", false}));
 
 TEST_F(Sim, SpindleStateFollowsItsLines)
 {
@@ -385,6 +411,41 @@ TEST_F(Sim, OffsetAndRelativeMovesCountFromThePlannerPosition)
     EXPECT_EQ(send("G92.1\n?"), "ok\r\n<Idle|MPos:11.000,2.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\n");
 }
 
+TEST_F(Sim, MaxRateSettingsSetTheRapidRateAndShowInTheList)
+{
+    ASSERT_EQ(send("$110=1200\n$111=1200\n"), "ok\r\nok\r\n");
+    send("G0X3Y4\n");
+    EXPECT_DOUBLE_EQ(c->msUntilNextEvent(), 600);  // $112 still holds it at 500 mm/min
+    after(600);
+    ASSERT_EQ(send("$112=1200\n"), kOk);
+    send("G0X0Y0\n");
+    EXPECT_DOUBLE_EQ(c->msUntilNextEvent(), 250);
+    const std::string list = send("$$\n");
+    EXPECT_NE(list.find("\r\n$110=1200.000\r\n$111=1200.000\r\n$112=1200.000\r\n$120=10.000\r\n"), std::string::npos);
+    EXPECT_TRUE(list.starts_with("$0=10\r\n$1=25\r\n"));
+    EXPECT_TRUE(list.ends_with("$132=200.000\r\nok\r\n"));
+}
+
+TEST_F(Sim, OffsetsListAndWorkPositionReports)
+{
+    send("G0X2\n");
+    after(1000);
+    send("G92X0.5\n?");
+    EXPECT_EQ(send("$#\n"),
+              "[G54:0.000,0.000,0.000]\r\n[G55:0.000,0.000,0.000]\r\n[G56:0.000,0.000,0.000]\r\n"
+              "[G57:0.000,0.000,0.000]\r\n[G58:0.000,0.000,0.000]\r\n[G59:0.000,0.000,0.000]\r\n"
+              "[G28:0.000,0.000,0.000]\r\n[G30:0.000,0.000,0.000]\r\n[G92:1.500,0.000,0.000]\r\n"
+              "[TLO:0.000]\r\n[PRB:0.000,0.000,0.000:0]\r\nok\r\n");
+    EXPECT_EQ(send("$10=0\n?"), "ok\r\n<Idle|WPos:0.500,0.000,0.000|FS:0,0>\r\n");
+}
+
+TEST_F(Sim, FarMovesStillReportInFull)
+{
+    const std::string far = "1267650600228229401496703205376";  // 2^100, exact in a double
+    ASSERT_EQ(send("G92X" + far + "Y0.0001\n?"),
+              "ok\r\n<Idle|MPos:0.000,0.000,0.000|FS:0,0|WCO:-" + far + ".000,0.000,0.000>\r\n");
+}
+
 TEST_F(Sim, InchLinesMoveInMillimetres)
 {
     send("G20G1X1F10\n");  // 25.4 mm at 254 mm/min
@@ -420,7 +481,7 @@ TEST_F(Sim, FiftyHoleJobRunsToTheEnd)
 
 // --- faults on demand ---
 
-TEST(Faults, SilentControllerAnswersNothingUntilToldOtherwise)
+TEST(SimFaults, SilentControllerAnswersNothingUntilToldOtherwise)
 {
     Options o;
     o.silent = true;
@@ -434,7 +495,7 @@ TEST(Faults, SilentControllerAnswersNothingUntilToldOtherwise)
     EXPECT_EQ(c.takeOutput(), kOk);
 }
 
-TEST(Faults, EveryAnswerComesLate)
+TEST(SimFaults, EveryAnswerComesLate)
 {
     Options o;
     o.replyDelayMs = 100;
@@ -452,7 +513,7 @@ TEST(Faults, EveryAnswerComesLate)
     EXPECT_EQ(c.takeOutput(), "ok\r\n<Idle|MPos:0.000,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\n");
 }
 
-TEST(Faults, StartsLocked)
+TEST(SimFaults, StartsLocked)
 {
     Options o;
     o.startLocked = true;
@@ -467,7 +528,7 @@ TEST(Faults, StartsLocked)
     EXPECT_EQ(c.takeOutput(), "[MSG:Caution: Unlocked]\r\nok\r\nok\r\n");
 }
 
-TEST(Faults, ErrorOnAChosenLineCountingEveryLine)
+TEST(SimFaults, ErrorOnAChosenLineCountingEveryLine)
 {
     Options o;
     o.errorOnLine = 3;
@@ -478,7 +539,7 @@ TEST(Faults, ErrorOnAChosenLineCountingEveryLine)
     EXPECT_EQ(c.takeOutput(), "ok\r\nok\r\nerror:22\r\nok\r\n[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]\r\nok\r\n");
 }
 
-TEST(Faults, GarbageAtStartAndOnDemand)
+TEST(SimFaults, GarbageAtStartAndOnDemand)
 {
     Options o;
     o.garbageAtStart = std::string("\xff\x00zz", 4);

@@ -12,6 +12,7 @@
 
 #include <signal.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ namespace {
 constexpr int kDeadlineMs = 5000;
 const std::string kBanner = "\r\nGrbl 1.1h ['$' for help]\r\n";
 
-class Grblsim : public ::testing::Test {
+class SimPty : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -129,7 +130,7 @@ protected:
     QSerialPort port;
 };
 
-TEST_F(Grblsim, ServesASessionLikeAMachine)
+TEST_F(SimPty, ServesASessionLikeAMachine)
 {
     launch({});
     openPort();
@@ -170,7 +171,7 @@ TEST_F(Grblsim, ServesASessionLikeAMachine)
     EXPECT_FALSE(QFileInfo(link).isSymLink());
 }
 
-TEST_F(Grblsim, KeepsServingWhenThePortIsReopened)
+TEST_F(SimPty, KeepsServingWhenThePortIsReopened)
 {
     launch({});
     for (int round = 0; round < 2; ++round) {
@@ -184,7 +185,7 @@ TEST_F(Grblsim, KeepsServingWhenThePortIsReopened)
     EXPECT_EQ(logLines(), (std::vector<std::string>{"$X", "$X"}));
 }
 
-TEST_F(Grblsim, ReplacesAStaleLink)
+TEST_F(SimPty, ReplacesAStaleLink)
 {
     ASSERT_TRUE(QFile::link(dir.filePath("gone"), link));
     launch({});
@@ -193,13 +194,50 @@ TEST_F(Grblsim, ReplacesAStaleLink)
     EXPECT_TRUE(readUntilEndsWith(kBanner).ends_with(kBanner));
 }
 
+struct StartCase {
+    const char* name;
+    QStringList args;
+    std::string sent;
+    std::string answerTail;
+};
+
+std::ostream& operator<<(std::ostream& os, const StartCase& c)
+{
+    return os << c.name;
+}
+
+class StartOptions : public SimPty, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartOptions, ReachTheController)
+{
+    launch(GetParam().args);
+    openPort();
+    write(GetParam().sent);
+    const std::string got = readUntilEndsWith(GetParam().answerTail);
+    EXPECT_TRUE(got.ends_with(GetParam().answerTail)) << got;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SimPty, StartOptions,
+    ::testing::Values(
+        StartCase{"Grbl09", {"--grbl", "0.9"}, "\x18?", "\r\nGrbl 0.9j ['$' for help]\r\n<Idle,MPos:0.000,0.000,0.000,WPos:0.000,0.000,0.000>\r\n"},
+        StartCase{"Locked", {"--locked"}, "\x18G0X1\n", kBanner + "[MSG:'$H'|'$X' to unlock]\r\nerror:9\r\n"},
+        StartCase{"ErrorOnLine", {"--error-on-line", "2", "--error-code", "33"}, "G21\nG21\nG21\n", "ok\r\nerror:33\r\nok\r\n"},
+        StartCase{"ReplyDelay", {"--reply-delay", "500"}, "\x18G21\n", kBanner + "ok\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct VanishCase {
     const char* name;
     QStringList args;
     bool bySignal;
 };
 
-class Vanish : public Grblsim, public ::testing::WithParamInterface<VanishCase> {};
+std::ostream& operator<<(std::ostream& os, const VanishCase& c)
+{
+    return os << c.name;
+}
+
+class Vanish : public SimPty, public ::testing::WithParamInterface<VanishCase> {};
 
 TEST_P(Vanish, ClosesThePortAndRemovesTheLink)
 {
@@ -209,9 +247,15 @@ TEST_P(Vanish, ClosesThePortAndRemovesTheLink)
     EXPECT_TRUE(waitForExit());
     EXPECT_EQ(proc.exitCode(), 0);
     EXPECT_FALSE(QFileInfo(link).isSymLink());
+    // To the program this looks like a USB cable pulled out: the next read
+    // fails (Qt reports a read error for a pty, a resource error for USB).
+    QDeadlineTimer deadline(kDeadlineMs);
+    while (port.error() == QSerialPort::NoError && !deadline.hasExpired()) port.waitForReadyRead(20);
+    EXPECT_TRUE(port.error() == QSerialPort::ReadError || port.error() == QSerialPort::ResourceError)
+        << "error " << port.error();
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, Vanish,
+INSTANTIATE_TEST_SUITE_P(SimPty, Vanish,
                          ::testing::Values(VanishCase{"OnCommand", {}, true},
                                            VanishCase{"AfterTime", {"--vanish-after", "0.3"}, false}),
                          [](const auto& info) { return std::string(info.param.name); });
