@@ -9,11 +9,15 @@ namespace {
 struct Key {
     QLatin1String text;  // as searched in the upper-cased line
     QString Settings::*setting;
+    // Values come back in capitals, as the file's readers have always seen
+    // them, except the port: device names on this system are case-sensitive
+    // (ttyUSB0 is not TTYUSB0), and a capitalised name would never connect.
+    bool keepsCase = false;
 };
 
 // No key occurs inside another, so the order of the search does not matter.
 const Key keys[] = {
-    {QLatin1String("COMPORT="), &Settings::COMport},
+    {QLatin1String("COMPORT="), &Settings::COMport, true},
     {QLatin1String("XYSPEED="), &Settings::XYspeed},
     {QLatin1String("ZDNSPEED="), &Settings::ZDNspeed},
     {QLatin1String("ZUPSPEED="), &Settings::ZUPspeed},
@@ -31,9 +35,9 @@ void applySettingsLine(const QString& line, Settings& settings) {
     const QString upper = upperAscii(line);
     // The value is what follows the first "=" of the whole line, not of the
     // key, so "A=B XYSPEED=F300" gives XYspeed "B XYSPEED=F300".
-    const QString value = upper.mid(upper.indexOf(QLatin1Char('=')) + 1);
+    const qsizetype from = upper.indexOf(QLatin1Char('=')) + 1;
     for (const Key& key : keys)
-        if (upper.contains(key.text)) settings.*key.setting = value;
+        if (upper.contains(key.text)) settings.*key.setting = (key.keepsCase ? line : upper).mid(from);
 }
 
 QStringList parseSettingsFile(const QByteArray& bytes, Settings& settings) {

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "core/plan_analysis.h"
-#include "qt_print.h"
 #include "support/rig.h"
 
 using namespace qv;

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "core/settings.h"
-#include "qt_print.h"
 #include "support/rig.h"
 
 using namespace qv;
@@ -48,7 +47,9 @@ TEST(SettingsParser, LinesGiveSettings) {
     const LineCase cases[] = {
         {"xyspeed=f300", {{&Settings::XYspeed, "F300"}}},
         {"ZDrillDepth=3", {{&Settings::ZDrillDepth, "3"}}},
-        {"COMport=COM3 ;main machine", {{&Settings::COMport, "COM3 ;MAIN MACHINE"}}},
+        {"COMport=COM3 ;main machine", {{&Settings::COMport, "COM3 ;main machine"}}},
+        // A device name keeps its case; other values come back in capitals.
+        {"comport=/dev/ttyUSB0", {{&Settings::COMport, "/dev/ttyUSB0"}}},
         {";XYspeed=F300", {}},
         {" ;XYspeed=F300", {{&Settings::XYspeed, "F300"}}},
         {"XYspeed=F300 ZDNspeed=F50",
@@ -59,7 +60,7 @@ TEST(SettingsParser, LinesGiveSettings) {
         {"A=B XYspeed=F300", {{&Settings::XYspeed, "B XYSPEED=F300"}}},
         {"DRLidle= s 500 ", {{&Settings::DRLidle, " S 500 "}}},
         // One byte per character; only a to z are upper-cased.
-        {"COMport=com\xe9", {{&Settings::COMport, QString::fromLatin1("COM\xe9")}}},
+        {"COMport=com\xe9", {{&Settings::COMport, QString::fromLatin1("com\xe9")}}},
         // Lone CR, LF and a last line without a line end.
         {"ZUPspeed=F1\rZDrillIdle=7\nDRLspeed=S9",
          {{&Settings::ZUPspeed, "F1"}, {&Settings::ZDrillIdle, "7"}, {&Settings::DRLspeed, "S9"}}},
@@ -86,7 +87,7 @@ TEST(SettingsFile, ReadLogsEveryLineAsRead) {
                                          "xyspeed=f250", "XYspeed=F260"}));
     EXPECT_TRUE(rig.dialogs.messages.isEmpty());
     Settings expected;
-    expected.COMport = "COM4";
+    expected.COMport = "com4";
     expected.XYspeed = "F260";
     expectSettings(f, expected, "read");
 }
@@ -175,7 +176,7 @@ TEST(SettingsFile, SaveAndReadBackGiveTheSameValuesInCapitals) {
     static_cast<Settings&>(f) = Settings{};
     f.LoadSettings();
     Settings expected;
-    expected.COMport = "COM7";
+    expected.COMport = "com7";
     expected.XYspeed = "F350";
     expected.ZDNspeed = "F90";
     expected.ZUPspeed = "F190";

@@ -1,9 +1,0 @@
-#pragma once
-// Shows Qt texts as text in test failures.
-
-#include <QString>
-#include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
