@@ -131,13 +131,18 @@ void TForm1::CreateControls() {
     rbJOG00254 = place(new QRadioButton(QStringLiteral("5.0"), gbJOGG), 95, 8, 36, 17);
     rbJOG0100 = place(new QRadioButton(QStringLiteral("10.0"), gbJOGG), 135, 8, 42, 17);
     rbJOG1000 = place(new QRadioButton(QStringLiteral("50mm"), gbJOGG), 183, 8, 48, 17);
+    // The step captions must fit their narrow buttons beside the indicator.
+    for (QRadioButton* rb : {rbJOGG0001, rbJOG0010, rbJOG00254, rbJOG0100, rbJOG1000})
+        rb->setFont(arial(11));
     rbJOGG0001->setChecked(true);
     cbBeep = place(new QCheckBox(QStringLiteral("Beep"), gbJOGG), 14, 168, 44, 17);
+    cbBeep->setFont(arial(11));
     cbBeep->setChecked(true);
 
     GroupBox1 = place(new QGroupBox(QStringLiteral("COM-PORT"), this), 16, 440, 99, 98);
     liCOMPORT = place(new TListBox(GroupBox1), 8, 15, 81, 25);
     liCOMPORT->setSortingEnabled(true);
+    liCOMPORT->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     liCOMPORT->setFont(lucidaSans(16));
     {
         QPalette pal = liCOMPORT->palette();
@@ -204,9 +209,11 @@ void TForm1::CreateControls() {
     Timer1 = new QTimer(this);
     Timer1->setInterval(2000);
 
-    // The layout's stacking: the board lies over the logo, the grey shapes
-    // behind the arrows.
-    Platine->raise();
+    // The board lies over the logo without hiding it: the logo is drawn on top
+    // but lets the mouse through, and it is emptied when a board is loaded.
+    lbLOGO->setAttribute(Qt::WA_TransparentForMouseEvents);
+    lbLOGO->raise();
+    // The grey shapes lie behind the arrows.
     Shape1->lower();
     Shape2->lower();
 }
