@@ -11,17 +11,24 @@ constexpr int kPositionPolls = 50;   // of 200 ms each: at least 10 s
 constexpr int kIdlePolls = 300;      // of 100 ms each: at least 30 s
 }  // namespace
 
-void TForm1::GetMachinePos() {
+// Status queries, each followed by a wait of `waitMs`, until an answer holds
+// "Idle", `limit` polls were made or STOP came (the first poll is always
+// made). Returns the number of polls; `answer` is the last answer.
+int TForm1::PollStatus(int waitMs, int limit, QString& answer) {
     int counter = 0;
-    QString answer;
     do {
         WriteCOMport(QByteArray(1, kStatusQuery));
-        Delay(200);
+        Delay(waitMs);
         answer = ReadCOMport();
         ++counter;
-    } while (!answer.contains(QLatin1String("Idle")) && counter < kPositionPolls && !JobStopped);
+    } while (!answer.contains(QLatin1String("Idle")) && counter < limit && !JobStopped);
+    return counter;
+}
+
+void TForm1::GetMachinePos() {
+    QString answer;
     // The poll count alone decides: at the limit nothing is stored.
-    if (counter >= kPositionPolls) return;
+    if (PollStatus(200, kPositionPolls, answer) >= kPositionPolls) return;
     const StatusPosition pos = parseStatusPosition(answer);
     if (pos.x) MachineX = *pos.x;
     if (pos.y) MachineY = *pos.y;
@@ -30,14 +37,8 @@ void TForm1::GetMachinePos() {
 bool TForm1::CNC_WaitFinished() {
     if (JobStopped) return true;
     pnRUN->setColor(clYellow);
-    int counter = 0;
     QString answer;
-    do {
-        WriteCOMport(QByteArray(1, kStatusQuery));
-        Delay(100);
-        answer = ReadCOMport();
-        ++counter;
-    } while (!answer.contains(QLatin1String("Idle")) && counter < kIdlePolls && !JobStopped);
+    const int counter = PollStatus(100, kIdlePolls, answer);
     pnRUN->setColor(JobRunning ? clLime : clGreen);
     return counter < kIdlePolls;
 }

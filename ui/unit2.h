@@ -211,6 +211,7 @@ protected:
 
 private:
     void CreateControls();
+    int PollStatus(int waitMs, int limit, QString& answer);
     void WireEvents();
     void JogXY(TShape* arrow, Qt::MouseButton button, int dx, int dy);
     void JogXYRelease(TShape* arrow);
