@@ -126,14 +126,14 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::liCOMPORTClick() {
-    if (JobRunning) return;
+    if (JobBusy()) return;
     COMport = liCOMPORT->selectedText();
 }
 
 void TForm1::btCONNECTClick() {
     // A second click while a connection is being made would run nested in
     // its waits and pull the port from under it.
-    if (JobRunning || Connecting) return;
+    if (JobBusy() || Connecting) return;
     ListCOMPorts();
     CNC_Connect();
 }

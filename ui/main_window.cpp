@@ -33,22 +33,22 @@ void TForm1::btEXITClick() {
     Delay(100);
     ProcessEvents();
     // Not behind a running job, and not while a connection is being made.
-    if (JobRunning || Connecting || exiting_) return;
+    if (JobBusy() || Connecting || exiting_) return;
     ShowStatus1(clWhite, clBlue, QStringLiteral("Program Exit by User"));
     ShowStatus2(clWhite, clBlue, QStringLiteral("GOOD BYE!"));
     ProcessEvents();
     Delay(500);
-    if (JobRunning || Connecting || exiting_) return;  // something started while we waited
+    if (JobBusy() || Connecting || exiting_) return;  // something started while we waited
     if (!SaveSettings()) return;         // the window stays open; the error was shown
     exiting_ = true;
     close();
 }
 
 void TForm1::btFILEClick() {
-    if (JobRunning) return;
+    if (JobBusy()) return;
     const QString fileName = dialogs.openFile(OpenDialogFilter);
     // The dialog runs its own event loop: a job may have started meanwhile.
-    if (fileName.isEmpty() || JobRunning) return;
+    if (fileName.isEmpty() || JobBusy()) return;
     LoadFile(fileName);
 }
 

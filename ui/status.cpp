@@ -21,12 +21,16 @@ void TForm1::ShowStatus2(TColor background, TColor textColor, const QString& tex
     pnSTATUS2->setCaption(text);
 }
 
-void TForm1::WaitForConfirmation(const QString& prompt) {
+void TForm1::ShowConfirmationPrompt(const QString& prompt) {
     pnSTATUS2->setColor(clSilver);
     pnSTATUS2->setFontColor(clBlack);
     pnSTATUS2->setCaption(prompt);
     pnSTATUS2->setFrameColor(clYellow);
     UserConfirmed = false;
+}
+
+void TForm1::WaitForConfirmation(const QString& prompt) {
+    ShowConfirmationPrompt(prompt);
     do {
         Delay(10);
         ProcessEvents();

@@ -278,7 +278,7 @@ void TForm1::closeEvent(QCloseEvent* e) {
         return;
     }
     e->ignore();
-    if (!JobRunning) QMetaObject::invokeMethod(this, &TForm1::btEXITClick, Qt::QueuedConnection);
+    if (!JobBusy()) QMetaObject::invokeMethod(this, &TForm1::btEXITClick, Qt::QueuedConnection);
 }
 
 }  // namespace qv

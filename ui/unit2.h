@@ -143,6 +143,10 @@ public:
     void btRunJobClick();
     void btPAUSEClick();
     void btSTOPClick();
+    // True from RUN's start of a job until the job has returned, and while
+    // STOP's sequence runs: a stopped job unwinds after JobRunning is already
+    // false, and nothing may release, load, connect or exit under it.
+    bool JobBusy() const { return JobRunning || jobActive_ || stopping_; }
 
     // ---- Status panels, log and waiting (ui/status.cpp) --------------------
     void ShowStatus1(TColor background, TColor textColor, const QString& text);
@@ -216,9 +220,16 @@ private:
     void JogXY(TShape* arrow, Qt::MouseButton button, int dx, int dy);
     void JogXYRelease(TShape* arrow);
     void JogZ(TShape* arrow, const char* direction);
+    // The job's pieces (job/).
+    void ConfirmStep(const QString& instruction);
+    void AdjustToReference();
+    void SendUnlessStopped(const QString& line);
+    void ShowConfirmationPrompt(const QString& prompt);
 
     bool activated_ = false;  // the start-up sequence runs at the first activation only
     bool exiting_ = false;    // EXIT is closing the window
+    bool jobActive_ = false;  // RUN's job has not returned yet
+    bool stopping_ = false;   // STOP's reset sequence runs
 };
 
 }  // namespace qv

@@ -1,0 +1,108 @@
+// Whole jobs against the simulated machine: what the machine receives, what
+// the operator sees, and how STOP, PAUSE and the operator's choices steer it.
+#include <gtest/gtest.h>
+
+#include "job_rig.h"
+
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+// RUN's own reset of the machine before the job.
+const QStringList kInit{"[RESET]", "$X", "G21F200M5"};
+
+// The three holes of kThreeHoles, each moved to, plunged, retracted and
+// brought back to idle speed, with the defaults.
+const QStringList kThreeHolesDrilled{
+    "M3S750",
+    "G90F400G0X10.160Y5.080", "S1000F100G91G1Z-5.00", "G91F200G1Z+5.00", "S750",
+    "G90F400G0X20.000Y5.000", "S1000F100G91G1Z-5.00", "G91F200G1Z+5.00", "S750",
+    "G90F400G0X30.000Y15.000", "S1000F100G91G1Z-5.00", "G91F200G1Z+5.00", "S750",
+    "M5"};
+
+// Puts the machine at the load position -150.25, -12.5 before the job, so
+// the way back carries real numbers.
+void moveToLoadPosition(JobRig& rig) {
+    rig.f().CNC_MoveTo(-150.25L, -12.5L);
+    rig.serial.logStart = rig.serial.sim.log().size();
+}
+
+// The holes the log says the loop took, in order.
+QStringList drillLines(const QStringList& log) {
+    return log.filter(QLatin1String("Drill Nr.: "));
+}
+
+// A board of `n` holes 5 mm apart along X.
+QByteArray rowOfHoles(int n) {
+    QByteArray file = "M48\r\nMETRIC\r\n%\r\n";
+    for (int i = 1; i <= n; ++i) file += "X" + QByteArray::number(i * 5) + "Y5\r\n";
+    return file + "M30\r\n";
+}
+
+}  // namespace
+
+TEST(Job, CompleteJobWithoutCorrection) {
+    JobRig rig;
+    TForm1& f = rig.f();
+    moveToLoadPosition(rig);
+    const qsizetype logStart = f.LogLines().size();
+    rig.click(f.btRunJob);
+
+    const QStringList expected = kInit + QStringList{"G91F200G1Z+2.00", "G92X0Y0Z0"} + kThreeHolesDrilled +
+                                 QStringList{"G91F200G1Z+8.00", "G53F400G0Y-12.500", "G53F400G0X-150.250", "G92X0Y0"};
+    EXPECT_EQ(rig.lines(), expected);
+    const QStringList log = rig.logSince(logStart);
+    EXPECT_EQ(log.mid(5, 4), (QStringList{"G91F200G1Z+2.00 ok", "G92X0Y0Z0 ok", "AutoCorrection = OFF", "M3S750 ok"}));
+    EXPECT_EQ(drillLines(log), (QStringList{"Drill Nr.: 1 from 3", "Drill Nr.: 2 from 3", "Drill Nr.: 3 from 3"}));
+    EXPECT_EQ(f.pnSTATUS1->caption(), "Job finished!");
+    EXPECT_EQ(f.pnSTATUS1->color(), clWhite);
+    EXPECT_EQ(f.pnSTATUS1->fontColor(), clBlue);
+    EXPECT_EQ(f.pnSTATUS2->caption(), "Time used= 00:00:27");
+    EXPECT_EQ(f.pnSTATUS2->frameColor(), clWhite);
+    EXPECT_EQ(f.LoadPosX, -150.25L);
+    EXPECT_EQ(f.LoadPosY, -12.5L);
+    EXPECT_EQ(f.NextDrill, 4);
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(f.DrillFlags[i] & dfDrilled, dfDrilled) << i;
+    EXPECT_FALSE(f.JobRunning);
+    EXPECT_EQ(f.pnRUN->color(), clGreen);
+    EXPECT_EQ(f.btJOG_XUP->brushColor(), clWhite);
+    EXPECT_EQ(f.PosX, 0);
+    EXPECT_EQ(f.liNEXTDRILL->currentRow(), 2);
+
+    // Again at once: nothing is left to drill until a hole is chosen.
+    rig.serial.logStart = rig.serial.sim.log().size();
+    rig.click(f.btRunJob);
+    const QStringList again = kInit + QStringList{"G91F200G1Z+2.00", "G92X0Y0Z0", "M3S750", "M5", "G91F200G1Z+8.00",
+                                                  "G53F400G0Y-12.500", "G53F400G0X-150.250", "G92X0Y0"};
+    EXPECT_EQ(rig.lines(), again);
+    EXPECT_EQ(f.NextDrill, 4);
+}
+
+TEST(Job, SettingsTextsGoIntoTheLinesUnchanged) {
+    JobRig rig("X1.5Y2\r\n");
+    TForm1& f = rig.f();
+    f.ZDrillDepth = "5";
+    f.DRLspeed = "";
+    f.DrillFileName = "board.drl";
+    rig.click(f.btRunJob);
+    EXPECT_EQ(rig.lines().mid(6, 4), (QStringList{"G90F400G0X1.500Y2.000", "F100G91G1Z-5", "G91F200G1Z+5", "S750"}));
+    EXPECT_EQ(f.pnSTATUS1->caption(), "Job finished!");
+}
+
+TEST(Job, NothingWithoutConnectionOrFile) {
+    JobRig rig;
+    TForm1& f = rig.f();
+    f.CNC_Connect();  // CLOSE
+    rig.serial.logStart = rig.serial.sim.log().size();
+    rig.click(f.btRunJob);
+    EXPECT_TRUE(rig.lines().isEmpty());
+    EXPECT_EQ(f.pnSTATUS2->caption(), "Disconnected from Port ttyUSB0:");
+
+    JobRig empty("M48\r\n");  // a file without holes: the machine is reset, nothing else
+    const QString shown = empty.f().pnSTATUS1->caption();
+    empty.click(empty.f().btRunJob);
+    EXPECT_EQ(empty.lines(), kInit);
+    EXPECT_EQ(empty.f().pnSTATUS1->caption(), shown);
+    EXPECT_EQ(empty.f().pnRUN->color(), clGreen);
+}
