@@ -16,30 +16,38 @@ inline const QByteArray kThreeHoles =
     "M48\r\nMETRIC\r\n%\r\nT01\r\nX10.16Y5.08\r\nX20.0Y5.0\r\nX30.0Y15.0\r\nM30\r\n";
 
 struct JobRig : SimRig {
-    // Called at every 10 ms step, before the default confirmation. Return
-    // true to skip the default for this step.
-    std::function<bool(JobRig&)> operatorAct;
     bool confirmPrompts = true;
 
     explicit JobRig(const QByteArray& drillFile = kThreeHoles) {
         clock.onSleep = [this](int ms) {
             serial.sim.advance(ms);
-            if (acting_) return;  // the operator's own clicks wait too
-            acting_ = true;
             act();
-            acting_ = false;
         };
+        // Started as the program starts: the first activation connects to
+        // the configured port.
+        writeFile(path("QUORVANDEL.SET"), "COMport=ttyUSB0\r\n");
+        f().FormActivate();
+        serial.logStart = serial.sim.log().size();
         writeFile(path("board.drl"), drillFile);
         f().LoadFile(path("board.drl"));
-        f().AutoCorrect = false;
         f().cbAutoCorrect->setChecked(false);
-        connect();
+        QFile::remove(path("QUORVANDEL.SET"));
     }
 
-    void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
-    bool prompting(const char* prompt) const {
-        return form->pnSTATUS2->caption() == QLatin1String(prompt) && !form->UserConfirmed;
+    // The operator does `action` once, at the first 10 ms step of the
+    // program's waits where `when` holds. Clicks are posted, so that they
+    // arrive through the event queue as real ones do.
+    void when(std::function<bool(TForm1&)> condition, std::function<void()> action) {
+        triggers_.push_back({std::move(condition), std::move(action), false});
     }
+    void click(QWidget* w) {
+        QMetaObject::invokeMethod(w, [w] { QTest::mouseClick(w, Qt::LeftButton); }, Qt::QueuedConnection);
+    }
+    static auto showing(const char* caption) {
+        return [caption](TForm1& f) { return f.pnSTATUS2->caption() == QLatin1String(caption); };
+    }
+    // Runs RUN's click to its end, as the operator's click would.
+    void run() { QTest::mouseClick(form->btRunJob, Qt::LeftButton); }
     // The lines the controller received since the connection, status
     // queries left out.
     QStringList lines() const { return serial.lines(); }
@@ -47,13 +55,30 @@ struct JobRig : SimRig {
     QStringList logSince(qsizetype from) const { return form->LogLines().mid(from); }
 
 private:
+    struct Trigger {
+        std::function<bool(TForm1&)> condition;
+        std::function<void()> action;
+        bool fired;
+    };
     void act() {
-        if (operatorAct && operatorAct(*this)) return;
-        if (confirmPrompts && form->pnSTATUS2->frameColor() == clYellow &&
-            form->pnSTATUS2->caption().startsWith(QLatin1String("Click HERE")) && !form->UserConfirmed)
-            click(form->pnSTATUS2);
+        for (Trigger& t : triggers_)
+            if (!t.fired && t.condition(*form)) {
+                t.fired = true;
+                t.action();
+                return;
+            }
+        TPanel* prompt = form->pnSTATUS2;
+        if (confirmPrompts && !form->UserConfirmed && prompt->frameColor() == clYellow &&
+            prompt->caption().startsWith(QLatin1String("Click HERE")) && !confirmPosted_) {
+            confirmPosted_ = true;
+            QMetaObject::invokeMethod(prompt, [this, prompt] {
+                confirmPosted_ = false;
+                QTest::mouseClick(prompt, Qt::LeftButton);
+            }, Qt::QueuedConnection);
+        }
     }
-    bool acting_ = false;
+    std::vector<Trigger> triggers_;
+    bool confirmPosted_ = false;
 };
 
 }  // namespace qv::test

@@ -47,7 +47,7 @@ TEST(Job, CompleteJobWithoutCorrection) {
     TForm1& f = rig.f();
     moveToLoadPosition(rig);
     const qsizetype logStart = f.LogLines().size();
-    rig.click(f.btRunJob);
+    rig.run();
 
     const QStringList expected = kInit + QStringList{"G91F200G1Z+2.00", "G92X0Y0Z0"} + kThreeHolesDrilled +
                                  QStringList{"G91F200G1Z+8.00", "G53F400G0Y-12.500", "G53F400G0X-150.250", "G92X0Y0"};
@@ -72,7 +72,7 @@ TEST(Job, CompleteJobWithoutCorrection) {
 
     // Again at once: nothing is left to drill until a hole is chosen.
     rig.serial.logStart = rig.serial.sim.log().size();
-    rig.click(f.btRunJob);
+    rig.run();
     const QStringList again = kInit + QStringList{"G91F200G1Z+2.00", "G92X0Y0Z0", "M3S750", "M5", "G91F200G1Z+8.00",
                                                   "G53F400G0Y-12.500", "G53F400G0X-150.250", "G92X0Y0"};
     EXPECT_EQ(rig.lines(), again);
@@ -85,7 +85,7 @@ TEST(Job, SettingsTextsGoIntoTheLinesUnchanged) {
     f.ZDrillDepth = "5";
     f.DRLspeed = "";
     f.DrillFileName = "board.drl";
-    rig.click(f.btRunJob);
+    rig.run();
     EXPECT_EQ(rig.lines().mid(6, 4), (QStringList{"G90F400G0X1.500Y2.000", "F100G91G1Z-5", "G91F200G1Z+5", "S750"}));
     EXPECT_EQ(f.pnSTATUS1->caption(), "Job finished!");
 }
@@ -95,13 +95,13 @@ TEST(Job, NothingWithoutConnectionOrFile) {
     TForm1& f = rig.f();
     f.CNC_Connect();  // CLOSE
     rig.serial.logStart = rig.serial.sim.log().size();
-    rig.click(f.btRunJob);
+    rig.run();
     EXPECT_TRUE(rig.lines().isEmpty());
     EXPECT_EQ(f.pnSTATUS2->caption(), "Disconnected from Port ttyUSB0:");
 
     JobRig empty("M48\r\n");  // a file without holes: the machine is reset, nothing else
     const QString shown = empty.f().pnSTATUS1->caption();
-    empty.click(empty.f().btRunJob);
+    empty.run();
     EXPECT_EQ(empty.lines(), kInit);
     EXPECT_EQ(empty.f().pnSTATUS1->caption(), shown);
     EXPECT_EQ(empty.f().pnRUN->color(), clGreen);
