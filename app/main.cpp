@@ -11,6 +11,10 @@ int main(int argc, char* argv[]) {
     // The application title; not the display name, which Qt would append to
     // the window caption.
     QApplication::setApplicationName(QStringLiteral("Quorvandel"));
+    // Only EXIT ends the program. The main window is a tool window, which Qt
+    // does not count as a last window, so closing the file dialog would
+    // otherwise look like closing the last window and ask the program to quit.
+    QApplication::setQuitOnLastWindowClosed(false);
 
     auto serial = qv::makeQtSerialPort();
     auto clock = qv::makeRealClock();

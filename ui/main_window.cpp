@@ -1,5 +1,7 @@
 // Start-up, EXIT, FILE and the Auto-Correction box.
 
+#include <QCoreApplication>
+
 #include "machine/serial_port.h"
 #include "ui/unit2.h"
 
@@ -42,6 +44,7 @@ void TForm1::btEXITClick() {
     if (!SaveSettings()) return;         // the window stays open; the error was shown
     exiting_ = true;
     close();
+    QCoreApplication::quit();
 }
 
 void TForm1::btFILEClick() {

@@ -48,7 +48,7 @@ public:
         box.exec();
     }
     QString openFile(const QString& filter) override {
-        return QFileDialog::getOpenFileName(nullptr, QString(), QString(), qtFileFilter(filter));
+        return QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), QString(), qtFileFilter(filter));
     }
 };
 
