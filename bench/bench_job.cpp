@@ -11,67 +11,68 @@
 using namespace qv::bench;
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    RealTimeRig rig;
-    if (!rig.start()) return 1;
-    qv::TForm1& form = *rig.form;
+    return runRealTime(argc, argv, [](RealTimeRig& rig) {
+        qv::TForm1& form = *rig.form;
 
-    // 20 holes 2 mm apart in a row; short, fast strokes keep the run short
-    // while every hole still makes each of its exchanges.
-    const int holes = 20;
-    QByteArray file;
-    for (int i = 1; i <= holes; ++i) file += "X" + QByteArray::number(2 * i) + "Y0\r\n";
-    QFile drl(rig.dir.filePath("row.drl"));
-    if (!drl.open(QIODevice::WriteOnly) || drl.write(file) != file.size()) return 1;
-    drl.close();
-    form.LoadFile(drl.fileName());
-    form.ZDrillDepth = "1.00";
-    form.ZDNspeed = "F1000";
-    form.ZUPspeed = "F1000";
-    form.cbAutoCorrect->setChecked(false);
+        // 20 holes 2 mm apart in a row; short, fast strokes keep the run short
+        // while every hole still makes each of its exchanges.
+        const int holes = 20;
+        QByteArray file;
+        for (int i = 1; i <= holes; ++i) file += "X" + QByteArray::number(2 * i) + "Y0\r\n";
+        QFile drl(rig.dir.filePath("row.drl"));
+        if (!drl.open(QIODevice::WriteOnly) || drl.write(file) != file.size()) return 1;
+        drl.close();
+        form.LoadFile(drl.fileName());
+        form.ZDrillDepth = "1.00";
+        form.ZDNspeed = "F1000";
+        form.ZUPspeed = "F1000";
+        form.cbAutoCorrect->setChecked(false);
 
-    // The operator confirms every prompt at once.
-    QTimer confirm;
-    QObject::connect(&confirm, &QTimer::timeout, [&] {
-        if (form.pnSTATUS2->caption().startsWith(QLatin1String("Click HERE")) && !form.UserConfirmed)
-            form.pnSTATUS2Click();
-    });
-    confirm.start(20);
+        // The operator confirms every prompt at once.
+        QTimer confirm;
+        QObject::connect(&confirm, &QTimer::timeout, [&] {
+            if (form.pnSTATUS2->caption().startsWith(QLatin1String("Click HERE")) &&
+                !form.UserConfirmed)
+                form.pnSTATUS2Click();
+        });
+        confirm.start(20);
 
-    // The drilling of the holes: from the first hole's log line to the
-    // spindle-off line after the last.
-    QElapsedTimer t;
-    double firstHoleMs = -1, lastMs = -1, cpuAtFirst = 0, cpuAtLast = 0;
-    t.start();
-    QObject::connect(form.Memo1, &QPlainTextEdit::textChanged, [&] {
-        const QString last = form.Memo1->document()->lastBlock().text();
-        if (firstHoleMs < 0 && last == QLatin1String("Drill Nr.: 1 from 20")) {
-            firstHoleMs = double(t.elapsed());
-            cpuAtFirst = cpuSeconds();
-        } else if (firstHoleMs >= 0 && lastMs < 0 && last.startsWith(QLatin1String("M5 "))) {
-            lastMs = double(t.elapsed());
-            cpuAtLast = cpuSeconds();
+        // The drilling of the holes: from the first hole's log line to the
+        // spindle-off line after the last.
+        QElapsedTimer t;
+        double firstHoleMs = -1, lastMs = -1, cpuAtFirst = 0, cpuAtLast = 0;
+        t.start();
+        QObject::connect(form.Memo1, &QPlainTextEdit::textChanged, [&] {
+            const QString last = form.Memo1->document()->lastBlock().text();
+            if (firstHoleMs < 0 && last == QLatin1String("Drill Nr.: 1 from 20")) {
+                firstHoleMs = double(t.elapsed());
+                cpuAtFirst = cpuSeconds();
+            } else if (firstHoleMs >= 0 && lastMs < 0 && last.startsWith(QLatin1String("M5 "))) {
+                lastMs = double(t.elapsed());
+                cpuAtLast = cpuSeconds();
+            }
+        });
+        form.btRunJobClick();
+        if (firstHoleMs < 0 || lastMs < 0) {
+            std::fprintf(stderr, "the job did not drill\n");
+            return 1;
         }
-    });
-    form.btRunJobClick();
-    if (firstHoleMs < 0 || lastMs < 0) {
-        std::fprintf(stderr, "the job did not drill\n");
-        return 1;
-    }
 
-    // Per hole: the 2 mm move at 500 mm/min, the 1 mm plunge and retract at
-    // 1000 mm/min, each waited for; the idle-speed line; then the spindle-off
-    // line's 100 ms once.
-    const double moveMs = 2.0 / 500.0 * 60000.0, strokeMs = 1.0 / 1000.0 * 60000.0;
-    const double motionMs = moveMs + 2 * strokeMs;
-    const double expectedMs = lineAndWaitMs(moveMs) + 2 * lineAndWaitMs(strokeMs) + 100.0;
-    const double perHole = (lastMs - firstHoleMs - 100.0) / holes;
-    const double wallMs = lastMs - firstHoleMs;
-    std::printf("Job of %d holes: %.1f ms per hole; motion %.0f ms + fixed waits %.0f ms = %.0f ms; ratio %.3f\n",
-                holes, perHole, motionMs, expectedMs - motionMs, expectedMs, perHole / expectedMs);
-    std::printf("CPU while the job waits for the machine: %.2f %% of one core\n",
-                100.0 * (cpuAtLast - cpuAtFirst) * 1000.0 / wallMs);
-    std::printf("Job: %s\n", qPrintable(form.pnSTATUS2->caption()));
-    return 0;
+        // Per hole: the 2 mm move at 500 mm/min, the 1 mm plunge and retract at
+        // 1000 mm/min, each waited for; the idle-speed line; then the spindle-off
+        // line's 100 ms once.
+        const double moveMs = 2.0 / 500.0 * 60000.0, strokeMs = 1.0 / 1000.0 * 60000.0;
+        const double motionMs = moveMs + 2 * strokeMs;
+        const double expectedMs = lineAndWaitMs(moveMs) + 2 * lineAndWaitMs(strokeMs) + 100.0;
+        const double perHole = (lastMs - firstHoleMs - 100.0) / holes;
+        const double wallMs = lastMs - firstHoleMs;
+        std::printf(
+            "Job of %d holes: %.1f ms per hole; motion %.0f ms + fixed waits %.0f ms = %.0f ms; "
+            "ratio %.3f\n",
+            holes, perHole, motionMs, expectedMs - motionMs, expectedMs, perHole / expectedMs);
+        std::printf("CPU while the job waits for the machine: %.2f %% of one core\n",
+                    100.0 * (cpuAtLast - cpuAtFirst) * 1000.0 / wallMs);
+        std::printf("Job: %s\n", qPrintable(form.pnSTATUS2->caption()));
+        return 0;
+    });
 }

@@ -4,6 +4,7 @@
 
 #include <sys/resource.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -11,6 +12,7 @@
 #include <QThread>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "machine/serial_port.h"
@@ -86,5 +88,16 @@ struct RealTimeRig {
         sim.waitForFinished(3000);
     }
 };
+
+// The frame of a real-time benchmark: the application on the offscreen
+// platform (unless another is asked for), the window connected to grblsim,
+// then `measure`, whose result is the program's exit code.
+inline int runRealTime(int argc, char** argv, const std::function<int(RealTimeRig&)>& measure) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    RealTimeRig rig;
+    if (!rig.start()) return 1;
+    return measure(rig);
+}
 
 }  // namespace qv::bench
