@@ -215,10 +215,11 @@ private:
     void WireEvents();
     void JogXY(TShape* arrow, Qt::MouseButton button, int dx, int dy);
     void JogXYRelease(TShape* arrow);
-    void JogZ(TShape* arrow, const char* direction);
+    void JogZ(TShape* arrow, char direction);
 
     bool activated_ = false;  // the start-up sequence runs at the first activation only
     bool exiting_ = false;    // EXIT is closing the window
+    bool jogMoving_ = false;  // an XY jog move (a step or a continuous jog) is in progress
 };
 
 }  // namespace qv
