@@ -219,7 +219,7 @@ private:
     void WireEvents();
     void JogXY(TShape* arrow, Qt::MouseButton button, int dx, int dy);
     void JogXYRelease(TShape* arrow);
-    void JogZ(TShape* arrow, const char* direction);
+    void JogZ(TShape* arrow, char direction);
     // The job's pieces (job/).
     void ConfirmStep(const QString& instruction);
     void AdjustToReference();
@@ -228,6 +228,7 @@ private:
 
     bool activated_ = false;  // the start-up sequence runs at the first activation only
     bool exiting_ = false;    // EXIT is closing the window
+    bool jogMoving_ = false;  // an XY jog move (a step or a continuous jog) is in progress
     bool jobActive_ = false;  // RUN's job has not returned yet
     bool stopping_ = false;   // STOP's reset sequence runs
 };

@@ -48,8 +48,12 @@ public:
 
 class RecordingTone : public Tone {
 public:
-    void beep(int hz, int ms) override { beeps << qMakePair(hz, ms); }
+    void beep(int hz, int ms) override {
+        beeps << qMakePair(hz, ms);
+        if (onBeep) onBeep();
+    }
     QList<QPair<int, int>> beeps;
+    std::function<void()> onBeep;  // to look at the machine when it sounds
 };
 
 // A port whose other end is the test: it records every write and answers
