@@ -288,9 +288,13 @@ TEST(Job, CloseRequestDuringAJobIsRefused) {
 TEST(Stop, WithoutAJobResetsAMovingMachineAndLeavesTheJobAlone) {
     JobRig rig;
     TForm1& f = rig.f();
+    QTest::mouseClick(f.btJOGDrillMotor, Qt::LeftButton);  // the spindle turns
+    ASSERT_EQ(f.btJOGDrillMotor->brushColor(), clYellow);
+    rig.serial.logStart = rig.serial.sim.log().size();
     f.CNC_SendCommand("G90F400G0X50.000Y0.000");  // a long move under way
     const QString status1 = f.pnSTATUS1->caption();
     QTest::mouseClick(f.btSTOP, Qt::LeftButton);
+    EXPECT_EQ(f.btJOGDrillMotor->brushColor(), clWhite);  // the reset stopped it
     // Reset at once; the controller aborts the move with an alarm and takes
     // its time to come back, so the bring-up may reset more than once.
     QStringList lines = rig.lines();

@@ -17,6 +17,8 @@ inline const QByteArray kThreeHoles =
 
 struct JobRig : SimRig {
     bool confirmPrompts = true;
+    // While this holds, the operator does not confirm yet.
+    std::function<bool(TForm1&)> holdConfirm = [](TForm1&) { return false; };
 
     explicit JobRig(const QByteArray& drillFile = kThreeHoles) {
         clock.onSleep = [this](int ms) {
@@ -68,7 +70,7 @@ private:
                 return;
             }
         TPanel* prompt = form->pnSTATUS2;
-        if (confirmPrompts && !form->UserConfirmed && prompt->frameColor() == clYellow &&
+        if (confirmPrompts && !holdConfirm(*form) && !form->UserConfirmed && prompt->frameColor() == clYellow &&
             prompt->caption().startsWith(QLatin1String("Click HERE")) && !confirmPosted_) {
             confirmPosted_ = true;
             QMetaObject::invokeMethod(prompt, [this, prompt] {

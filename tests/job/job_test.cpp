@@ -33,13 +33,6 @@ QStringList drillLines(const QStringList& log) {
     return log.filter(QLatin1String("Drill Nr.: "));
 }
 
-// A board of `n` holes 5 mm apart along X.
-QByteArray rowOfHoles(int n) {
-    QByteArray file = "M48\r\nMETRIC\r\n%\r\n";
-    for (int i = 1; i <= n; ++i) file += "X" + QByteArray::number(i * 5) + "Y5\r\n";
-    return file + "M30\r\n";
-}
-
 }  // namespace
 
 TEST(Job, CompleteJobWithoutCorrection) {
@@ -105,4 +98,61 @@ TEST(Job, NothingWithoutConnectionOrFile) {
     EXPECT_EQ(empty.lines(), kInit);
     EXPECT_EQ(empty.f().pnSTATUS1->caption(), shown);
     EXPECT_EQ(empty.f().pnRUN->color(), clGreen);
+}
+
+TEST(Job, CompleteJobWithCorrectionAndAJogOntoTheReference) {
+    JobRig rig;
+    TForm1& f = rig.f();
+    moveToLoadPosition(rig);
+    f.cbAutoCorrect->setChecked(true);
+    f.rbJOG0010->click();
+    // The operator finds the real reference hole 1 mm further right and
+    // confirms once the read-out shows it.
+    const auto adjusting = [](TForm1& f) { return f.pnSTATUS1->caption() == "Adjust Machine to Reference-Point!"; };
+    // Rotation -0.012986 rad, size x1.026753: hole 3, the reference, lands
+    // on the measured place; the others turn and grow with it.
+    rig.when(adjusting, [&] { rig.click(f.btJOG_XUP); });
+    rig.holdConfirm = [&](TForm1& f) { return adjusting(f) && f.lbSizeerr->text() != "SizeError= 2.68%"; };
+    const qsizetype logStart = f.LogLines().size();
+    rig.run();
+
+    const QStringList expected =
+        kInit + QStringList{"G91F200G1Z+2.00", "G92X0Y0Z0", "G90F400G0X30.000Y15.000", "G91F100G1Z-2.00",
+                            "G90F400G0X31.000Y15.000", "G91F100G1Z+2.00", "M3S750",
+                            "G90F400G0X10.499Y5.080", "S1000F100G91G1Z-5.00", "G91F200G1Z+5.00", "S750",
+                            "G90F400G0X20.600Y4.867", "S1000F100G91G1Z-5.00", "G91F200G1Z+5.00", "S750",
+                            "G90F400G0X31.000Y15.000", "S1000F100G91G1Z-5.00", "G91F200G1Z+5.00", "S750",
+                            "M5", "G91F200G1Z+8.00", "G53F400G0Y-12.500", "G53F400G0X-150.250", "G92X0Y0"};
+    EXPECT_EQ(rig.lines(), expected);
+    EXPECT_TRUE(rig.logSince(logStart).contains("AutoCorrection = ON"));
+    EXPECT_EQ(f.lbAngleErr->text(), QString("AngleError= -0.74") + QChar(0x00B0));
+    EXPECT_EQ(f.lbSizeerr->text(), "SizeError= 2.68%");
+    EXPECT_EQ(f.shSizeWarning->brushColor(), clRed);
+    EXPECT_EQ(f.shSizeWarning->penColor(), clOrange);
+    EXPECT_EQ(f.pnSTATUS1->caption(), "Job finished!");
+}
+
+TEST(Job, AlignmentReadOutWithoutAJogAndWithoutAReference) {
+    JobRig rig;
+    TForm1& f = rig.f();
+    f.cbAutoCorrect->setChecked(true);
+    rig.run();
+    EXPECT_EQ(f.lbAngleErr->text(), QString("AngleError= 0.00") + QChar(0x00B0));
+    EXPECT_EQ(f.lbSizeerr->text(), "SizeError= 0.00%");
+    EXPECT_EQ(f.shSizeWarning->brushColor(), clLime);
+    EXPECT_EQ(f.shSizeWarning->penColor(), clGreen);
+    EXPECT_EQ(rig.lines().mid(5, 3), (QStringList{"G90F400G0X30.000Y15.000", "G91F100G1Z-2.00", "G91F100G1Z+2.00"}));
+
+    // All holes within 10 mm of the origin: no reference, and correction stays off.
+    JobRig near("X1Y1\r\nX5Y5\r\n");
+    near.f().cbAutoCorrect->setChecked(true);
+    const qsizetype logStart = near.f().LogLines().size();
+    std::optional<QString> message;
+    near.when([](TForm1& f) { return f.pnSTATUS2->caption() == "No RefPoint found, No AutoCorrection!"; },
+              [&] { message = near.f().pnSTATUS2->caption(); });
+    near.run();
+    EXPECT_TRUE(message.has_value());
+    EXPECT_TRUE(near.logSince(logStart).contains("AutoCorrection = OFF"));
+    EXPECT_FALSE(near.f().AutoCorrect);
+    EXPECT_EQ(near.lines().mid(5, 2), (QStringList{"M3S750", "G90F400G0X1.000Y1.000"}));
 }
