@@ -132,11 +132,16 @@ void TForm1::CreateControls() {
     rbJOG0100 = place(new QRadioButton(QStringLiteral("10.0"), gbJOGG), 135, 8, 42, 17);
     rbJOG1000 = place(new QRadioButton(QStringLiteral("50mm"), gbJOGG), 183, 8, 48, 17);
     // The step captions must fit their narrow buttons beside the indicator.
-    for (QRadioButton* rb : {rbJOGG0001, rbJOG0010, rbJOG00254, rbJOG0100, rbJOG1000})
+    // A narrow gap after the indicator, as the toolkit these sizes come from
+    // draws it.
+    for (QRadioButton* rb : {rbJOGG0001, rbJOG0010, rbJOG00254, rbJOG0100, rbJOG1000}) {
         rb->setFont(arial(11));
+        rb->setStyleSheet(QStringLiteral("QRadioButton { spacing: 2px; }"));
+    }
     rbJOGG0001->setChecked(true);
     cbBeep = place(new QCheckBox(QStringLiteral("Beep"), gbJOGG), 14, 168, 44, 17);
     cbBeep->setFont(arial(11));
+    cbBeep->setStyleSheet(QStringLiteral("QCheckBox { spacing: 2px; }"));
     cbBeep->setChecked(true);
 
     GroupBox1 = place(new QGroupBox(QStringLiteral("COM-PORT"), this), 16, 440, 99, 98);
