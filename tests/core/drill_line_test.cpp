@@ -89,7 +89,7 @@ class FailingDevice : public QIODevice {
             setErrorString(QStringLiteral("Input/output error"));
             return -1;
         }
-        const qint64 n = std::min<qint64>(max, 4);
+        const qint64 n = std::min<qint64>({max, 4, bytes_.size()});
         memcpy(data, bytes_.constData(), size_t(n));
         bytes_.remove(0, n);
         return n;
