@@ -55,14 +55,17 @@ int main(int argc, char** argv) {
 
     QByteArray file;
     for (int i = 0; i < 1500; ++i)
-        file += "X" + QByteArray::number(i % 50 * 2.54, 'f', 2) + "Y" + QByteArray::number(i / 50 * 2.54, 'f', 2) + "\r\n";
+        file += "X" + QByteArray::number(i % 50 * 2.54, 'f', 2) + "Y" +
+                QByteArray::number(i / 50 * 2.54, 'f', 2) + "\r\n";
     QFile drl(dir.filePath("big.drl"));
     if (!drl.open(QIODevice::WriteOnly) || drl.write(file) != file.size()) return 1;
     drl.close();
     form.LoadFile(drl.fileName());
     form.Platine->repaint();
     QApplication::processEvents();
-    std::printf("Start to visible window: %.0f ms (platform %s)\n", startMs, qPrintable(QGuiApplication::platformName()));
-    std::printf("Resident memory with %d holes loaded and drawn: %.1f MB\n", form.DrillCount, double(residentKb()) / 1024.0);
+    std::printf("Start to visible window: %.0f ms (platform %s)\n", startMs,
+                qPrintable(QGuiApplication::platformName()));
+    std::printf("Resident memory with %d holes loaded and drawn: %.1f MB\n", form.DrillCount,
+                double(residentKb()) / 1024.0);
     return 0;
 }

@@ -22,12 +22,12 @@
 namespace qv::bench {
 
 class QuietDialogs : public Dialogs {
-public:
+  public:
     void message(const QString&) override {}
     QString openFile(const QString&) override { return {}; }
 };
 class QuietTone : public Tone {
-public:
+  public:
     void beep(int, int) override {}
 };
 
@@ -35,7 +35,8 @@ public:
 inline double cpuSeconds() {
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
-    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+           double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
 
 // The time the protocol takes for one line whose motion lasts `motionMs`:

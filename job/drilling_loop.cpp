@@ -47,7 +47,8 @@ void TForm1::CNC_DrillAll() {
                 pnSTATUS2->setCaption(QStringLiteral("Moving... %1/%2").arg(i).arg(DrillCount));
                 CNC_MoveTo(target.X, target.Y);
             }
-            if (!JobStopped) pnSTATUS2->setCaption(QStringLiteral("Drilling... %1/%2").arg(i).arg(DrillCount));
+            if (!JobStopped)
+                pnSTATUS2->setCaption(QStringLiteral("Drilling... %1/%2").arg(i).arg(DrillCount));
             SendUnlessStopped(plunge);
             if (!JobStopped) CNC_WaitFinished();
             ProcessEvents();
@@ -96,7 +97,8 @@ void TForm1::CNC_WaitToContinue() {
         clock.sleepMs(10);
         ProcessEvents();
         ++counter;
-        if (counter % 50 == 0) pnPAUSE->setColor(pnPAUSE->color() == clOrange ? clYellow : clOrange);
+        if (counter % 50 == 0)
+            pnPAUSE->setColor(pnPAUSE->color() == clOrange ? clYellow : clOrange);
     }
 }
 

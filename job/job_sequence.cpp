@@ -88,10 +88,12 @@ void TForm1::CNC_RunJob() {
                 MarkDrillPoint(mkBox, clWhite, RefPointX, RefPointY);
             } else {
                 AutoCorrect = false;
-                ShowStatus2(clYellow, clRed, QStringLiteral("No RefPoint found, No AutoCorrection!"));
+                ShowStatus2(clYellow, clRed,
+                            QStringLiteral("No RefPoint found, No AutoCorrection!"));
             }
         }
-        AddLog(AutoCorrect ? QStringLiteral("AutoCorrection = ON") : QStringLiteral("AutoCorrection = OFF"));
+        AddLog(AutoCorrect ? QStringLiteral("AutoCorrection = ON")
+                           : QStringLiteral("AutoCorrection = OFF"));
         if (AutoCorrect) AdjustToReference();
 
         CNC_JogDisable();
@@ -102,8 +104,10 @@ void TForm1::CNC_RunJob() {
         SendUnlessStopped(QStringLiteral("G91") + ZUPspeed + QStringLiteral("G1Z+") + ZDrillIdle);
         if (!JobStopped) CNC_WaitFinished();
         // In machine coordinates, Y first, back to where the board was put on.
-        SendUnlessStopped(QStringLiteral("G53") + XYspeed + QStringLiteral("G0Y") + formatFixed(LoadPosY, 3));
-        SendUnlessStopped(QStringLiteral("G53") + XYspeed + QStringLiteral("G0X") + formatFixed(LoadPosX, 3));
+        SendUnlessStopped(QStringLiteral("G53") + XYspeed + QStringLiteral("G0Y") +
+                          formatFixed(LoadPosY, 3));
+        SendUnlessStopped(QStringLiteral("G53") + XYspeed + QStringLiteral("G0X") +
+                          formatFixed(LoadPosX, 3));
         if (!JobStopped) CNC_WaitFinished();
         CNC_SendCommand(QStringLiteral("G92X0Y0"));
         PosX = 0;
@@ -111,7 +115,8 @@ void TForm1::CNC_RunJob() {
         const qint64 ended = clock.nowMs();
         if (!JobStopped) {
             ShowStatus1(clWhite, clBlue, QStringLiteral("Job finished!"));
-            ShowStatus2(clWhite, clBlue, QStringLiteral("Time used= ") + elapsedTimeText(ended - started));
+            ShowStatus2(clWhite, clBlue,
+                        QStringLiteral("Time used= ") + elapsedTimeText(ended - started));
             Delay(100);
         }
     }

@@ -6,11 +6,14 @@ JogTarget jogTarget(Real posX, Real posY, int dx, int dy, Real step) {
     return {posX + dx * step, posY + dy * step};
 }
 
-Real continuousJogStep(Real jogStep) { return jogStep > 1.0L ? 1.0L : jogStep; }
+Real continuousJogStep(Real jogStep) {
+    return jogStep > 1.0L ? 1.0L : jogStep;
+}
 
 QString zJogCommand(char direction, Real step) {
     // QString::number writes a point whatever the locale, and no blanks.
-    return QStringLiteral("F100G91G0Z") + QLatin1Char(direction) + QString::number(double(step), 'f', 2);
+    return QStringLiteral("F100G91G0Z") + QLatin1Char(direction) +
+           QString::number(double(step), 'f', 2);
 }
 
 }  // namespace qv

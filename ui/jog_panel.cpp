@@ -17,22 +17,50 @@ constexpr int kBeepMs = 50;
 }  // namespace
 
 // X to the left and right, Y to the back (smaller Y) and to the front.
-void TForm1::btJOG_XDNMouseDown(Qt::MouseButton button) { JogXY(btJOG_XDN, button, -1, 0); }
-void TForm1::btJOG_XUPMouseDown(Qt::MouseButton button) { JogXY(btJOG_XUP, button, +1, 0); }
-void TForm1::btJOG_YDNMouseDown(Qt::MouseButton button) { JogXY(btJOG_YDN, button, 0, +1); }
-void TForm1::btJOG_YUPMouseDown(Qt::MouseButton button) { JogXY(btJOG_YUP, button, 0, -1); }
+void TForm1::btJOG_XDNMouseDown(Qt::MouseButton button) {
+    JogXY(btJOG_XDN, button, -1, 0);
+}
+void TForm1::btJOG_XUPMouseDown(Qt::MouseButton button) {
+    JogXY(btJOG_XUP, button, +1, 0);
+}
+void TForm1::btJOG_YDNMouseDown(Qt::MouseButton button) {
+    JogXY(btJOG_YDN, button, 0, +1);
+}
+void TForm1::btJOG_YUPMouseDown(Qt::MouseButton button) {
+    JogXY(btJOG_YUP, button, 0, -1);
+}
 
-void TForm1::btJOG_XDNMouseUp(Qt::MouseButton) { JogXYRelease(btJOG_XDN); }
-void TForm1::btJOG_XUPMouseUp(Qt::MouseButton) { JogXYRelease(btJOG_XUP); }
-void TForm1::btJOG_YDNMouseUp(Qt::MouseButton) { JogXYRelease(btJOG_YDN); }
-void TForm1::btJOG_YUPMouseUp(Qt::MouseButton) { JogXYRelease(btJOG_YUP); }
-void TForm1::btJOG_XDNMouseLeave() { JogXYRelease(btJOG_XDN); }
-void TForm1::btJOG_XUPMouseLeave() { JogXYRelease(btJOG_XUP); }
-void TForm1::btJOG_YDNMouseLeave() { JogXYRelease(btJOG_YDN); }
-void TForm1::btJOG_YUPMouseLeave() { JogXYRelease(btJOG_YUP); }
+void TForm1::btJOG_XDNMouseUp(Qt::MouseButton) {
+    JogXYRelease(btJOG_XDN);
+}
+void TForm1::btJOG_XUPMouseUp(Qt::MouseButton) {
+    JogXYRelease(btJOG_XUP);
+}
+void TForm1::btJOG_YDNMouseUp(Qt::MouseButton) {
+    JogXYRelease(btJOG_YDN);
+}
+void TForm1::btJOG_YUPMouseUp(Qt::MouseButton) {
+    JogXYRelease(btJOG_YUP);
+}
+void TForm1::btJOG_XDNMouseLeave() {
+    JogXYRelease(btJOG_XDN);
+}
+void TForm1::btJOG_XUPMouseLeave() {
+    JogXYRelease(btJOG_XUP);
+}
+void TForm1::btJOG_YDNMouseLeave() {
+    JogXYRelease(btJOG_YDN);
+}
+void TForm1::btJOG_YUPMouseLeave() {
+    JogXYRelease(btJOG_YUP);
+}
 
-void TForm1::btJOG_ZUPMouseDown(Qt::MouseButton) { JogZ(btJOG_ZUP, '+'); }
-void TForm1::btJOG_ZDNMouseDown(Qt::MouseButton) { JogZ(btJOG_ZDN, '-'); }
+void TForm1::btJOG_ZUPMouseDown(Qt::MouseButton) {
+    JogZ(btJOG_ZUP, '+');
+}
+void TForm1::btJOG_ZDNMouseDown(Qt::MouseButton) {
+    JogZ(btJOG_ZDN, '-');
+}
 
 // The spindle button does not wait for the machine: the operator may switch
 // the spindle off at any time the panel is on.
@@ -50,11 +78,21 @@ void TForm1::btJOGDrillMotorMouseDown(Qt::MouseButton) {
 
 // Checking one step button unchecks the other, and both report the change:
 // only the one that ends up checked may set the step.
-void TForm1::rbJOGG0001Change() { if (rbJOGG0001->isChecked()) JogStep = 0.1L; }
-void TForm1::rbJOG0010Change() { if (rbJOG0010->isChecked()) JogStep = 1.0L; }
-void TForm1::rbJOG00254Change() { if (rbJOG00254->isChecked()) JogStep = 5.0L; }
-void TForm1::rbJOG0100Change() { if (rbJOG0100->isChecked()) JogStep = 10.0L; }
-void TForm1::rbJOG1000Change() { if (rbJOG1000->isChecked()) JogStep = 50.0L; }
+void TForm1::rbJOGG0001Change() {
+    if (rbJOGG0001->isChecked()) JogStep = 0.1L;
+}
+void TForm1::rbJOG0010Change() {
+    if (rbJOG0010->isChecked()) JogStep = 1.0L;
+}
+void TForm1::rbJOG00254Change() {
+    if (rbJOG00254->isChecked()) JogStep = 5.0L;
+}
+void TForm1::rbJOG0100Change() {
+    if (rbJOG0100->isChecked()) JogStep = 10.0L;
+}
+void TForm1::rbJOG1000Change() {
+    if (rbJOG1000->isChecked()) JogStep = 50.0L;
+}
 
 // One step of JogStep (left or middle button), or, with the right button, a
 // stream of short moves for as long as the button is held on the arrow. The

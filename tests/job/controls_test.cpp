@@ -19,7 +19,9 @@ QStringList hole(const char* move) {
     return {move, "S1000F100G91G1Z-5.00", "G91F200G1Z+5.00", "S750"};
 }
 
-QStringList drillLines(const QStringList& log) { return log.filter(QLatin1String("Drill Nr.: ")); }
+QStringList drillLines(const QStringList& log) {
+    return log.filter(QLatin1String("Drill Nr.: "));
+}
 
 QByteArray rowOfHoles(int n) {
     QByteArray file = "M48\r\nMETRIC\r\n%\r\n";
@@ -27,7 +29,9 @@ QByteArray rowOfHoles(int n) {
     return file + "M30\r\n";
 }
 
-bool drilled(const TForm1& f, int i) { return f.DrillFlags[i] & dfDrilled; }
+bool drilled(const TForm1& f, int i) {
+    return f.DrillFlags[i] & dfDrilled;
+}
 
 }  // namespace
 
@@ -66,11 +70,14 @@ TEST(Stop, DuringTheReferenceAdjustmentNoLiftNoDrillingNoReturn) {
     JobRig rig;
     TForm1& f = rig.f();
     f.cbAutoCorrect->setChecked(true);
-    rig.when([](TForm1& f) { return f.pnSTATUS1->caption() == "Adjust Machine to Reference-Point!"; },
-             [&] { rig.click(f.btSTOP); });
+    rig.when(
+        [](TForm1& f) { return f.pnSTATUS1->caption() == "Adjust Machine to Reference-Point!"; },
+        [&] { rig.click(f.btSTOP); });
     rig.run();
-    EXPECT_EQ(rig.lines(), (kInit + QStringList{"G91F200G1Z+2.00", "G92X0Y0Z0", "G90F400G0X30.000Y15.000",
-                                               "G91F100G1Z-2.00"} + kStopped + QStringList{"G92X0Y0"}));
+    EXPECT_EQ(rig.lines(), (kInit +
+                            QStringList{"G91F200G1Z+2.00", "G92X0Y0Z0", "G90F400G0X30.000Y15.000",
+                                        "G91F100G1Z-2.00"} +
+                            kStopped + QStringList{"G92X0Y0"}));
     EXPECT_EQ(f.btJOG_XUP->brushColor(), clWhite);
     EXPECT_EQ(f.pnRUN->color(), clGreen);
     EXPECT_EQ(f.NextDrill, 1);
@@ -87,13 +94,18 @@ struct StopCase {
 
 TEST(Stop, InTheDrillingStage) {
     const StopCase cases[] = {
-        {"during the move", [](TForm1& f, JobRig&) { return f.pnSTATUS2->caption() == "Moving... 2/3"; },
-         {"G90F400G0X20.000Y5.000"}, false},
+        {"during the move",
+         [](TForm1& f, JobRig&) { return f.pnSTATUS2->caption() == "Moving... 2/3"; },
+         {"G90F400G0X20.000Y5.000"},
+         false},
         {"during the retract",
          [](TForm1&, JobRig& r) { return r.lines().count("G91F200G1Z+5.00") == 2; },
-         {"G90F400G0X20.000Y5.000", "S1000F100G91G1Z-5.00", "G91F200G1Z+5.00"}, false},
+         {"G90F400G0X20.000Y5.000", "S1000F100G91G1Z-5.00", "G91F200G1Z+5.00"},
+         false},
         {"while paused after it",
-         [](TForm1& f, JobRig&) { return f.pnSTATUS2->caption() == "Job is PAUSED, click CONTINUE..."; },
+         [](TForm1& f, JobRig&) {
+             return f.pnSTATUS2->caption() == "Job is PAUSED, click CONTINUE...";
+         },
          hole("G90F400G0X20.000Y5.000").mid(0, 3) + QStringList{"M5"}, true},
     };
     for (const StopCase& c : cases) {
@@ -105,7 +117,7 @@ TEST(Stop, InTheDrillingStage) {
         rig.when([&](TForm1& f) { return c.when(f, rig); }, [&] { rig.click(f.btSTOP); });
         rig.run();
         EXPECT_EQ(rig.lines(), (kStart + hole("G90F400G0X10.160Y5.080") + c.afterHole1 + kStopped +
-                                   QStringList{"M5", "G92X0Y0"}));
+                                QStringList{"M5", "G92X0Y0"}));
         EXPECT_TRUE(drilled(f, 1));
         EXPECT_EQ(drilled(f, 2), c.hole2Drilled);
         EXPECT_FALSE(drilled(f, 3));
@@ -124,17 +136,20 @@ TEST(Pause, DuringAPlungeFinishesTheHoleThenWaitsWithTheSpindleOff) {
     bool jogDuringPause = false;
     rig.when(JobRig::showing("Drilling... 1/3"), [&] { rig.click(f.btPAUSE); });
     // Blinking: the panel turned from yellow to orange while paused.
-    rig.when([](TForm1& f) { return f.JobPaused && f.pnSTATUS2->caption() == "Job is PAUSED, click CONTINUE..." &&
-                                    f.pnPAUSE->color() == clOrange; },
-             [&] {
-                 jogDuringPause = f.btJOG_XUP->brushColor() == clWhite && drilled(f, 1);
-                 rig.click(f.btPAUSE);
-             });
+    rig.when(
+        [](TForm1& f) {
+            return f.JobPaused && f.pnSTATUS2->caption() == "Job is PAUSED, click CONTINUE..." &&
+                   f.pnPAUSE->color() == clOrange;
+        },
+        [&] {
+            jogDuringPause = f.btJOG_XUP->brushColor() == clWhite && drilled(f, 1);
+            rig.click(f.btPAUSE);
+        });
     rig.run();
     EXPECT_TRUE(jogDuringPause);
-    EXPECT_EQ(rig.lines(), (kStart + hole("G90F400G0X10.160Y5.080").mid(0, 3) + QStringList{"M5", "M3", "S750"} +
-                               hole("G90F400G0X20.000Y5.000") + hole("G90F400G0X30.000Y15.000") +
-                               QStringList{"M5"} + kReturn));
+    EXPECT_EQ(rig.lines(), (kStart + hole("G90F400G0X10.160Y5.080").mid(0, 3) +
+                            QStringList{"M5", "M3", "S750"} + hole("G90F400G0X20.000Y5.000") +
+                            hole("G90F400G0X30.000Y15.000") + QStringList{"M5"} + kReturn));
     EXPECT_EQ(f.btPAUSE->text(), "PAUSE");
     EXPECT_EQ(f.pnSTATUS1->caption(), "Job finished!");
 }
@@ -146,8 +161,8 @@ TEST(Pause, ContinueBeforeAPausePointOnlyTurnsTheSpindleOnAgain) {
     rig.when(JobRig::showing("CNC STOPPS WITH NEXT DRILL"), [&] { rig.click(f.btPAUSE); });
     rig.run();
     EXPECT_EQ(rig.lines(), (kStart + QStringList{"G90F400G0X10.160Y5.080", "M3"} +
-                               hole("G90F400G0X10.160Y5.080").mid(1) + hole("G90F400G0X20.000Y5.000") +
-                               hole("G90F400G0X30.000Y15.000") + QStringList{"M5"} + kReturn));
+                            hole("G90F400G0X10.160Y5.080").mid(1) + hole("G90F400G0X20.000Y5.000") +
+                            hole("G90F400G0X30.000Y15.000") + QStringList{"M5"} + kReturn));
     EXPECT_FALSE(f.JobPaused);
 }
 
@@ -186,8 +201,9 @@ TEST(NextHole, ChosenInTheDrillListDuringAStep) {
             f.liNEXTDRILL->scrollToItem(item);
             const QPoint at = f.liNEXTDRILL->visualItemRect(item).center();
             QWidget* view = f.liNEXTDRILL->viewport();
-            QMetaObject::invokeMethod(view, [view, at] { QTest::mouseClick(view, Qt::LeftButton, {}, at); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                view, [view, at] { QTest::mouseClick(view, Qt::LeftButton, {}, at); },
+                Qt::QueuedConnection);
         });
         const qsizetype logStart = f.LogLines().size();
         rig.run();
@@ -213,8 +229,9 @@ TEST(NextHole, IgnoredAndDoubleHolesAreLoggedAndPassedOver) {
         EXPECT_EQ(log.value(at + 1), " IGNORED") << i;
     }
     EXPECT_EQ(f.DrillFlags[4] & dfDouble, dfDouble);
-    EXPECT_EQ(rig.lines(), (kStart + hole("G90F400G0X5.000Y5.000") + hole("G90F400G0X15.000Y5.000") +
-                               hole("G90F400G0X20.000Y5.000") + QStringList{"M5"} + kReturn));
+    EXPECT_EQ(rig.lines(),
+              (kStart + hole("G90F400G0X5.000Y5.000") + hole("G90F400G0X15.000Y5.000") +
+               hole("G90F400G0X20.000Y5.000") + QStringList{"M5"} + kReturn));
     for (int i : {2, 4, 5}) EXPECT_FALSE(drilled(f, i)) << i;
 }
 
@@ -223,10 +240,12 @@ TEST(Job, LostPortStopsTheJobWithoutReset) {
     TForm1& f = rig.f();
     rig.when(JobRig::showing("Moving... 2/3"), [&] {
         rig.serial.ports.clear();
-        QMetaObject::invokeMethod(&f, [&f] { f.Timer1Timer(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &f, [&f] { f.Timer1Timer(); }, Qt::QueuedConnection);
     });
     rig.run();
-    EXPECT_EQ(rig.lines(), (kStart + hole("G90F400G0X10.160Y5.080") + QStringList{"G90F400G0X20.000Y5.000"}));
+    EXPECT_EQ(rig.lines(),
+              (kStart + hole("G90F400G0X10.160Y5.080") + QStringList{"G90F400G0X20.000Y5.000"}));
     EXPECT_EQ(f.pnSTATUS2->caption(), "CONNECTION LOST TO CNC (ttyUSB0:)");
     EXPECT_FALSE(drilled(f, 2));
     EXPECT_EQ(f.NextDrill, 3);
@@ -253,12 +272,15 @@ TEST(Job, StoppedJobUnwindsBeforeAnythingElseTakesEffect) {
         rig.click(f.btEXIT);
         rig.click(f.btFILE);
         rig.click(f.btCONNECT);
-        QMetaObject::invokeMethod(&f, [&] { f.close(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &f, [&] { f.close(); }, Qt::QueuedConnection);
     });
-    rig.when([](TForm1& f) { return f.btRunJob->text() == "RELEASE"; }, [&] {
-        rig.click(f.btRunJob);  // STOP is done, the job still unwinds
-        QMetaObject::invokeMethod(&f, [&] { stillStopped = f.JobStopped; }, Qt::QueuedConnection);
-    });
+    rig.when([](TForm1& f) { return f.btRunJob->text() == "RELEASE"; },
+             [&] {
+                 rig.click(f.btRunJob);  // STOP is done, the job still unwinds
+                 QMetaObject::invokeMethod(
+                     &f, [&] { stillStopped = f.JobStopped; }, Qt::QueuedConnection);
+             });
     rig.run();
     EXPECT_TRUE(stillStopped);
     EXPECT_TRUE(f.JobStopped);
@@ -277,7 +299,8 @@ TEST(Job, CloseRequestDuringAJobIsRefused) {
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     rig.when(JobRig::showing("Moving... 1/3"), [&] {
-        QMetaObject::invokeMethod(&f, [&] { f.close(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &f, [&] { f.close(); }, Qt::QueuedConnection);
     });
     rig.run();
     EXPECT_TRUE(f.isVisible());

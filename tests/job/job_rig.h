@@ -43,7 +43,8 @@ struct JobRig : SimRig {
         triggers_.push_back({std::move(condition), std::move(action), false});
     }
     void click(QWidget* w) {
-        QMetaObject::invokeMethod(w, [w] { QTest::mouseClick(w, Qt::LeftButton); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            w, [w] { QTest::mouseClick(w, Qt::LeftButton); }, Qt::QueuedConnection);
     }
     static auto showing(const char* caption) {
         return [caption](TForm1& f) { return f.pnSTATUS2->caption() == QLatin1String(caption); };
@@ -56,7 +57,7 @@ struct JobRig : SimRig {
     // The log lines from `from` on.
     QStringList logSince(qsizetype from) const { return form->LogLines().mid(from); }
 
-private:
+  private:
     struct Trigger {
         std::function<bool(TForm1&)> condition;
         std::function<void()> action;
@@ -70,13 +71,17 @@ private:
                 return;
             }
         TPanel* prompt = form->pnSTATUS2;
-        if (confirmPrompts && !holdConfirm(*form) && !form->UserConfirmed && prompt->frameColor() == clYellow &&
+        if (confirmPrompts && !holdConfirm(*form) && !form->UserConfirmed &&
+            prompt->frameColor() == clYellow &&
             prompt->caption().startsWith(QLatin1String("Click HERE")) && !confirmPosted_) {
             confirmPosted_ = true;
-            QMetaObject::invokeMethod(prompt, [this, prompt] {
-                confirmPosted_ = false;
-                QTest::mouseClick(prompt, Qt::LeftButton);
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                prompt,
+                [this, prompt] {
+                    confirmPosted_ = false;
+                    QTest::mouseClick(prompt, Qt::LeftButton);
+                },
+                Qt::QueuedConnection);
         }
     }
     std::vector<Trigger> triggers_;

@@ -14,12 +14,20 @@ const QStringList kInit{"[RESET]", "$X", "G21F200M5"};
 
 // The three holes of kThreeHoles, each moved to, plunged, retracted and
 // brought back to idle speed, with the defaults.
-const QStringList kThreeHolesDrilled{
-    "M3S750",
-    "G90F400G0X10.160Y5.080", "S1000F100G91G1Z-5.00", "G91F200G1Z+5.00", "S750",
-    "G90F400G0X20.000Y5.000", "S1000F100G91G1Z-5.00", "G91F200G1Z+5.00", "S750",
-    "G90F400G0X30.000Y15.000", "S1000F100G91G1Z-5.00", "G91F200G1Z+5.00", "S750",
-    "M5"};
+const QStringList kThreeHolesDrilled{"M3S750",
+                                     "G90F400G0X10.160Y5.080",
+                                     "S1000F100G91G1Z-5.00",
+                                     "G91F200G1Z+5.00",
+                                     "S750",
+                                     "G90F400G0X20.000Y5.000",
+                                     "S1000F100G91G1Z-5.00",
+                                     "G91F200G1Z+5.00",
+                                     "S750",
+                                     "G90F400G0X30.000Y15.000",
+                                     "S1000F100G91G1Z-5.00",
+                                     "G91F200G1Z+5.00",
+                                     "S750",
+                                     "M5"};
 
 // Puts the machine at the load position -150.25, -12.5 before the job, so
 // the way back carries real numbers.
@@ -42,12 +50,15 @@ TEST(Job, CompleteJobWithoutCorrection) {
     const qsizetype logStart = f.LogLines().size();
     rig.run();
 
-    const QStringList expected = kInit + QStringList{"G91F200G1Z+2.00", "G92X0Y0Z0"} + kThreeHolesDrilled +
-                                 QStringList{"G91F200G1Z+8.00", "G53F400G0Y-12.500", "G53F400G0X-150.250", "G92X0Y0"};
+    const QStringList expected =
+        kInit + QStringList{"G91F200G1Z+2.00", "G92X0Y0Z0"} + kThreeHolesDrilled +
+        QStringList{"G91F200G1Z+8.00", "G53F400G0Y-12.500", "G53F400G0X-150.250", "G92X0Y0"};
     EXPECT_EQ(rig.lines(), expected);
     const QStringList log = rig.logSince(logStart);
-    EXPECT_EQ(log.mid(5, 4), (QStringList{"G91F200G1Z+2.00 ok", "G92X0Y0Z0 ok", "AutoCorrection = OFF", "M3S750 ok"}));
-    EXPECT_EQ(drillLines(log), (QStringList{"Drill Nr.: 1 from 3", "Drill Nr.: 2 from 3", "Drill Nr.: 3 from 3"}));
+    EXPECT_EQ(log.mid(5, 4), (QStringList{"G91F200G1Z+2.00 ok", "G92X0Y0Z0 ok",
+                                          "AutoCorrection = OFF", "M3S750 ok"}));
+    EXPECT_EQ(drillLines(log),
+              (QStringList{"Drill Nr.: 1 from 3", "Drill Nr.: 2 from 3", "Drill Nr.: 3 from 3"}));
     EXPECT_EQ(f.pnSTATUS1->caption(), "Job finished!");
     EXPECT_EQ(f.pnSTATUS1->color(), clWhite);
     EXPECT_EQ(f.pnSTATUS1->fontColor(), clBlue);
@@ -66,8 +77,10 @@ TEST(Job, CompleteJobWithoutCorrection) {
     // Again at once: nothing is left to drill until a hole is chosen.
     rig.serial.logStart = rig.serial.sim.log().size();
     rig.run();
-    const QStringList again = kInit + QStringList{"G91F200G1Z+2.00", "G92X0Y0Z0", "M3S750", "M5", "G91F200G1Z+8.00",
-                                                  "G53F400G0Y-12.500", "G53F400G0X-150.250", "G92X0Y0"};
+    const QStringList again =
+        kInit +
+        QStringList{"G91F200G1Z+2.00",   "G92X0Y0Z0",          "M3S750", "M5", "G91F200G1Z+8.00",
+                    "G53F400G0Y-12.500", "G53F400G0X-150.250", "G92X0Y0"};
     EXPECT_EQ(rig.lines(), again);
     EXPECT_EQ(f.NextDrill, 4);
 }
@@ -79,7 +92,8 @@ TEST(Job, SettingsTextsGoIntoTheLinesUnchanged) {
     f.DRLspeed = "";
     f.DrillFileName = "board.drl";
     rig.run();
-    EXPECT_EQ(rig.lines().mid(6, 4), (QStringList{"G90F400G0X1.500Y2.000", "F100G91G1Z-5", "G91F200G1Z+5", "S750"}));
+    EXPECT_EQ(rig.lines().mid(6, 4),
+              (QStringList{"G90F400G0X1.500Y2.000", "F100G91G1Z-5", "G91F200G1Z+5", "S750"}));
     EXPECT_EQ(f.pnSTATUS1->caption(), "Job finished!");
 }
 
@@ -108,21 +122,42 @@ TEST(Job, CompleteJobWithCorrectionAndAJogOntoTheReference) {
     f.rbJOG0010->click();
     // The operator finds the real reference hole 1 mm further right and
     // confirms once the read-out shows it.
-    const auto adjusting = [](TForm1& f) { return f.pnSTATUS1->caption() == "Adjust Machine to Reference-Point!"; };
+    const auto adjusting = [](TForm1& f) {
+        return f.pnSTATUS1->caption() == "Adjust Machine to Reference-Point!";
+    };
     // Rotation -0.012986 rad, size x1.026753: hole 3, the reference, lands
     // on the measured place; the others turn and grow with it.
     rig.when(adjusting, [&] { rig.click(f.btJOG_XUP); });
-    rig.holdConfirm = [&](TForm1& f) { return adjusting(f) && f.lbSizeerr->text() != "SizeError= 2.68%"; };
+    rig.holdConfirm = [&](TForm1& f) {
+        return adjusting(f) && f.lbSizeerr->text() != "SizeError= 2.68%";
+    };
     const qsizetype logStart = f.LogLines().size();
     rig.run();
 
-    const QStringList expected =
-        kInit + QStringList{"G91F200G1Z+2.00", "G92X0Y0Z0", "G90F400G0X30.000Y15.000", "G91F100G1Z-2.00",
-                            "G90F400G0X31.000Y15.000", "G91F100G1Z+2.00", "M3S750",
-                            "G90F400G0X10.499Y5.080", "S1000F100G91G1Z-5.00", "G91F200G1Z+5.00", "S750",
-                            "G90F400G0X20.600Y4.867", "S1000F100G91G1Z-5.00", "G91F200G1Z+5.00", "S750",
-                            "G90F400G0X31.000Y15.000", "S1000F100G91G1Z-5.00", "G91F200G1Z+5.00", "S750",
-                            "M5", "G91F200G1Z+8.00", "G53F400G0Y-12.500", "G53F400G0X-150.250", "G92X0Y0"};
+    const QStringList expected = kInit + QStringList{"G91F200G1Z+2.00",
+                                                     "G92X0Y0Z0",
+                                                     "G90F400G0X30.000Y15.000",
+                                                     "G91F100G1Z-2.00",
+                                                     "G90F400G0X31.000Y15.000",
+                                                     "G91F100G1Z+2.00",
+                                                     "M3S750",
+                                                     "G90F400G0X10.499Y5.080",
+                                                     "S1000F100G91G1Z-5.00",
+                                                     "G91F200G1Z+5.00",
+                                                     "S750",
+                                                     "G90F400G0X20.600Y4.867",
+                                                     "S1000F100G91G1Z-5.00",
+                                                     "G91F200G1Z+5.00",
+                                                     "S750",
+                                                     "G90F400G0X31.000Y15.000",
+                                                     "S1000F100G91G1Z-5.00",
+                                                     "G91F200G1Z+5.00",
+                                                     "S750",
+                                                     "M5",
+                                                     "G91F200G1Z+8.00",
+                                                     "G53F400G0Y-12.500",
+                                                     "G53F400G0X-150.250",
+                                                     "G92X0Y0"};
     EXPECT_EQ(rig.lines(), expected);
     EXPECT_TRUE(rig.logSince(logStart).contains("AutoCorrection = ON"));
     EXPECT_EQ(f.lbAngleErr->text(), QString("AngleError= -0.74") + QChar(0x00B0));
@@ -141,15 +176,17 @@ TEST(Job, AlignmentReadOutWithoutAJogAndWithoutAReference) {
     EXPECT_EQ(f.lbSizeerr->text(), "SizeError= 0.00%");
     EXPECT_EQ(f.shSizeWarning->brushColor(), clLime);
     EXPECT_EQ(f.shSizeWarning->penColor(), clGreen);
-    EXPECT_EQ(rig.lines().mid(5, 3), (QStringList{"G90F400G0X30.000Y15.000", "G91F100G1Z-2.00", "G91F100G1Z+2.00"}));
+    EXPECT_EQ(rig.lines().mid(5, 3),
+              (QStringList{"G90F400G0X30.000Y15.000", "G91F100G1Z-2.00", "G91F100G1Z+2.00"}));
 
     // All holes within 10 mm of the origin: no reference, and correction stays off.
     JobRig near("X1Y1\r\nX5Y5\r\n");
     near.f().cbAutoCorrect->setChecked(true);
     const qsizetype logStart = near.f().LogLines().size();
     std::optional<QString> message;
-    near.when([](TForm1& f) { return f.pnSTATUS2->caption() == "No RefPoint found, No AutoCorrection!"; },
-              [&] { message = near.f().pnSTATUS2->caption(); });
+    near.when(
+        [](TForm1& f) { return f.pnSTATUS2->caption() == "No RefPoint found, No AutoCorrection!"; },
+        [&] { message = near.f().pnSTATUS2->caption(); });
     near.run();
     EXPECT_TRUE(message.has_value());
     EXPECT_TRUE(near.logSince(logStart).contains("AutoCorrection = OFF"));
