@@ -37,7 +37,8 @@ void applySettingsLine(const QString& line, Settings& settings) {
     // key, so "A=B XYSPEED=F300" gives XYspeed "B XYSPEED=F300".
     const qsizetype from = upper.indexOf(QLatin1Char('=')) + 1;
     for (const Key& key : keys)
-        if (upper.contains(key.text)) settings.*key.setting = (key.keepsCase ? line : upper).mid(from);
+        if (upper.contains(key.text))
+            settings.*key.setting = (key.keepsCase ? line : upper).mid(from);
 }
 
 QStringList parseSettingsFile(const QByteArray& bytes, Settings& settings) {

@@ -15,15 +15,15 @@ namespace qv {
 // The nine settings, each the text exactly as the settings file gives it.
 // They are pasted into command lines unchanged and never converted.
 struct Settings {
-    QString COMport = "COM1";      // serial port of the machine
-    QString XYspeed = "F400";      // feed word of X and Y moves
-    QString ZDNspeed = "F100";     // feed word for moving the drill down
-    QString ZUPspeed = "F200";     // feed word for moving the drill up
-    QString ZDrillIdle = "8.00";   // lift of the Z axis when idle, mm
-    QString ZDrillDepth = "5.00";  // stroke of the drill down and up, mm
-    QString ZPCBDistance = "2.00"; // distance between drill and board, mm
-    QString DRLspeed = "S1000";    // spindle-speed word while drilling
-    QString DRLidle = "S750";      // spindle-speed word while moving in X and Y
+    QString COMport = "COM1";       // serial port of the machine
+    QString XYspeed = "F400";       // feed word of X and Y moves
+    QString ZDNspeed = "F100";      // feed word for moving the drill down
+    QString ZUPspeed = "F200";      // feed word for moving the drill up
+    QString ZDrillIdle = "8.00";    // lift of the Z axis when idle, mm
+    QString ZDrillDepth = "5.00";   // stroke of the drill down and up, mm
+    QString ZPCBDistance = "2.00";  // distance between drill and board, mm
+    QString DRLspeed = "S1000";     // spindle-speed word while drilling
+    QString DRLidle = "S750";       // spindle-speed word while moving in X and Y
 };
 
 struct State : Settings {

@@ -31,9 +31,11 @@ std::optional<Real> parseDecimal(const QString& text, bool allowExponent) {
     if (allowExponent && i < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
         s += 'e';
         ++i;
-        if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) s += char(text[i++].unicode());
+        if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+            s += char(text[i++].unicode());
         int expDigits = 0;
-        for (; i < n && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'); ++i, ++expDigits)
+        for (; i < n && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9');
+             ++i, ++expDigits)
             s += char(text[i].unicode());
         if (expDigits == 0) return std::nullopt;
     }
@@ -47,7 +49,8 @@ std::optional<Real> parseDecimal(const QString& text, bool allowExponent) {
 
 QString formatFixed(Real value, int decimals) {
     char buf[128];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    const auto res =
+        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
     if (res.ec != std::errc()) return QString();
     return QString::fromLatin1(buf, int(res.ptr - buf));
 }

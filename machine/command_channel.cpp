@@ -21,7 +21,9 @@ QString TForm1::ReadCOMport() {
     return QString::fromLatin1(LazSerial1.read());
 }
 
-void TForm1::WriteCOMport(const QByteArray& bytes) { LazSerial1.write(bytes); }
+void TForm1::WriteCOMport(const QByteArray& bytes) {
+    LazSerial1.write(bytes);
+}
 
 bool TForm1::CNC_SendCommand(const QString& command) {
     if (!CNCConnected || !LazSerial1.active()) return false;

@@ -22,8 +22,8 @@ bool TForm1::CNC_MachineInit() {
     }
     if (!answer.contains(QLatin1String("Grbl"))) return false;
     AddLog(answer);
-    CNC_SendCommand(QStringLiteral("$X"));          // release the alarm lock
-    CNC_SendCommand(QStringLiteral("G21F200M5"));   // millimetres, feed 200, spindle off
+    CNC_SendCommand(QStringLiteral("$X"));         // release the alarm lock
+    CNC_SendCommand(QStringLiteral("G21F200M5"));  // millimetres, feed 200, spindle off
     GetMachinePos();
     PosX = MachineX;
     PosY = MachineY;
@@ -32,33 +32,35 @@ bool TForm1::CNC_MachineInit() {
 
 void TForm1::CNC_Connect() {
     JobRunning = false;
-    const auto showLamp = [this](TColor c) {
-        pnCONNECTED->setColor(c);
-    };
+    const auto showLamp = [this](TColor c) { pnCONNECTED->setColor(c); };
     if (CNCConnected) {
         LazSerial1.close();
         btCONNECT->setText(QStringLiteral("CONNECT"));
         CNCConnected = false;
         showLamp(clRed);
-        ShowStatus2(clWhite, clBlue,
-                    QStringLiteral("Disconnected from Port ") + LazSerial1.device() + QLatin1Char(':'));
+        ShowStatus2(
+            clWhite, clBlue,
+            QStringLiteral("Disconnected from Port ") + LazSerial1.device() + QLatin1Char(':'));
         CNC_JogDisable();
     } else {
         Connecting = true;
         LazSerial1.setDevice(COMport);
         if (!OpenCOMport(COMport)) {
-            ShowStatus2(clRed, clYellow,
-                        QStringLiteral("FAILED TO CONNECT ") + LazSerial1.device() + QLatin1Char(':'));
+            ShowStatus2(
+                clRed, clYellow,
+                QStringLiteral("FAILED TO CONNECT ") + LazSerial1.device() + QLatin1Char(':'));
             showLamp(clRed);
             btCONNECT->setText(QStringLiteral("CONNECT"));
             CNC_JogDisable();
         } else {
             CNCConnected = true;
-            ShowStatus2(clGreen, clWhite,
-                        QStringLiteral("Connected to Port ") + LazSerial1.device() + QLatin1Char(':'));
+            ShowStatus2(
+                clGreen, clWhite,
+                QStringLiteral("Connected to Port ") + LazSerial1.device() + QLatin1Char(':'));
             btCONNECT->setText(QStringLiteral("CLOSE"));
             showLamp(clLime);
-            const QList<QListWidgetItem*> same = liCOMPORT->findItems(LazSerial1.device(), Qt::MatchExactly);
+            const QList<QListWidgetItem*> same =
+                liCOMPORT->findItems(LazSerial1.device(), Qt::MatchExactly);
             if (!same.isEmpty()) liCOMPORT->setCurrentItem(same.first());
             if (CNC_MachineInit()) {
                 CNC_JogEnable();
@@ -82,7 +84,8 @@ void TForm1::ListCOMPorts() {
     const QString list = LazSerial1.portNames();
     if (list.isEmpty()) return;  // an empty list never empties the box
     liCOMPORT->clear();
-    for (const QString& name : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) liCOMPORT->addItem(name);
+    for (const QString& name : list.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        liCOMPORT->addItem(name);
     const QList<QListWidgetItem*> same = liCOMPORT->findItems(COMport, Qt::MatchExactly);
     if (same.isEmpty()) {
         liCOMPORT->setCurrentRow(-1);
@@ -105,7 +108,8 @@ void TForm1::Timer1Timer() {
         }
     }
     if (CNCConnected) {
-        const QStringList ports = LazSerial1.portNames().split(QLatin1Char(','), Qt::SkipEmptyParts);
+        const QStringList ports =
+            LazSerial1.portNames().split(QLatin1Char(','), Qt::SkipEmptyParts);
         // The name must be listed exactly: ttyUSB1 is gone even while ttyUSB10
         // is listed. A port the serial layer closed after an error is gone too.
         if (ports.contains(LazSerial1.device()) && LazSerial1.active()) return;
@@ -116,7 +120,8 @@ void TForm1::Timer1Timer() {
             JobStopped = true;
         }
         ShowStatus2(clRed, clYellow,
-                    QStringLiteral("CONNECTION LOST TO CNC (") + LazSerial1.device() + QStringLiteral(":)"));
+                    QStringLiteral("CONNECTION LOST TO CNC (") + LazSerial1.device() +
+                        QStringLiteral(":)"));
         pnCONNECTED->setColor(clRed);
         pnCONNECTED->repaintNow();
         btCONNECT->setText(QStringLiteral("CONNECT"));

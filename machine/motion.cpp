@@ -7,8 +7,8 @@
 namespace qv {
 
 namespace {
-constexpr int kPositionPolls = 50;   // of 200 ms each: at least 10 s
-constexpr int kIdlePolls = 300;      // of 100 ms each: at least 30 s
+constexpr int kPositionPolls = 50;  // of 200 ms each: at least 10 s
+constexpr int kIdlePolls = 300;     // of 100 ms each: at least 30 s
 }  // namespace
 
 // Status queries, each followed by a wait of `waitMs`, until an answer holds

@@ -12,16 +12,17 @@ namespace qv {
 namespace {
 
 class QtSerialPort : public SerialPort {
-public:
+  public:
     QtSerialPort() {
         // When the device goes away under an open port Qt keeps reporting
         // errors in a tight loop and leaves the port open: close it at the
         // first such error; the port watch reports the loss at its next tick.
-        QObject::connect(&port_, &QSerialPort::errorOccurred, [this](QSerialPort::SerialPortError e) {
-            if (e == QSerialPort::ReadError || e == QSerialPort::WriteError ||
-                e == QSerialPort::ResourceError)
-                closeAfterError();
-        });
+        QObject::connect(&port_, &QSerialPort::errorOccurred,
+                         [this](QSerialPort::SerialPortError e) {
+                             if (e == QSerialPort::ReadError || e == QSerialPort::WriteError ||
+                                 e == QSerialPort::ResourceError)
+                                 closeAfterError();
+                         });
     }
 
     void setDevice(const QString& name) override { device_ = name; }
@@ -37,7 +38,8 @@ public:
         port_.setStopBits(QSerialPort::OneStop);
         port_.setFlowControl(QSerialPort::NoFlowControl);
         if (device_.isEmpty() || !port_.open(QIODevice::ReadWrite)) {
-            if (error) *error = device_.isEmpty() ? QStringLiteral("No port name") : port_.errorString();
+            if (error)
+                *error = device_.isEmpty() ? QStringLiteral("No port name") : port_.errorString();
             port_.clearError();
             return false;
         }
@@ -77,15 +79,17 @@ public:
 
     QString portNames() override {
         QStringList names;
-        for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) names << info.portName();
+        for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+            names << info.portName();
         // A device given by path (the simulator's pseudo-terminal, a udev link)
         // is not listed by Qt: list it while it exists.
-        if (device_.startsWith(QLatin1Char('/')) && !names.contains(device_) && QFileInfo::exists(device_))
+        if (device_.startsWith(QLatin1Char('/')) && !names.contains(device_) &&
+            QFileInfo::exists(device_))
             names << device_;
         return names.join(QLatin1Char(','));
     }
 
-private:
+  private:
     void closeAfterError() {
         if (closing_ || !port_.isOpen()) return;
         closing_ = true;
@@ -101,6 +105,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SerialPort> makeQtSerialPort() { return std::make_unique<QtSerialPort>(); }
+std::unique_ptr<SerialPort> makeQtSerialPort() {
+    return std::make_unique<QtSerialPort>();
+}
 
 }  // namespace qv

@@ -10,7 +10,7 @@
 namespace qv {
 
 class SerialPort {
-public:
+  public:
     virtual ~SerialPort() = default;
 
     // The device to open next (a short name such as ttyUSB0, or a path).

@@ -36,10 +36,10 @@ enum Err {
 
 // Numbers always print with a point and three decimals, whatever the locale
 // of the process that hosts us (Qt programs switch to the user's locale).
-std::string fixed(double v, int decimals)
-{
+std::string fixed(double v, int decimals) {
     std::array<char, 512> buf{};  // room for any double written out in full
-    auto res = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed, decimals);
+    auto res =
+        std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed, decimals);
     if (res.ec != std::errc()) return "0";
     std::string text(buf.data(), res.ptr);
     // No "-0.000": a hair below zero reads as zero.
@@ -47,24 +47,21 @@ std::string fixed(double v, int decimals)
     return text;
 }
 
-std::string triple(const Position& p)
-{
+std::string triple(const Position& p) {
     return fixed(p.x, 3) + "," + fixed(p.y, 3) + "," + fixed(p.z, 3);
 }
 
-Position minus(const Position& a, const Position& b)
-{
+Position minus(const Position& a, const Position& b) {
     return {a.x - b.x, a.y - b.y, a.z - b.z};
 }
 
-double& axis(Position& p, int i)
-{
+double& axis(Position& p, int i) {
     return i == 0 ? p.x : (i == 1 ? p.y : p.z);
 }
 
-double distance(const Position& a, const Position& b)
-{
-    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+double distance(const Position& a, const Position& b) {
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) +
+                     (a.z - b.z) * (a.z - b.z));
 }
 
 struct Word {
@@ -74,8 +71,7 @@ struct Word {
 
 // Letter-number pairs, as the firmware reads them: an optional sign, digits
 // with at most one decimal point, no exponent.
-int splitWords(std::string_view line, std::vector<Word>& words)
-{
+int splitWords(std::string_view line, std::vector<Word>& words) {
     std::size_t i = 0;
     while (i < line.size()) {
         const char letter = line[i++];
@@ -104,8 +100,10 @@ int splitWords(std::string_view line, std::vector<Word>& words)
         if (number.front() == '.') number.insert(number.begin(), '0');
         if (number.back() == '.') number.pop_back();
         double value = 0;
-        auto res = std::from_chars(number.data(), number.data() + number.size(), value, std::chars_format::fixed);
-        if (res.ec != std::errc() || res.ptr != number.data() + number.size()) return kBadNumberFormat;
+        auto res = std::from_chars(number.data(), number.data() + number.size(), value,
+                                   std::chars_format::fixed);
+        if (res.ec != std::errc() || res.ptr != number.data() + number.size())
+            return kBadNumberFormat;
         words.push_back({letter, negative ? -value : value});
     }
     return 0;
@@ -124,19 +122,19 @@ struct Controller::Plan {
     bool needsSync = false;  // spindle commands wait until the machine stands still
 };
 
-Controller::Controller(Options o) : opt_(std::move(o)), silent_(opt_.silent)
-{
+Controller::Controller(Options o) : opt_(std::move(o)), silent_(opt_.silent) {
     if (!(opt_.rapidMmPerMin > 0)) opt_.rapidMmPerMin = 500;
     if (opt_.replyDelayMs < 0) opt_.replyDelayMs = 0;
     // Stock settings of the firmware, with our rapid rate as the max rates.
     const std::string rapid = fixed(opt_.rapidMmPerMin, 3);
-    settings_ = {{0, "10"},        {1, "25"},        {2, "0"},         {3, "0"},         {4, "0"},
-                 {5, "0"},         {6, "0"},         {10, "1"},        {11, "0.010"},    {12, "0.002"},
-                 {13, "0"},        {20, "0"},        {21, "0"},        {22, "0"},        {23, "0"},
-                 {24, "25.000"},   {25, "500.000"},  {26, "250"},      {27, "1.000"},    {30, "1000"},
-                 {31, "0"},        {32, "0"},        {100, "250.000"}, {101, "250.000"}, {102, "250.000"},
-                 {110, rapid},      {111, rapid},     {112, rapid},     {120, "10.000"},  {121, "10.000"},
-                 {122, "10.000"},  {130, "200.000"}, {131, "200.000"}, {132, "200.000"}};
+    settings_ = {
+        {0, "10"},       {1, "25"},        {2, "0"},         {3, "0"},         {4, "0"},
+        {5, "0"},        {6, "0"},         {10, "1"},        {11, "0.010"},    {12, "0.002"},
+        {13, "0"},       {20, "0"},        {21, "0"},        {22, "0"},        {23, "0"},
+        {24, "25.000"},  {25, "500.000"},  {26, "250"},      {27, "1.000"},    {30, "1000"},
+        {31, "0"},       {32, "0"},        {100, "250.000"}, {101, "250.000"}, {102, "250.000"},
+        {110, rapid},    {111, rapid},     {112, rapid},     {120, "10.000"},  {121, "10.000"},
+        {122, "10.000"}, {130, "200.000"}, {131, "200.000"}, {132, "200.000"}};
     emit(banner());
     if (!opt_.garbageAtStart.empty()) emit(opt_.garbageAtStart);
     if (opt_.startLocked) {
@@ -147,22 +145,19 @@ Controller::Controller(Options o) : opt_(std::move(o)), silent_(opt_.silent)
 
 // --- output ---------------------------------------------------------------
 
-void Controller::emit(std::string bytes)
-{
+void Controller::emit(std::string bytes) {
     if (silent_) return;
     schedule(now_ + opt_.replyDelayMs, std::move(bytes));
 }
 
-void Controller::schedule(double dueMs, std::string bytes)
-{
+void Controller::schedule(double dueMs, std::string bytes) {
     // Keep the queue in delivery order; equal times keep their sending order.
     auto it = std::upper_bound(out_.begin(), out_.end(), dueMs,
                                [](double t, const Outgoing& o) { return t < o.dueMs; });
     out_.insert(it, Outgoing{dueMs, std::move(bytes)});
 }
 
-std::string Controller::takeOutput()
-{
+std::string Controller::takeOutput() {
     std::string result;
     while (!out_.empty() && out_.front().dueMs <= now_) {
         result += out_.front().bytes;
@@ -171,44 +166,61 @@ std::string Controller::takeOutput()
     return result;
 }
 
-void Controller::injectOutput(std::string bytes)
-{
+void Controller::injectOutput(std::string bytes) {
     schedule(now_, std::move(bytes));
 }
 
-void Controller::setSilent(bool silent)
-{
+void Controller::setSilent(bool silent) {
     silent_ = silent;
 }
 
-std::string Controller::banner() const
-{
+std::string Controller::banner() const {
     return opt_.version == Version::V11 ? "\r\nGrbl 1.1h ['$' for help]\r\n"
                                         : "\r\nGrbl 0.9j ['$' for help]\r\n";
 }
 
-std::string Controller::lockMessage() const
-{
-    return opt_.version == Version::V11 ? "[MSG:'$H'|'$X' to unlock]\r\n" : "['$H'|'$X' to unlock]\r\n";
+std::string Controller::lockMessage() const {
+    return opt_.version == Version::V11 ? "[MSG:'$H'|'$X' to unlock]\r\n"
+                                        : "['$H'|'$X' to unlock]\r\n";
 }
 
-std::string Controller::errorLine(int code) const
-{
+std::string Controller::errorLine(int code) const {
     if (opt_.version == Version::V11) return "error:" + std::to_string(code) + "\r\n";
     // 0.9 spoke in words; codes it had no text for were reported by number.
     const char* text = nullptr;
     switch (code) {
-    case kExpectedCommandLetter: text = "Expected command letter"; break;
-    case kBadNumberFormat: text = "Bad number format"; break;
-    case 3: text = "Invalid statement"; break;
-    case kNegativeValue: text = "Value < 0"; break;
-    case kSettingDisabled: text = "Setting disabled"; break;
-    case kAlarmLock: text = "Alarm lock"; break;
-    case kLineOverflow: text = "Line overflow"; break;
-    case kUnsupportedCommand: text = "Unsupported command"; break;
-    case kModalGroupViolation: text = "Modal group violation"; break;
-    case kUndefinedFeedRate: text = "Undefined feed rate"; break;
-    default: return "error: Invalid gcode ID:" + std::to_string(code) + "\r\n";
+        case kExpectedCommandLetter:
+            text = "Expected command letter";
+            break;
+        case kBadNumberFormat:
+            text = "Bad number format";
+            break;
+        case 3:
+            text = "Invalid statement";
+            break;
+        case kNegativeValue:
+            text = "Value < 0";
+            break;
+        case kSettingDisabled:
+            text = "Setting disabled";
+            break;
+        case kAlarmLock:
+            text = "Alarm lock";
+            break;
+        case kLineOverflow:
+            text = "Line overflow";
+            break;
+        case kUnsupportedCommand:
+            text = "Unsupported command";
+            break;
+        case kModalGroupViolation:
+            text = "Modal group violation";
+            break;
+        case kUndefinedFeedRate:
+            text = "Undefined feed rate";
+            break;
+        default:
+            return "error: Invalid gcode ID:" + std::to_string(code) + "\r\n";
     }
     return std::string("error: ") + text + "\r\n";
 }
@@ -217,8 +229,7 @@ std::string Controller::errorLine(int code) const
 
 // What the firmware keeps of a line: no spaces or control characters, no
 // comments, upper case, and no more than its buffer holds.
-void Controller::LineBuffer::add(char c)
-{
+void Controller::LineBuffer::add(char c) {
     if (raw.size() < kKeptRawBytes) raw.push_back(c);
     const auto u = static_cast<unsigned char>(c);
     if (inComment) return;
@@ -242,44 +253,42 @@ void Controller::LineBuffer::add(char c)
         overflow = true;
 }
 
-void Controller::receive(std::string_view bytes)
-{
+void Controller::receive(std::string_view bytes) {
     for (char c : bytes) {
         switch (c) {
-        case '\x18':
-            log_.emplace_back("[RESET]");
-            softReset();
-            break;
-        case '?':
-            log_.emplace_back("[?]");
-            statusReport();
-            break;
-        case '!':
-            log_.emplace_back("[!]");
-            // A feed hold stops motion at once (this machine has no
-            // acceleration to ramp down); in alarm there is nothing to hold.
-            if (!locked_ && !resetting_) held_ = true;
-            break;
-        case '~':
-            log_.emplace_back("[~]");
-            held_ = false;
-            break;
-        case '\r':
-        case '\n':
-            log_.push_back(partial_.raw);
-            lines_.push_back(Line{++lineCount_, partial_.cleaned, partial_.overflow});
-            partial_ = LineBuffer{};
-            processLines();  // answers go out in the order the bytes came
-            break;
-        default:
-            partial_.add(c);
-            break;
+            case '\x18':
+                log_.emplace_back("[RESET]");
+                softReset();
+                break;
+            case '?':
+                log_.emplace_back("[?]");
+                statusReport();
+                break;
+            case '!':
+                log_.emplace_back("[!]");
+                // A feed hold stops motion at once (this machine has no
+                // acceleration to ramp down); in alarm there is nothing to hold.
+                if (!locked_ && !resetting_) held_ = true;
+                break;
+            case '~':
+                log_.emplace_back("[~]");
+                held_ = false;
+                break;
+            case '\r':
+            case '\n':
+                log_.push_back(partial_.raw);
+                lines_.push_back(Line{++lineCount_, partial_.cleaned, partial_.overflow});
+                partial_ = LineBuffer{};
+                processLines();  // answers go out in the order the bytes came
+                break;
+            default:
+                partial_.add(c);
+                break;
         }
     }
 }
 
-void Controller::processLines()
-{
+void Controller::processLines() {
     // Strictly in order: a line waiting for the planner holds back all after it.
     while (!resetting_ && !lines_.empty()) {
         if (!handleLine(lines_.front())) return;
@@ -287,8 +296,7 @@ void Controller::processLines()
     }
 }
 
-bool Controller::handleLine(const Line& line)
-{
+bool Controller::handleLine(const Line& line) {
     if (opt_.errorOnLine > 0 && line.number == opt_.errorOnLine) {
         emit(errorLine(opt_.errorCode));
         return true;
@@ -329,8 +337,7 @@ bool Controller::handleLine(const Line& line)
     return true;
 }
 
-void Controller::handleSystem(const std::string& cmd)
-{
+void Controller::handleSystem(const std::string& cmd) {
     const bool v11 = opt_.version == Version::V11;
     if (cmd == "$X") {
         if (locked_) {
@@ -343,10 +350,11 @@ void Controller::handleSystem(const std::string& cmd)
         emit(errorLine(kSettingDisabled));
     } else if (cmd == "$G") {
         std::string s = v11 ? "[GC:" : "[";
-        s += "G" + std::to_string(modal_.motion) + " G54 G17 " + (modal_.inches ? "G20" : "G21") + " " +
-             (modal_.incremental ? "G91" : "G90") + " G94 M" + std::to_string(modal_.spindle) + " M9 T0 F" +
-             fixed(modal_.inches ? modal_.feedMmPerMin / 25.4 : modal_.feedMmPerMin, 0) + " S" + fixed(modal_.s, 0) +
-             "]\r\n";
+        s += "G" + std::to_string(modal_.motion) + " G54 G17 " + (modal_.inches ? "G20" : "G21") +
+             " " + (modal_.incremental ? "G91" : "G90") + " G94 M" +
+             std::to_string(modal_.spindle) + " M9 T0 F" +
+             fixed(modal_.inches ? modal_.feedMmPerMin / 25.4 : modal_.feedMmPerMin, 0) + " S" +
+             fixed(modal_.s, 0) + "]\r\n";
         emit(s);
         emit("ok\r\n");
     } else if (cmd == "$I") {
@@ -354,7 +362,8 @@ void Controller::handleSystem(const std::string& cmd)
         emit("ok\r\n");
     } else if (cmd == "$$") {
         std::string s;
-        for (const auto& [number, value] : settings_) s += "$" + std::to_string(number) + "=" + value + "\r\n";
+        for (const auto& [number, value] : settings_)
+            s += "$" + std::to_string(number) + "=" + value + "\r\n";
         emit(s);
         emit("ok\r\n");
     } else if (cmd == "$#") {
@@ -377,18 +386,20 @@ void Controller::handleSystem(const std::string& cmd)
 
 // "$N=V": stored for "$$"; the max rates ($110-$112) set the rapid rate,
 // taken as the slowest axis so that a diagonal rapid never exceeds any limit.
-std::string Controller::writeSetting(const std::string& cmd)
-{
+std::string Controller::writeSetting(const std::string& cmd) {
     const auto eq = cmd.find('=');
     int number = -1;
     double value = 0;
     if (eq == std::string::npos) return errorLine(3);
     auto n = std::from_chars(cmd.data() + 1, cmd.data() + eq, number);
     if (n.ec != std::errc() || n.ptr != cmd.data() + eq) return errorLine(3);
-    auto v = std::from_chars(cmd.data() + eq + 1, cmd.data() + cmd.size(), value, std::chars_format::fixed);
-    if (v.ec != std::errc() || v.ptr != cmd.data() + cmd.size() || eq + 1 == cmd.size()) return errorLine(kBadNumberFormat);
+    auto v = std::from_chars(cmd.data() + eq + 1, cmd.data() + cmd.size(), value,
+                             std::chars_format::fixed);
+    if (v.ec != std::errc() || v.ptr != cmd.data() + cmd.size() || eq + 1 == cmd.size())
+        return errorLine(kBadNumberFormat);
     if (value < 0) return errorLine(kNegativeValue);
-    auto it = std::find_if(settings_.begin(), settings_.end(), [&](const auto& kv) { return kv.first == number; });
+    auto it = std::find_if(settings_.begin(), settings_.end(),
+                           [&](const auto& kv) { return kv.first == number; });
     if (it == settings_.end()) return errorLine(3);
     const bool integer = it->second.find('.') == std::string::npos;
     it->second = fixed(value, integer ? 0 : 3);
@@ -396,7 +407,8 @@ std::string Controller::writeSetting(const std::string& cmd)
         double slowest = std::numeric_limits<double>::infinity();
         for (const auto& [k, text] : settings_) {
             double rate = 0;
-            if (k >= 110 && k <= 112 && std::from_chars(text.data(), text.data() + text.size(), rate).ec == std::errc())
+            if (k >= 110 && k <= 112 &&
+                std::from_chars(text.data(), text.data() + text.size(), rate).ec == std::errc())
                 slowest = std::min(slowest, rate);
         }
         if (std::isfinite(slowest) && slowest > 0) opt_.rapidMmPerMin = slowest;
@@ -406,8 +418,7 @@ std::string Controller::writeSetting(const std::string& cmd)
 
 // Reads one cleaned G-code line the way the firmware's parser does: collect
 // the words, check them, then work out the new modal state and the motion.
-int Controller::planLine(const std::string& cleaned, Plan& plan) const
-{
+int Controller::planLine(const std::string& cleaned, Plan& plan) const {
     std::vector<Word> words;
     if (const int err = splitWords(cleaned, words)) return err;
 
@@ -436,49 +447,56 @@ int Controller::planLine(const std::string& cleaned, Plan& plan) const
                 spindleWord = true;
             } else {
                 switch (code) {
-                case 0:
-                case 1:
-                    if (axisCommand != kNone) return kAxisCommandConflict;
-                    axisCommand = kMotion;
-                    [[fallthrough]];
-                case 80:
-                    group = 1;
-                    m.motion = code;
-                    break;
-                case 4:
-                    group = 0;
-                    nonModal = kDwell;
-                    break;
-                case 53:
-                    group = 0;
-                    nonModal = kAbsoluteOverride;
-                    break;
-                case 92:
-                    group = 0;
-                    if (mantissa == 0) {
+                    case 0:
+                    case 1:
                         if (axisCommand != kNone) return kAxisCommandConflict;
-                        axisCommand = kNonModal;
-                        nonModal = kSetOffset;
-                    } else if (mantissa == 10) {
-                        nonModal = kClearOffset;
-                    } else {
+                        axisCommand = kMotion;
+                        [[fallthrough]];
+                    case 80:
+                        group = 1;
+                        m.motion = code;
+                        break;
+                    case 4:
+                        group = 0;
+                        nonModal = kDwell;
+                        break;
+                    case 53:
+                        group = 0;
+                        nonModal = kAbsoluteOverride;
+                        break;
+                    case 92:
+                        group = 0;
+                        if (mantissa == 0) {
+                            if (axisCommand != kNone) return kAxisCommandConflict;
+                            axisCommand = kNonModal;
+                            nonModal = kSetOffset;
+                        } else if (mantissa == 10) {
+                            nonModal = kClearOffset;
+                        } else {
+                            return kUnsupportedCommand;
+                        }
+                        break;
+                    case 17:
+                        group = 2;
+                        break;
+                    case 90:
+                    case 91:
+                        group = 3;
+                        m.incremental = code == 91;
+                        break;
+                    case 94:
+                        group = 5;
+                        break;
+                    case 20:
+                    case 21:
+                        group = 6;
+                        m.inches = code == 20;
+                        break;
+                    case 54:
+                        group = 12;
+                        break;
+                    default:
                         return kUnsupportedCommand;
-                    }
-                    break;
-                case 17: group = 2; break;
-                case 90:
-                case 91:
-                    group = 3;
-                    m.incremental = code == 91;
-                    break;
-                case 94: group = 5; break;
-                case 20:
-                case 21:
-                    group = 6;
-                    m.inches = code == 20;
-                    break;
-                case 54: group = 12; break;
-                default: return kUnsupportedCommand;
                 }
                 if (mantissa != 0 && code != 92) return kCommandValueNotInteger;
             }
@@ -487,19 +505,21 @@ int Controller::planLine(const std::string& cleaned, Plan& plan) const
             continue;
         }
         switch (w.letter) {
-        case 'F':
-        case 'N':
-        case 'P':
-        case 'S':
-        case 'X':
-        case 'Y':
-        case 'Z':
-            break;
-        default: return kUnsupportedCommand;
+            case 'F':
+            case 'N':
+            case 'P':
+            case 'S':
+            case 'X':
+            case 'Y':
+            case 'Z':
+                break;
+            default:
+                return kUnsupportedCommand;
         }
         const unsigned bit = 1u << (w.letter - 'A');
         if (seen & bit) return kWordRepeated;
-        if (w.value < 0 && w.letter != 'X' && w.letter != 'Y' && w.letter != 'Z') return kNegativeValue;
+        if (w.value < 0 && w.letter != 'X' && w.letter != 'Y' && w.letter != 'Z')
+            return kNegativeValue;
         seen |= bit;
         value[static_cast<std::size_t>(w.letter - 'A')] = w.value;
     }
@@ -515,7 +535,8 @@ int Controller::planLine(const std::string& cleaned, Plan& plan) const
     if (nonModal == kDwell && !has('P')) return kValueWordMissing;
     if (has('P') && nonModal != kDwell) return kUnusedWords;
     if (nonModal == kSetOffset && !axisWords) return kNoAxisWords;
-    if (nonModal == kAbsoluteOverride && m.motion != 0 && m.motion != 1) return kG53InvalidMotionMode;
+    if (nonModal == kAbsoluteOverride && m.motion != 0 && m.motion != 1)
+        return kG53InvalidMotionMode;
     if (axisWords && axisCommand == kNone) axisCommand = kMotion;  // the modal motion mode moves
     if (axisCommand == kMotion) {
         if (m.motion == 80 && axisWords) return kAxisWordsExist;
@@ -582,8 +603,7 @@ int Controller::planLine(const std::string& cleaned, Plan& plan) const
 
 // --- real-time commands ---------------------------------------------------
 
-void Controller::softReset()
-{
+void Controller::softReset() {
     if (resetting_) return;  // already on its way through the reset routine
     const bool moving = !queue_.empty() && !held_ && !queue_.front().dwell;
     // The steppers stop where they are; the firmware keeps that position.
@@ -610,8 +630,7 @@ void Controller::softReset()
     if (locked_) emit(lockMessage());
 }
 
-void Controller::finishAlarmReset()
-{
+void Controller::finishAlarmReset() {
     resetting_ = false;
     // Whatever arrived during the reset routine is gone with the input buffer.
     partial_ = LineBuffer{};
@@ -620,18 +639,20 @@ void Controller::finishAlarmReset()
     emit(lockMessage());
 }
 
-void Controller::statusReport()
-{
+void Controller::statusReport() {
     const std::string state = stateName();
     const Position mpos = machinePos();
     std::string s = "<" + state;
     if (opt_.version == Version::V11) {
         double feed = 0;
-        if (state == "Run" && !queue_.empty() && !queue_.front().dwell) feed = queue_.front().rateMmPerMin;
+        if (state == "Run" && !queue_.empty() && !queue_.front().dwell)
+            feed = queue_.front().rateMmPerMin;
         // $10=0 asks for work positions instead of machine positions.
-        const auto mask = std::find_if(settings_.begin(), settings_.end(), [](const auto& kv) { return kv.first == 10; });
+        const auto mask = std::find_if(settings_.begin(), settings_.end(),
+                                       [](const auto& kv) { return kv.first == 10; });
         const bool machine = mask == settings_.end() || (std::atoi(mask->second.c_str()) & 1);
-        s += (machine ? "|MPos:" + triple(mpos) : "|WPos:" + triple(minus(mpos, g92_))) + "|FS:" + fixed(feed, 0) + "," + fixed(spindleSpeed(), 0);
+        s += (machine ? "|MPos:" + triple(mpos) : "|WPos:" + triple(minus(mpos, g92_))) +
+             "|FS:" + fixed(feed, 0) + "," + fixed(spindleSpeed(), 0);
         if (wcoPending_ && !silent_) {
             s += "|WCO:" + triple(g92_);
             wcoPending_ = false;
@@ -645,8 +666,7 @@ void Controller::statusReport()
 
 // --- time -----------------------------------------------------------------
 
-void Controller::advance(double ms)
-{
+void Controller::advance(double ms) {
     if (!(ms > 0) || !std::isfinite(ms)) return;  // "forever" is not a time to run to
     double remaining = ms;
     while (remaining > 0) {
@@ -684,13 +704,11 @@ void Controller::advance(double ms)
     }
 }
 
-double Controller::nowMs() const
-{
+double Controller::nowMs() const {
     return now_;
 }
 
-double Controller::msUntilNextEvent() const
-{
+double Controller::msUntilNextEvent() const {
     double next = std::numeric_limits<double>::infinity();
     if (!out_.empty()) next = std::max(0.0, out_.front().dueMs - now_);
     if (resetting_)
@@ -702,13 +720,11 @@ double Controller::msUntilNextEvent() const
 
 // --- introspection --------------------------------------------------------
 
-const std::vector<std::string>& Controller::log() const
-{
+const std::vector<std::string>& Controller::log() const {
     return log_;
 }
 
-Position Controller::interpolated() const
-{
+Position Controller::interpolated() const {
     if (queue_.empty() || queue_.front().dwell || queue_.front().durationMs <= 0) return restPos_;
     const Block& b = queue_.front();
     const double f = std::clamp(blockElapsedMs_ / b.durationMs, 0.0, 1.0);
@@ -716,31 +732,26 @@ Position Controller::interpolated() const
             restPos_.z + (b.target.z - restPos_.z) * f};
 }
 
-Position Controller::machinePos() const
-{
+Position Controller::machinePos() const {
     return interpolated();
 }
 
-Position Controller::workPos() const
-{
+Position Controller::workPos() const {
     return minus(interpolated(), g92_);
 }
 
-std::string Controller::stateName() const
-{
+std::string Controller::stateName() const {
     if (locked_ || resetting_) return "Alarm";
     if (held_) return opt_.version == Version::V11 ? "Hold:0" : "Hold";
     if (!queue_.empty()) return "Run";
     return "Idle";
 }
 
-bool Controller::spindleOn() const
-{
+bool Controller::spindleOn() const {
     return modal_.spindle != 5;
 }
 
-double Controller::spindleSpeed() const
-{
+double Controller::spindleSpeed() const {
     return spindleOn() ? modal_.s : 0.0;
 }
 

@@ -20,19 +20,22 @@ enum class Version { V09, V11 };
 
 struct Options {
     Version version = Version::V11;
-    double rapidMmPerMin = 500;   // G0 rate, like stock settings of these small machines
-    bool silent = false;          // never answers anything
-    int replyDelayMs = 0;         // every answer (ok/error/status/banner) is delivered this much later
-    bool startLocked = false;     // starts in alarm lock (needs $X)
-    int errorOnLine = 0;          // 1-based number of a received line (counting every line) to answer with error:N instead of ok; 0 = none
+    double rapidMmPerMin = 500;  // G0 rate, like stock settings of these small machines
+    bool silent = false;         // never answers anything
+    int replyDelayMs = 0;      // every answer (ok/error/status/banner) is delivered this much later
+    bool startLocked = false;  // starts in alarm lock (needs $X)
+    int errorOnLine = 0;  // 1-based number of a received line (counting every line) to answer with
+                          // error:N instead of ok; 0 = none
     int errorCode = 20;
-    std::string garbageAtStart;   // bytes sent to the host right after the start banner
+    std::string garbageAtStart;  // bytes sent to the host right after the start banner
 };
 
-struct Position { double x = 0, y = 0, z = 0; };
+struct Position {
+    double x = 0, y = 0, z = 0;
+};
 
 class Controller {
-public:
+  public:
     // Planner blocks the firmware can hold; one more motion line waits for a slot.
     static constexpr std::size_t kPlannerSlots = 15;
     // Longest line (after removing spaces and comments) the firmware accepts.
@@ -40,43 +43,49 @@ public:
     // Time the firmware spends in its reset routine after aborting a motion.
     static constexpr double kAlarmResetMs = 500;
 
-    explicit Controller(Options o = {});      // power-on: emits "\r\nGrbl 1.1h ['$' for help]\r\n" (0.9: "Grbl 0.9j ['$' for help]")
-    void receive(std::string_view bytes);      // bytes from the host, handled at the current simulated time
-    std::string takeOutput();                  // bytes for the host that are due by now (removes them)
-    void advance(double ms);                   // advance simulated time: motion, queued answers, delayed answers
+    explicit Controller(Options o = {});  // power-on: emits "\r\nGrbl 1.1h ['$' for help]\r\n"
+                                          // (0.9: "Grbl 0.9j ['$' for help]")
+    void receive(
+        std::string_view bytes);  // bytes from the host, handled at the current simulated time
+    std::string takeOutput();     // bytes for the host that are due by now (removes them)
+    void advance(double ms);      // advance simulated time: motion, queued answers, delayed answers
     double nowMs() const;
-    double msUntilNextEvent() const;           // for the real-time server: how long it may sleep (infinity when nothing pending)
+    double msUntilNextEvent()
+        const;  // for the real-time server: how long it may sleep (infinity when nothing pending)
 
     // Introspection for tests:
-    const std::vector<std::string>& log() const; // every received line without its line end; real-time bytes as "[?]", "[!]", "[~]", "[RESET]"
+    const std::vector<std::string>& log()
+        const;  // every received line without its line end; real-time bytes as "[?]", "[!]", "[~]",
+                // "[RESET]"
     Position machinePos() const;
     Position workPos() const;
-    std::string stateName() const;             // "Idle", "Run", "Hold:0", "Alarm" (0.9: "Hold"); a hold while idle also reads Hold, as on the firmware
+    std::string stateName() const;  // "Idle", "Run", "Hold:0", "Alarm" (0.9: "Hold"); a hold while
+                                    // idle also reads Hold, as on the firmware
     bool spindleOn() const;
-    double spindleSpeed() const;               // programmed S while the spindle turns, else 0
-    void injectOutput(std::string bytes);      // garbage on demand, delivered at once
-    void setSilent(bool);                      // while silent, lines are still handled; only the answers are lost
+    double spindleSpeed() const;           // programmed S while the spindle turns, else 0
+    void injectOutput(std::string bytes);  // garbage on demand, delivered at once
+    void setSilent(bool);  // while silent, lines are still handled; only the answers are lost
 
-    void clearLog() { log_.clear(); }          // for long runs that have already passed the lines on
+    void clearLog() { log_.clear(); }  // for long runs that have already passed the lines on
 
     bool locked() const { return locked_; }
     std::size_t queuedBlocks() const { return queue_.size(); }
     std::size_t waitingLines() const { return lines_.size(); }
 
-private:
+  private:
     struct Block {
         bool dwell = false;
-        Position target;          // machine coordinates; for a dwell, where it stands
+        Position target;  // machine coordinates; for a dwell, where it stands
         double rateMmPerMin = 0;
         double durationMs = 0;
     };
     struct Modal {
-        int motion = 0;           // 0, 1 or 80
-        bool incremental = false; // G91
-        bool inches = false;      // G20
+        int motion = 0;            // 0, 1 or 80
+        bool incremental = false;  // G91
+        bool inches = false;       // G20
         double feedMmPerMin = 0;
         double s = 0;
-        int spindle = 5;          // 3, 4 or 5
+        int spindle = 5;  // 3, 4 or 5
     };
     struct Plan;
     struct Outgoing {
@@ -103,7 +112,7 @@ private:
     void emit(std::string bytes);
     void schedule(double dueMs, std::string bytes);
     void processLines();
-    bool handleLine(const Line& line);   // false: must wait for the machine
+    bool handleLine(const Line& line);  // false: must wait for the machine
     void handleSystem(const std::string& cmd);
     std::string writeSetting(const std::string& cmd);
     int planLine(const std::string& cleaned, Plan& plan) const;
@@ -126,8 +135,8 @@ private:
 
     std::deque<Block> queue_;
     double blockElapsedMs_ = 0;
-    Position restPos_;            // where the machine is, or where the running block started
-    Position plannerPos_;         // end of the last queued move
+    Position restPos_;     // where the machine is, or where the running block started
+    Position plannerPos_;  // end of the last queued move
     Position g92_;
     Modal modal_;
 

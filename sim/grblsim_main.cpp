@@ -58,34 +58,29 @@ const char* const kHelp =
 
 int g_signalPipe[2] = {-1, -1};
 
-void onSignal(int sig)
-{
+void onSignal(int sig) {
     const int saved = errno;
     const unsigned char b = static_cast<unsigned char>(sig);
     [[maybe_unused]] const ssize_t r = write(g_signalPipe[1], &b, 1);
     errno = saved;
 }
 
-bool parseNumber(std::string_view text, double& out)
-{
+bool parseNumber(std::string_view text, double& out) {
     auto res = std::from_chars(text.data(), text.data() + text.size(), out);
     return res.ec == std::errc() && res.ptr == text.data() + text.size() && std::isfinite(out);
 }
 
-int usageError(const std::string& message)
-{
+int usageError(const std::string& message) {
     std::fprintf(stderr, "grblsim: %s\n(see grblsim --help)\n", message.c_str());
     return 2;
 }
 
-void setNonBlocking(int fd)
-{
+void setNonBlocking(int fd) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     fcntl(fd, F_SETFD, FD_CLOEXEC);
 }
 
-bool writeAll(int fd, std::string& pending)
-{
+bool writeAll(int fd, std::string& pending) {
     while (!pending.empty()) {
         const ssize_t n = write(fd, pending.data(), pending.size());
         if (n > 0) {
@@ -100,8 +95,7 @@ bool writeAll(int fd, std::string& pending)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     grblsim::Options options;
     std::string linkPath;
     std::string logPath;
@@ -140,7 +134,8 @@ int main(int argc, char** argv)
             else
                 return usageError("--grbl takes 0.9 or 1.1");
         } else if (!parseNumber(value, number) || number < 0) {
-            return usageError("not a usable number for " + std::string(arg) + ": " + std::string(value));
+            return usageError("not a usable number for " + std::string(arg) + ": " +
+                              std::string(value));
         } else if (arg == "--rapid" && number > 0) {
             options.rapidMmPerMin = number;
         } else if (arg == "--speed" && number > 0) {
@@ -154,7 +149,8 @@ int main(int argc, char** argv)
         } else if (arg == "--vanish-after") {
             vanishAfterS = number;
         } else {
-            return usageError("unknown option or bad value: " + std::string(arg) + " " + std::string(value));
+            return usageError("unknown option or bad value: " + std::string(arg) + " " +
+                              std::string(value));
         }
     }
     if (linkPath.empty()) return usageError("--link PATH is required");
@@ -163,14 +159,16 @@ int main(int argc, char** argv)
     if (!logPath.empty()) {
         logFile = std::fopen(logPath.c_str(), "a");
         if (!logFile) {
-            std::fprintf(stderr, "grblsim: cannot open log %s: %s\n", logPath.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "grblsim: cannot open log %s: %s\n", logPath.c_str(),
+                         std::strerror(errno));
             return 1;
         }
     }
 
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || !ptsname(master)) {
-        std::fprintf(stderr, "grblsim: cannot create a pseudo-terminal: %s\n", std::strerror(errno));
+        std::fprintf(stderr, "grblsim: cannot create a pseudo-terminal: %s\n",
+                     std::strerror(errno));
         return 1;
     }
     const std::string slaveName = ptsname(master);
@@ -178,7 +176,8 @@ int main(int argc, char** argv)
     // has the port closed; without it the master reports hang-up endlessly.
     const int slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
     if (slave < 0) {
-        std::fprintf(stderr, "grblsim: cannot open %s: %s\n", slaveName.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "grblsim: cannot open %s: %s\n", slaveName.c_str(),
+                     std::strerror(errno));
         return 1;
     }
     fcntl(slave, F_SETFD, FD_CLOEXEC);
@@ -198,7 +197,7 @@ int main(int argc, char** argv)
     }
     setNonBlocking(g_signalPipe[0]);
     setNonBlocking(g_signalPipe[1]);
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGTERM, &sa, nullptr);
@@ -207,16 +206,18 @@ int main(int argc, char** argv)
     sigaction(SIGUSR1, &sa, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
-    struct stat st{};
+    struct stat st {};
     if (lstat(linkPath.c_str(), &st) == 0) {
         if (!S_ISLNK(st.st_mode)) {
-            std::fprintf(stderr, "grblsim: %s exists and is not a link; not replacing it\n", linkPath.c_str());
+            std::fprintf(stderr, "grblsim: %s exists and is not a link; not replacing it\n",
+                         linkPath.c_str());
             return 1;
         }
         unlink(linkPath.c_str());
     }
     if (symlink(slaveName.c_str(), linkPath.c_str()) != 0) {
-        std::fprintf(stderr, "grblsim: cannot create link %s: %s\n", linkPath.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "grblsim: cannot create link %s: %s\n", linkPath.c_str(),
+                     std::strerror(errno));
         return 1;
     }
 
@@ -229,7 +230,8 @@ int main(int argc, char** argv)
     auto last = Clock::now();
     const bool vanishes = vanishAfterS.has_value();
     const Clock::time_point vanishAt =
-        last + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(vanishAfterS.value_or(0)));
+        last + std::chrono::duration_cast<Clock::duration>(
+                   std::chrono::duration<double>(vanishAfterS.value_or(0)));
 
     auto catchUp = [&] {
         const auto now = Clock::now();
@@ -258,7 +260,8 @@ int main(int argc, char** argv)
         const double simMs = sim.msUntilNextEvent();
         if (std::isfinite(simMs)) waitMs = std::clamp(std::ceil(simMs / speed), 1.0, 1000.0);
         if (vanishes) {
-            const double leftMs = std::chrono::duration<double, std::milli>(vanishAt - Clock::now()).count();
+            const double leftMs =
+                std::chrono::duration<double, std::milli>(vanishAt - Clock::now()).count();
             waitMs = std::clamp(std::ceil(leftMs), 0.0, waitMs);
         }
         pollfd fds[2] = {{master, static_cast<short>(POLLIN | (pending.empty() ? 0 : POLLOUT)), 0},
@@ -273,7 +276,8 @@ int main(int argc, char** argv)
         if (fds[1].revents & POLLIN) {
             unsigned char sig = 0;
             while (read(g_signalPipe[0], &sig, 1) == 1) {
-                running = false;  // SIGUSR1 vanishes, SIGTERM/SIGINT end: both close up the same way
+                running =
+                    false;  // SIGUSR1 vanishes, SIGTERM/SIGINT end: both close up the same way
             }
         }
         if (fds[0].revents & POLLIN) {
@@ -296,7 +300,8 @@ int main(int argc, char** argv)
     // Remove the link only if it still points at our terminal.
     char target[4096];
     const ssize_t len = readlink(linkPath.c_str(), target, sizeof target - 1);
-    if (len > 0 && std::string_view(target, static_cast<std::size_t>(len)) == slaveName) unlink(linkPath.c_str());
+    if (len > 0 && std::string_view(target, static_cast<std::size_t>(len)) == slaveName)
+        unlink(linkPath.c_str());
     close(slave);
     close(master);
     return status;

@@ -41,7 +41,7 @@ void TForm1::btEXITClick() {
     ProcessEvents();
     Delay(500);
     if (JobBusy() || Connecting || exiting_) return;  // something started while we waited
-    if (!SaveSettings()) return;         // the window stays open; the error was shown
+    if (!SaveSettings()) return;                      // the window stays open; the error was shown
     exiting_ = true;
     close();
     QCoreApplication::quit();
@@ -55,6 +55,8 @@ void TForm1::btFILEClick() {
     LoadFile(fileName);
 }
 
-void TForm1::cbAutoCorrectChange() { AutoCorrect = cbAutoCorrect->isChecked(); }
+void TForm1::cbAutoCorrectChange() {
+    AutoCorrect = cbAutoCorrect->isChecked();
+}
 
 }  // namespace qv

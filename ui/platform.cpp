@@ -25,7 +25,7 @@ namespace {
 // wait or a status poll lasts 100 ms and not some per cent more. A step that
 // comes after a longer pause (a new wait) starts a fresh deadline.
 class RealClock : public Clock {
-public:
+  public:
     RealClock() { timer_.start(); }
     void sleepMs(int ms) override {
         const qint64 now = timer_.nsecsElapsed();
@@ -35,25 +35,27 @@ public:
     }
     qint64 nowMs() override { return timer_.elapsed(); }
 
-private:
+  private:
     static constexpr qint64 kCatchUpNs = 20 * 1000000;
     QElapsedTimer timer_;
     qint64 deadline_ = 0;
 };
 
 class RealDialogs : public Dialogs {
-public:
+  public:
     void message(const QString& text) override {
-        QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationName(), text, QMessageBox::Ok);
+        QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationName(), text,
+                        QMessageBox::Ok);
         box.exec();
     }
     QString openFile(const QString& filter) override {
-        return QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), QString(), qtFileFilter(filter));
+        return QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), QString(),
+                                            qtFileFilter(filter));
     }
 };
 
 class RealTone : public Tone {
-public:
+  public:
     // A short sine on the default sound device. Without a sound device the
     // jog stays silent, without an error and without a delay.
     void beep(int hz, int ms) override {
@@ -61,8 +63,8 @@ public:
         snd_pcm_t* pcm = nullptr;
         if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return;
         const unsigned rate = 44100;
-        if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, rate, 1,
-                               100000) < 0) {
+        if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, rate,
+                               1, 100000) < 0) {
             snd_pcm_close(pcm);
             return;
         }
@@ -83,15 +85,22 @@ public:
 
 }  // namespace
 
-std::unique_ptr<Clock> makeRealClock() { return std::make_unique<RealClock>(); }
-std::unique_ptr<Dialogs> makeRealDialogs() { return std::make_unique<RealDialogs>(); }
-std::unique_ptr<Tone> makeRealTone() { return std::make_unique<RealTone>(); }
+std::unique_ptr<Clock> makeRealClock() {
+    return std::make_unique<RealClock>();
+}
+std::unique_ptr<Dialogs> makeRealDialogs() {
+    return std::make_unique<RealDialogs>();
+}
+std::unique_ptr<Tone> makeRealTone() {
+    return std::make_unique<RealTone>();
+}
 
 QString qtFileFilter(const QString& pipeFilter) {
     const QStringList parts = pipeFilter.split(QLatin1Char('|'));
     QStringList filters;
     for (int i = 0; i + 1 < parts.size(); i += 2)
-        filters << parts[i] + QLatin1String(" (") + QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) +
+        filters << parts[i] + QLatin1String(" (") +
+                       QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) +
                        QLatin1Char(')');
     return filters.join(QLatin1String(";;"));
 }

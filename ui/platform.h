@@ -12,7 +12,7 @@ namespace qv {
 class SerialPort;
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // The sleep inside every wait step (10 ms).
     virtual void sleepMs(int ms) = 0;
@@ -21,7 +21,7 @@ public:
 };
 
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
     // A modal message box with an OK button; returns when dismissed.
     virtual void message(const QString& text) = 0;
@@ -32,7 +32,7 @@ public:
 };
 
 class Tone {
-public:
+  public:
     virtual ~Tone() = default;
     virtual void beep(int hz, int ms) = 0;
 };

@@ -54,7 +54,9 @@ void TForm1::AddLog(const QString& line) {
     Memo1->appendPlainText(text);
 }
 
-void TForm1::ClearLog() { Memo1->clear(); }
+void TForm1::ClearLog() {
+    Memo1->clear();
+}
 
 QStringList TForm1::LogLines() const {
     if (Memo1->document()->isEmpty()) return {};
@@ -71,16 +73,20 @@ void TForm1::Delay(int ms) {
     }
 }
 
-void TForm1::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void TForm1::ProcessEvents() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 void TForm1::CNC_JogEnable() {
-    for (TShape* s : {btJOG_ZUP, btJOG_ZDN, btJOG_YUP, btJOG_YDN, btJOG_XUP, btJOG_XDN, btJOGDrillMotor})
+    for (TShape* s :
+         {btJOG_ZUP, btJOG_ZDN, btJOG_YUP, btJOG_YDN, btJOG_XUP, btJOG_XDN, btJOGDrillMotor})
         s->setBrushColor(clWhite);
     ProcessEvents();
 }
 
 void TForm1::CNC_JogDisable() {
-    for (TShape* s : {btJOG_ZUP, btJOG_ZDN, btJOG_YUP, btJOG_YDN, btJOG_XUP, btJOG_XDN, btJOGDrillMotor})
+    for (TShape* s :
+         {btJOG_ZUP, btJOG_ZDN, btJOG_YUP, btJOG_YDN, btJOG_XUP, btJOG_XDN, btJOGDrillMotor})
         s->setBrushColor(clForm);
     ProcessEvents();
 }

@@ -14,7 +14,8 @@
 
 namespace qv {
 
-const QString TForm1::OpenDialogFilter = QStringLiteral("Excellon Drill-File *.DRL|*.drl|All files|*.*");
+const QString TForm1::OpenDialogFilter =
+    QStringLiteral("Excellon Drill-File *.DRL|*.drl|All files|*.*");
 
 namespace {
 
@@ -42,8 +43,12 @@ QFont pixelFont(const QString& family, int pixels, bool bold = false) {
 }
 
 // Close equivalents of the fonts the window was designed with.
-QFont lucidaSans(int px) { return pixelFont(QStringLiteral("DejaVu Sans"), px); }
-QFont arial(int px) { return pixelFont(QStringLiteral("Liberation Sans"), px); }
+QFont lucidaSans(int px) {
+    return pixelFont(QStringLiteral("DejaVu Sans"), px);
+}
+QFont arial(int px) {
+    return pixelFont(QStringLiteral("Liberation Sans"), px);
+}
 QFont courierNew(int px, bool bold = false) {
     return pixelFont(QStringLiteral("Liberation Mono"), px, bold);
 }
@@ -108,10 +113,11 @@ void TForm1::CreateControls() {
     Platine = place(new BoardView(Panel1, 508, 355), 6, 9, 508, 355);
 
     gbJOGG = place(new QGroupBox(QStringLiteral("JOGGING"), this), 535, 377, 257, 216);
-    gbJOGG->setToolTip(QStringList{"Left MouseButton on Arrows:", "Move successive with selected",
-                                   "Distance in Arrow-Direction.", "", "Right MouseButton on Arrows:",
-                                   "Move continously in small Steps", "while MouseButton is pressed."}
-                           .join('\n'));
+    gbJOGG->setToolTip(
+        QStringList{"Left MouseButton on Arrows:", "Move successive with selected",
+                    "Distance in Arrow-Direction.", "", "Right MouseButton on Arrows:",
+                    "Move continously in small Steps", "while MouseButton is pressed."}
+            .join('\n'));
     Shape2 = place(new TShape(gbJOGG, TShape::Kind::RoundRect, clGray, clGray), 200, 52, 25, 120);
     Shape1 = place(new TShape(gbJOGG, TShape::Kind::Circle, clGray, clGray), 32, 56, 112, 112);
     auto arrow = [this](TShape::Kind k, int l, int t, int w, int h, const char* hint) {
@@ -173,7 +179,8 @@ void TForm1::CreateControls() {
     // The labels grow to the right with their text, as auto-sized labels do.
     lbAngleErr->setMinimumWidth(61);
     lbSizeerr->setMinimumWidth(53);
-    shSizeWarning = place(new TShape(Panel2, TShape::Kind::RoundRect, clSilver, clSilver), 335, 10, 17, 12);
+    shSizeWarning =
+        place(new TShape(Panel2, TShape::Kind::RoundRect, clSilver, clSilver), 335, 10, 17, 12);
 
     pnRUN = place(new TPanel(GroupBox2), 16, 48, 93, 40);
     pnRUN->setColor(clGreen);

@@ -33,7 +33,7 @@ enum TMarkerKind { mkBox = 0, mkCross = 1, mkCrossBox = 2, mkHoverRing = 3 };
 
 class TForm1 : public QWidget, public State {
     Q_OBJECT
-public:
+  public:
     explicit TForm1(const Platform& platform, QWidget* parent = nullptr);
     ~TForm1() override;
 
@@ -209,11 +209,11 @@ public:
     void rbJOG0100Change();
     void rbJOG1000Change();
 
-protected:
+  protected:
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
-private:
+  private:
     void CreateControls();
     int PollStatus(int waitMs, int limit, QString& answer);
     void WireEvents();

@@ -24,7 +24,8 @@ struct Simulator {
     QProcess proc;
 
     explicit Simulator(QStringList extra = {}) {
-        proc.start(GRBLSIM_PATH, QStringList{"--link", link, "--log", log, "--speed", "10"} + extra);
+        proc.start(GRBLSIM_PATH,
+                   QStringList{"--link", link, "--log", log, "--speed", "10"} + extra);
         proc.waitForStarted(5000);
         for (int i = 0; i < 200 && !QFileInfo::exists(link); ++i) QThread::msleep(10);
     }
@@ -87,7 +88,8 @@ TEST(PtyLink, ConnectMoveCloseAndNoticeTheLoss) {
 
     f.CNC_Connect();  // CLOSE
     EXPECT_FALSE(f.CNCConnected);
-    EXPECT_EQ(sim.received(), (QStringList{"[RESET]", "$X", "G21F200M5", "G90F400G0X5.000Y-2.500"}));
+    EXPECT_EQ(sim.received(),
+              (QStringList{"[RESET]", "$X", "G21F200M5", "G90F400G0X5.000Y-2.500"}));
 
     f.CNC_Connect();  // and again
     ASSERT_TRUE(f.CNCConnected);

@@ -33,10 +33,10 @@ struct AnswerCase {
 TEST(CommandChannel, JudgesAndLogsEveryAnswer) {
     const AnswerCase cases[] = {
         {"ok\r\n", true, "G0X1 ok"},
-        {"\r\nok\r\n", false, "G0X1 ok"},              // not at the first position
+        {"\r\nok\r\n", false, "G0X1 ok"},                  // not at the first position
         {"ok\r\nerror:20\r\n", false, "G0X1 okerror:20"},  // a late error rejects
         {"ok\r\nok\r\n", true, "G0X1 okok"},
-        {"", false, "G0X1 "},                           // no answer: a trailing blank
+        {"", false, "G0X1 "},  // no answer: a trailing blank
         {"error:9\r\n", false, "G0X1 error:9"},
         {"ALARM:3\r\n", false, "G0X1 ALARM:3"},
     };
@@ -110,10 +110,10 @@ TEST(GrblProtocol, StatusReportsOfBothFormsAndBrokenOnes) {
         {"<Idle|WPos:+3.5,4,0>", 3.5L, 4.0L},
         {"<Idle|MPos:1.0x,2.000,0.000>", std::nullopt, 2.0L},  // a bad X keeps a good Y
         {"<Idle|MPos:1.000,2.000>", 1.0L, std::nullopt},       // no comma after Y
-        {"<Idle|MPos:1.000>", std::nullopt, std::nullopt},    // no comma after X
+        {"<Idle|MPos:1.000>", std::nullopt, std::nullopt},     // no comma after X
         {"ok\r\n", std::nullopt, std::nullopt},
         {"", std::nullopt, std::nullopt},
-        {"<Idle|MPos:1e3,2,0>", std::nullopt, 2.0L},           // no exponent in a report
+        {"<Idle|MPos:1e3,2,0>", std::nullopt, 2.0L},  // no exponent in a report
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);

@@ -12,7 +12,8 @@ TEST(Connection, ConnectResetsUnlocksAndReadsThePosition) {
     f.CNC_Connect();
     EXPECT_TRUE(f.CNCConnected);
     EXPECT_EQ(rig.serial.lines(), (QStringList{"[RESET]", "$X", "G21F200M5"}));
-    EXPECT_EQ(f.LogLines(), (QStringList{"", "Grbl 1.1h ['$' for help]", "", "$X ok", "G21F200M5 ok"}));
+    EXPECT_EQ(f.LogLines(),
+              (QStringList{"", "Grbl 1.1h ['$' for help]", "", "$X ok", "G21F200M5 ok"}));
     EXPECT_EQ(f.pnSTATUS2->caption(), "Connected to Port ttyUSB0:");
     EXPECT_EQ(f.pnSTATUS2->color(), clGreen);
     EXPECT_EQ(f.pnSTATUS2->fontColor(), clWhite);
@@ -51,16 +52,20 @@ TEST(Connection, BannerInTheThirdAttempt) {
     int resets = 0;
     qint64 bannerSeenAt = -1;
     rig.serial.onWrite = [&](const QByteArray& b) {
-        if (b == "\x18" && ++resets == 3) rig.serial.feed("\r\nGrbl 1.1h ['$' for help]\r\n");
-        else if (b == "$X\r" && bannerSeenAt < 0) bannerSeenAt = rig.clock.now;
-        else if (b == "?") rig.serial.feed("<Idle|MPos:0.000,0.000,0.000|FS:0,0>\r\n");
+        if (b == "\x18" && ++resets == 3)
+            rig.serial.feed("\r\nGrbl 1.1h ['$' for help]\r\n");
+        else if (b == "$X\r" && bannerSeenAt < 0)
+            bannerSeenAt = rig.clock.now;
+        else if (b == "?")
+            rig.serial.feed("<Idle|MPos:0.000,0.000,0.000|FS:0,0>\r\n");
         if (b.endsWith('\r')) rig.serial.feed("ok\r\n");
     };
     rig.f().COMport = "ttyUSB0";
     rig.f().CNC_Connect();
     EXPECT_EQ(resets, 3);
     EXPECT_EQ(bannerSeenAt, 100 + 400 + 100 + 400 + 100);
-    EXPECT_EQ(rig.f().LogLines().mid(0, 4), (QStringList{"", "Grbl 1.1h ['$' for help]", "", "$X ok"}));
+    EXPECT_EQ(rig.f().LogLines().mid(0, 4),
+              (QStringList{"", "Grbl 1.1h ['$' for help]", "", "$X ok"}));
     EXPECT_TRUE(rig.f().CNCConnected);
 }
 
@@ -175,7 +180,8 @@ TEST(Connection, StartUpConnectsOnlyWhenThePortIsListedByName) {
         const char* ports;
         bool connects;
     };
-    for (const Case c : {Case{"ttyUSB0,ttyACM0", true}, Case{"ttyUSB01,ttyUSB00", false}, Case{"", false}}) {
+    for (const Case c :
+         {Case{"ttyUSB0,ttyACM0", true}, Case{"ttyUSB01,ttyUSB00", false}, Case{"", false}}) {
         SimRig rig;
         SCOPED_TRACE(c.ports);
         rig.serial.ports = c.ports;

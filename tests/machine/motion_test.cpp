@@ -11,15 +11,19 @@ namespace {
 // A controller that answers "ok" to lines and, to the n-th status query, the
 // report `reportAt(n)`.
 struct Polled : Rig {
-    std::function<QByteArray(int)> reportAt = [](int) { return QByteArray("<Idle|MPos:1.000,2.000,0.000|FS:0,0>\r\n"); };
+    std::function<QByteArray(int)> reportAt = [](int) {
+        return QByteArray("<Idle|MPos:1.000,2.000,0.000|FS:0,0>\r\n");
+    };
     QByteArray lineReply = "ok\r\n";
     int polls = 0;
     Polled() {
         serial.open(nullptr);
         f().CNCConnected = true;
         serial.onWrite = [this](const QByteArray& b) {
-            if (b == "?") serial.feed(reportAt(++polls));
-            else if (b.endsWith('\r')) serial.feed(lineReply);
+            if (b == "?")
+                serial.feed(reportAt(++polls));
+            else if (b.endsWith('\r'))
+                serial.feed(lineReply);
         };
     }
     int queries() const { return int(serial.written.count("?")); }
@@ -44,7 +48,8 @@ TEST(Motion, PositionPollLimitStoresNothingEvenOnALastIdle) {
     Polled rig;
     rig.f().MachineX = 7;
     rig.reportAt = [](int n) {
-        return n < 50 ? QByteArray("<Run|MPos:1.000,2.000,0.000|FS:0,0>") : QByteArray("<Idle|MPos:1.000,2.000,0.000|FS:0,0>");
+        return n < 50 ? QByteArray("<Run|MPos:1.000,2.000,0.000|FS:0,0>")
+                      : QByteArray("<Idle|MPos:1.000,2.000,0.000|FS:0,0>");
     };
     rig.f().GetMachinePos();
     EXPECT_EQ(rig.queries(), 50);
@@ -52,7 +57,8 @@ TEST(Motion, PositionPollLimitStoresNothingEvenOnALastIdle) {
 
     Polled early;  // one poll fewer: stored
     early.reportAt = [](int n) {
-        return n < 49 ? QByteArray("<Run|MPos:1.000,2.000,0.000|FS:0,0>") : QByteArray("<Idle|MPos:5.000,6.000,0.000|FS:0,0>");
+        return n < 49 ? QByteArray("<Run|MPos:1.000,2.000,0.000|FS:0,0>")
+                      : QByteArray("<Idle|MPos:5.000,6.000,0.000|FS:0,0>");
     };
     early.f().GetMachinePos();
     EXPECT_EQ(early.queries(), 49);
@@ -81,7 +87,9 @@ TEST(Motion, WaitFinishedColoursAndLimits) {
     EXPECT_EQ(outside.f().pnRUN->color(), clGreen);
 
     Polled late;  // "Idle" only in the 300th answer: still a failure
-    late.reportAt = [](int n) { return n < 300 ? QByteArray("<Run|MPos:0,0,0>") : QByteArray("<Idle|MPos:0,0,0>"); };
+    late.reportAt = [](int n) {
+        return n < 300 ? QByteArray("<Run|MPos:0,0,0>") : QByteArray("<Idle|MPos:0,0,0>");
+    };
     EXPECT_FALSE(late.f().CNC_WaitFinished());
     EXPECT_EQ(late.queries(), 300);
     EXPECT_EQ(late.clock.now, 30000);
@@ -98,7 +106,9 @@ TEST(Motion, WaitFinishedWhenStoppedTouchesNothing) {
 
 TEST(Motion, MoveSendsTheLineWaitsAndSetsThePosition) {
     Polled rig;
-    rig.reportAt = [](int n) { return n < 3 ? QByteArray("<Run|MPos:0,0,0>") : QByteArray("<Idle|MPos:0,0,0>"); };
+    rig.reportAt = [](int n) {
+        return n < 3 ? QByteArray("<Run|MPos:0,0,0>") : QByteArray("<Idle|MPos:0,0,0>");
+    };
     EXPECT_TRUE(rig.f().CNC_MoveTo(12.3456L, -4));
     EXPECT_EQ(rig.serial.written, (QByteArrayList{"G90F400G0X12.346Y-4.000\r", "?", "?", "?"}));
     EXPECT_EQ(rig.f().PosX, 12.3456L);

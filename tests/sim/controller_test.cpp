@@ -16,8 +16,7 @@ namespace {
 
 // Options with one or two fields changed, spelled out so that no field is
 // left to a designated initializer's implicit default.
-Options version(Version v)
-{
+Options version(Version v) {
     Options o;
     o.version = v;
     return o;
@@ -30,20 +29,17 @@ const std::string kOk = "ok\r\n";
 
 // A controller past its power-on banner, with a short way to talk to it.
 class Sim : public ::testing::Test {
-protected:
-    void start(Options o = {})
-    {
+  protected:
+    void start(Options o = {}) {
         c = std::make_unique<Controller>(o);
         c->takeOutput();
     }
     void SetUp() override { start(); }
-    std::string send(const std::string& bytes)
-    {
+    std::string send(const std::string& bytes) {
         c->receive(bytes);
         return c->takeOutput();
     }
-    std::string after(double ms)
-    {
+    std::string after(double ms) {
         c->advance(ms);
         return c->takeOutput();
     }
@@ -55,76 +51,57 @@ struct LineCase {
     std::string answer;
 };
 
-std::ostream& operator<<(std::ostream& os, const LineCase& lc)
-{
+std::ostream& operator<<(std::ostream& os, const LineCase& lc) {
     return os << "input \"" << lc.input << "\"";
 }
 
 class Lines : public Sim, public ::testing::WithParamInterface<LineCase> {};
 
-TEST_P(Lines, AnswerExactly)
-{
+TEST_P(Lines, AnswerExactly) {
     EXPECT_EQ(send(GetParam().input), GetParam().answer);
 }
 
 const std::string k79 = "G0X" + std::string(76, '1');  // exactly the firmware's line buffer
 const std::string k80 = "G0X" + std::string(77, '1');
 
-INSTANTIATE_TEST_SUITE_P(Sim, Lines, ::testing::Values(
-    LineCase{"G21\n", "ok\r\n"},
-    LineCase{"\n", "ok\r\n"},
-    LineCase{"\r", "ok\r\n"},
-    LineCase{"G21\r\n", "ok\r\nok\r\n"},
-    LineCase{"g90 g0 x1 y-2.5\n", "ok\r\n"},
-    LineCase{"G90F400G0X12.346Y-4.000\n", "ok\r\n"},
-    LineCase{"G0X+1.5Y.5Z-.25\n", "ok\r\n"},
-    LineCase{"G0 X1 (to the hole) ; comment\n", "ok\r\n"},
-    LineCase{"N10 G0 X1\n", "ok\r\n"},
-    LineCase{"G1X1F100\n", "ok\r\n"},
-    LineCase{"F0\n", "ok\r\n"},
-    LineCase{"G1X1\n", "error:22\r\n"},
-    LineCase{"G1F0X1\n", "error:22\r\n"},
-    LineCase{"G90G91\n", "error:21\r\n"},
-    LineCase{"G20G21\n", "error:21\r\n"},
-    LineCase{"M3M5\n", "error:21\r\n"},
-    LineCase{"G4P1G53\n", "error:21\r\n"},
-    LineCase{"G0G1X1\n", "error:24\r\n"},  // like the firmware: two motion commands conflict first
-    LineCase{"G92G0X1\n", "error:24\r\n"},
-    LineCase{"G2X1\n", "error:20\r\n"},
-    LineCase{"M8\n", "error:20\r\n"},
-    LineCase{"A1\n", "error:20\r\n"},
-    LineCase{"G0X1E5\n", "error:20\r\n"},  // no exponent: E is a word of its own
-    LineCase{"G1.5\n", "error:23\r\n"},
-    LineCase{"X1X2\n", "error:25\r\n"},
-    LineCase{"G1F1F2\n", "error:25\r\n"},
-    LineCase{"G92\n", "error:26\r\n"},
-    LineCase{"N99999999\n", "error:27\r\n"},
-    LineCase{"G4\n", "error:28\r\n"},
-    LineCase{"G80G53X1\n", "error:30\r\n"},
-    LineCase{"G80X1\n", "error:31\r\n"},
-    LineCase{"P1\n", "error:36\r\n"},
-    LineCase{"F-1\n", "error:4\r\n"},
-    LineCase{"X\n", "error:2\r\n"},
-    LineCase{"X-\n", "error:2\r\n"},
-    LineCase{"X1.2.3\n", "error:1\r\n"},
-    LineCase{"123\n", "error:1\r\n"},
-    LineCase{k79 + "\n", "ok\r\n"},
-    LineCase{k80 + "\n", "error:11\r\n"},
-    LineCase{"G0 X 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\n", "ok\r\n"},
-    LineCase{std::string(2000, ' ') + "G21\n", "ok\r\n"},  // spaces take no room in the line buffer
-    LineCase{"G0X1(" + std::string(100, 'c') + ")\n", "ok\r\n"},
-    LineCase{"$X\n", "ok\r\n"},
-    LineCase{"$H\n", "error:5\r\n"},
-    LineCase{"$110=800\n", "ok\r\n"},
-    LineCase{"$999=1\n", "error:3\r\n"},
-    LineCase{"$110=abc\n", "error:2\r\n"},
-    LineCase{"$110=\n", "error:2\r\n"},
-    LineCase{"$110=-5\n", "error:4\r\n"},
-    LineCase{"$G\n", "[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]\r\nok\r\n"},
-    LineCase{"G91G20F10\n$G\n", "ok\r\n[GC:G0 G54 G17 G20 G91 G94 M5 M9 T0 F10 S0]\r\nok\r\n"}));
+INSTANTIATE_TEST_SUITE_P(
+    Sim, Lines,
+    ::testing::Values(
+        LineCase{"G21\n", "ok\r\n"}, LineCase{"\n", "ok\r\n"}, LineCase{"\r", "ok\r\n"},
+        LineCase{"G21\r\n", "ok\r\nok\r\n"}, LineCase{"g90 g0 x1 y-2.5\n", "ok\r\n"},
+        LineCase{"G90F400G0X12.346Y-4.000\n", "ok\r\n"}, LineCase{"G0X+1.5Y.5Z-.25\n", "ok\r\n"},
+        LineCase{"G0 X1 (to the hole) ; comment\n", "ok\r\n"}, LineCase{"N10 G0 X1\n", "ok\r\n"},
+        LineCase{"G1X1F100\n", "ok\r\n"}, LineCase{"F0\n", "ok\r\n"},
+        LineCase{"G1X1\n", "error:22\r\n"}, LineCase{"G1F0X1\n", "error:22\r\n"},
+        LineCase{"G90G91\n", "error:21\r\n"}, LineCase{"G20G21\n", "error:21\r\n"},
+        LineCase{"M3M5\n", "error:21\r\n"}, LineCase{"G4P1G53\n", "error:21\r\n"},
+        LineCase{"G0G1X1\n",
+                 "error:24\r\n"},  // like the firmware: two motion commands conflict first
+        LineCase{"G92G0X1\n", "error:24\r\n"}, LineCase{"G2X1\n", "error:20\r\n"},
+        LineCase{"M8\n", "error:20\r\n"}, LineCase{"A1\n", "error:20\r\n"},
+        LineCase{"G0X1E5\n", "error:20\r\n"},  // no exponent: E is a word of its own
+        LineCase{"G1.5\n", "error:23\r\n"}, LineCase{"X1X2\n", "error:25\r\n"},
+        LineCase{"G1F1F2\n", "error:25\r\n"}, LineCase{"G92\n", "error:26\r\n"},
+        LineCase{"N99999999\n", "error:27\r\n"}, LineCase{"G4\n", "error:28\r\n"},
+        LineCase{"G80G53X1\n", "error:30\r\n"}, LineCase{"G80X1\n", "error:31\r\n"},
+        LineCase{"P1\n", "error:36\r\n"}, LineCase{"F-1\n", "error:4\r\n"},
+        LineCase{"X\n", "error:2\r\n"}, LineCase{"X-\n", "error:2\r\n"},
+        LineCase{"X1.2.3\n", "error:1\r\n"}, LineCase{"123\n", "error:1\r\n"},
+        LineCase{k79 + "\n", "ok\r\n"}, LineCase{k80 + "\n", "error:11\r\n"},
+        LineCase{"G0 X 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 "
+                 "1 1\n",
+                 "ok\r\n"},
+        LineCase{std::string(2000, ' ') + "G21\n",
+                 "ok\r\n"},  // spaces take no room in the line buffer
+        LineCase{"G0X1(" + std::string(100, 'c') + ")\n", "ok\r\n"}, LineCase{"$X\n", "ok\r\n"},
+        LineCase{"$H\n", "error:5\r\n"}, LineCase{"$110=800\n", "ok\r\n"},
+        LineCase{"$999=1\n", "error:3\r\n"}, LineCase{"$110=abc\n", "error:2\r\n"},
+        LineCase{"$110=\n", "error:2\r\n"}, LineCase{"$110=-5\n", "error:4\r\n"},
+        LineCase{"$G\n", "[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]\r\nok\r\n"},
+        LineCase{"G91G20F10\n$G\n",
+                 "ok\r\n[GC:G0 G54 G17 G20 G91 G94 M5 M9 T0 F10 S0]\r\nok\r\n"}));
 
-TEST(SimGrbl09, ErrorsInWords)
-{
+TEST(SimGrbl09, ErrorsInWords) {
     const std::vector<LineCase> cases = {
         {"G1X1\n", "error: Undefined feed rate\r\n"},
         {"G90G91\n", "error: Modal group violation\r\n"},
@@ -142,16 +119,15 @@ TEST(SimGrbl09, ErrorsInWords)
     }
 }
 
-TEST_F(Sim, RealtimeBytesAreTakenOutOfTheLine)
-{
-    EXPECT_EQ(send("G0?X1\n"), "<Idle|MPos:0.000,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\nok\r\n");
+TEST_F(Sim, RealtimeBytesAreTakenOutOfTheLine) {
+    EXPECT_EQ(send("G0?X1\n"),
+              "<Idle|MPos:0.000,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\nok\r\n");
     EXPECT_EQ(c->log(), (std::vector<std::string>{"[?]", "G0X1"}));
     EXPECT_EQ(send("!~\n"), kOk);
     EXPECT_EQ(c->log(), (std::vector<std::string>{"[?]", "G0X1", "[!]", "[~]", ""}));
 }
 
-TEST_F(Sim, SoftResetSendsBannerAndClearsModalStateButKeepsPosition)
-{
+TEST_F(Sim, SoftResetSendsBannerAndClearsModalStateButKeepsPosition) {
     ASSERT_EQ(send("G0X3\n"), kOk);
     after(1000);
     ASSERT_EQ(send("G91G20G92X0F300M3S1000\n"), kOk);
@@ -174,8 +150,7 @@ struct AlarmTexts {
 
 class AlarmAfterReset : public Sim, public ::testing::WithParamInterface<AlarmTexts> {};
 
-TEST_P(AlarmAfterReset, LocksUntilUnlocked)
-{
+TEST_P(AlarmAfterReset, LocksUntilUnlocked) {
     const auto& t = GetParam();
     start(version(t.version));
     ASSERT_EQ(send("G0X10\n"), kOk);  // 1200 ms at 500 mm/min
@@ -195,12 +170,15 @@ TEST_P(AlarmAfterReset, LocksUntilUnlocked)
     EXPECT_EQ(c->stateName(), "Run");
 }
 
-INSTANTIATE_TEST_SUITE_P(Sim, AlarmAfterReset, ::testing::Values(
-    AlarmTexts{Version::V11, kBanner11, "ALARM:3\r\n", kLock11, "[MSG:Caution: Unlocked]\r\n", "error:9\r\n"},
-    AlarmTexts{Version::V09, kBanner09, "ALARM: Abort during cycle\r\n", "['$H'|'$X' to unlock]\r\n", "[Caution: Unlocked]\r\n", "error: Alarm lock\r\n"}));
+INSTANTIATE_TEST_SUITE_P(
+    Sim, AlarmAfterReset,
+    ::testing::Values(AlarmTexts{Version::V11, kBanner11, "ALARM:3\r\n", kLock11,
+                                 "[MSG:Caution: Unlocked]\r\n", "error:9\r\n"},
+                      AlarmTexts{Version::V09, kBanner09, "ALARM: Abort during cycle\r\n",
+                                 "['$H'|'$X' to unlock]\r\n", "[Caution: Unlocked]\r\n",
+                                 "error: Alarm lock\r\n"}));
 
-TEST_F(Sim, ResetDuringFeedHoldDoesNotAlarm)
-{
+TEST_F(Sim, ResetDuringFeedHoldDoesNotAlarm) {
     ASSERT_EQ(send("G0X10\n"), kOk);
     after(600);
     EXPECT_EQ(send("!"), "");
@@ -212,8 +190,7 @@ TEST_F(Sim, ResetDuringFeedHoldDoesNotAlarm)
     EXPECT_EQ(send("G0X0\n"), kOk);
 }
 
-TEST_F(Sim, HoldStopsMotionAndResumeContinues)
-{
+TEST_F(Sim, HoldStopsMotionAndResumeContinues) {
     ASSERT_EQ(send("G1X10F600\n"), kOk);
     after(250);
     send("!");
@@ -228,8 +205,7 @@ TEST_F(Sim, HoldStopsMotionAndResumeContinues)
     EXPECT_DOUBLE_EQ(c->machinePos().x, 10.0);
 }
 
-TEST_F(Sim, StatusReportsBothForms)
-{
+TEST_F(Sim, StatusReportsBothForms) {
     struct Case {
         Version version;
         std::vector<std::string> reports;
@@ -262,8 +238,7 @@ TEST_F(Sim, StatusReportsBothForms)
     }
 }
 
-TEST_F(Sim, FeedMoveTakesItsTimeUnderTheVirtualClock)
-{
+TEST_F(Sim, FeedMoveTakesItsTimeUnderTheVirtualClock) {
     ASSERT_EQ(send("G1X10F600\n"), kOk);  // ok once queued, not when done
     EXPECT_EQ(c->stateName(), "Run");
     EXPECT_DOUBLE_EQ(c->msUntilNextEvent(), 1000);
@@ -281,8 +256,7 @@ TEST_F(Sim, FeedMoveTakesItsTimeUnderTheVirtualClock)
     EXPECT_DOUBLE_EQ(c->nowMs(), 1000);
 }
 
-TEST_F(Sim, RapidMoveUsesTheRapidRate)
-{
+TEST_F(Sim, RapidMoveUsesTheRapidRate) {
     Options o;
     o.rapidMmPerMin = 1200;
     start(o);
@@ -296,8 +270,7 @@ TEST_F(Sim, RapidMoveUsesTheRapidRate)
     EXPECT_EQ(c->stateName(), "Idle");
 }
 
-TEST_F(Sim, FullPlannerHoldsBackOkAndEveryLineAfterIt)
-{
+TEST_F(Sim, FullPlannerHoldsBackOkAndEveryLineAfterIt) {
     std::string lines = "G91F6000\n";
     for (int i = 0; i < 16; ++i) lines += "G1X1\n";  // 10 ms each
     lines += "G90\n";
@@ -314,8 +287,7 @@ TEST_F(Sim, FullPlannerHoldsBackOkAndEveryLineAfterIt)
     EXPECT_EQ(c->stateName(), "Idle");
 }
 
-TEST_F(Sim, ResetDropsQueuedMotionAndWaitingLinesUnanswered)
-{
+TEST_F(Sim, ResetDropsQueuedMotionAndWaitingLinesUnanswered) {
     std::string lines = "G91F6000\n";
     for (int i = 0; i < 17; ++i) lines += "G1X1\n";
     send(lines);
@@ -335,15 +307,13 @@ struct SpindleCase {
     bool waits;
 };
 
-std::ostream& operator<<(std::ostream& os, const SpindleCase& sc)
-{
+std::ostream& operator<<(std::ostream& os, const SpindleCase& sc) {
     return os << sc.setup << " then " << sc.line;
 }
 
 class SpindleSync : public Sim, public ::testing::WithParamInterface<SpindleCase> {};
 
-TEST_P(SpindleSync, SpindleCommandsWaitForQueuedMotion)
-{
+TEST_P(SpindleSync, SpindleCommandsWaitForQueuedMotion) {
     const auto& p = GetParam();
     if (!p.setup.empty()) {
         ASSERT_EQ(send(p.setup), kOk);
@@ -360,19 +330,16 @@ TEST_P(SpindleSync, SpindleCommandsWaitForQueuedMotion)
     EXPECT_EQ(after(1), p.waits ? kOk : "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Sim, SpindleSync, ::testing::Values(
-    SpindleCase{"", "M3S1000\n", true},
-    SpindleCase{"", "M4\n", true},
-    SpindleCase{"M3S1000\n", "M5\n", true},
-    SpindleCase{"M3S1000\n", "S2000\n", true},
-    SpindleCase{"M3S1000\n", "M3\n", true},
-    SpindleCase{"M3S1000\n", "S1000\n", false},
-    SpindleCase{"", "S2000\n", false},
-    SpindleCase{"", "M5\n", true},
-    SpindleCase{"", "G0X1\n", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Sim, SpindleSync,
+    ::testing::Values(SpindleCase{"", "M3S1000\n", true}, SpindleCase{"", "M4\n", true},
+                      SpindleCase{"M3S1000\n", "M5\n", true},
+                      SpindleCase{"M3S1000\n", "S2000\n", true},
+                      SpindleCase{"M3S1000\n", "M3\n", true},
+                      SpindleCase{"M3S1000\n", "S1000\n", false}, SpindleCase{"", "S2000\n", false},
+                      SpindleCase{"", "M5\n", true}, SpindleCase{"", "G0X1\n", false}));
 
-TEST_F(Sim, SpindleStateFollowsItsLines)
-{
+TEST_F(Sim, SpindleStateFollowsItsLines) {
     send("S12000M3\n");
     EXPECT_TRUE(c->spindleOn());
     EXPECT_EQ(c->spindleSpeed(), 12000);
@@ -381,8 +348,7 @@ TEST_F(Sim, SpindleStateFollowsItsLines)
     EXPECT_EQ(c->spindleSpeed(), 0);
 }
 
-TEST_F(Sim, G53MovesInMachineCoordinatesForItsLineOnly)
-{
+TEST_F(Sim, G53MovesInMachineCoordinatesForItsLineOnly) {
     send("G0X5\n");
     after(1000);
     ASSERT_EQ(send("G92X0Y0Z0\n"), kOk);
@@ -397,8 +363,7 @@ TEST_F(Sim, G53MovesInMachineCoordinatesForItsLineOnly)
     EXPECT_DOUBLE_EQ(c->workPos().x, 2.0);
 }
 
-TEST_F(Sim, OffsetAndRelativeMovesCountFromThePlannerPosition)
-{
+TEST_F(Sim, OffsetAndRelativeMovesCountFromThePlannerPosition) {
     // Nothing has moved yet when the later lines are read: they must build on
     // where the queued motion ends, not on where the machine stands.
     ASSERT_EQ(send("G0X10\nG92X0\nG91G0X1\nG90G0Y2\n"), "ok\r\nok\r\nok\r\nok\r\n");
@@ -408,11 +373,11 @@ TEST_F(Sim, OffsetAndRelativeMovesCountFromThePlannerPosition)
     EXPECT_DOUBLE_EQ(c->machinePos().y, 2.0);
     EXPECT_DOUBLE_EQ(c->workPos().x, 1.0);
     EXPECT_EQ(send("?"), "<Idle|MPos:11.000,2.000,0.000|FS:0,0|WCO:10.000,0.000,0.000>\r\n");
-    EXPECT_EQ(send("G92.1\n?"), "ok\r\n<Idle|MPos:11.000,2.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\n");
+    EXPECT_EQ(send("G92.1\n?"),
+              "ok\r\n<Idle|MPos:11.000,2.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\n");
 }
 
-TEST_F(Sim, MaxRateSettingsSetTheRapidRateAndShowInTheList)
-{
+TEST_F(Sim, MaxRateSettingsSetTheRapidRateAndShowInTheList) {
     ASSERT_EQ(send("$110=1200\n$111=1200\n"), "ok\r\nok\r\n");
     send("G0X3Y4\n");
     EXPECT_DOUBLE_EQ(c->msUntilNextEvent(), 600);  // $112 still holds it at 500 mm/min
@@ -421,13 +386,13 @@ TEST_F(Sim, MaxRateSettingsSetTheRapidRateAndShowInTheList)
     send("G0X0Y0\n");
     EXPECT_DOUBLE_EQ(c->msUntilNextEvent(), 250);
     const std::string list = send("$$\n");
-    EXPECT_NE(list.find("\r\n$110=1200.000\r\n$111=1200.000\r\n$112=1200.000\r\n$120=10.000\r\n"), std::string::npos);
+    EXPECT_NE(list.find("\r\n$110=1200.000\r\n$111=1200.000\r\n$112=1200.000\r\n$120=10.000\r\n"),
+              std::string::npos);
     EXPECT_TRUE(list.starts_with("$0=10\r\n$1=25\r\n"));
     EXPECT_TRUE(list.ends_with("$132=200.000\r\nok\r\n"));
 }
 
-TEST_F(Sim, OffsetsListAndWorkPositionReports)
-{
+TEST_F(Sim, OffsetsListAndWorkPositionReports) {
     send("G0X2\n");
     after(1000);
     send("G92X0.5\n?");
@@ -439,23 +404,20 @@ TEST_F(Sim, OffsetsListAndWorkPositionReports)
     EXPECT_EQ(send("$10=0\n?"), "ok\r\n<Idle|WPos:0.500,0.000,0.000|FS:0,0>\r\n");
 }
 
-TEST_F(Sim, FarMovesStillReportInFull)
-{
+TEST_F(Sim, FarMovesStillReportInFull) {
     const std::string far = "1267650600228229401496703205376";  // 2^100, exact in a double
     ASSERT_EQ(send("G92X" + far + "Y0.0001\n?"),
               "ok\r\n<Idle|MPos:0.000,0.000,0.000|FS:0,0|WCO:-" + far + ".000,0.000,0.000>\r\n");
 }
 
-TEST_F(Sim, InchLinesMoveInMillimetres)
-{
+TEST_F(Sim, InchLinesMoveInMillimetres) {
     send("G20G1X1F10\n");  // 25.4 mm at 254 mm/min
     EXPECT_DOUBLE_EQ(c->msUntilNextEvent(), 6000);
     after(6000);
     EXPECT_DOUBLE_EQ(c->machinePos().x, 25.4);
 }
 
-TEST_F(Sim, FiftyHoleJobRunsToTheEnd)
-{
+TEST_F(Sim, FiftyHoleJobRunsToTheEnd) {
     std::vector<std::string> job = {"G21G90F100M3S10000", "G0Z1"};
     for (int i = 0; i < 50; ++i) {
         job.push_back("G0X" + std::to_string(i * 2) + "Y" + std::to_string(i % 5));
@@ -468,7 +430,8 @@ TEST_F(Sim, FiftyHoleJobRunsToTheEnd)
     for (const auto& line : job) {
         c->receive(line + "\n");
         std::string answer = c->takeOutput();
-        for (int guard = 0; answer.empty() && guard < 1000; ++guard) answer = after(c->msUntilNextEvent());
+        for (int guard = 0; answer.empty() && guard < 1000; ++guard)
+            answer = after(c->msUntilNextEvent());
         oks += answer == kOk;
     }
     EXPECT_EQ(oks, static_cast<int>(job.size()));
@@ -481,8 +444,7 @@ TEST_F(Sim, FiftyHoleJobRunsToTheEnd)
 
 // --- faults on demand ---
 
-TEST(SimFaults, SilentControllerAnswersNothingUntilToldOtherwise)
-{
+TEST(SimFaults, SilentControllerAnswersNothingUntilToldOtherwise) {
     Options o;
     o.silent = true;
     Controller c(o);
@@ -495,8 +457,7 @@ TEST(SimFaults, SilentControllerAnswersNothingUntilToldOtherwise)
     EXPECT_EQ(c.takeOutput(), kOk);
 }
 
-TEST(SimFaults, EveryAnswerComesLate)
-{
+TEST(SimFaults, EveryAnswerComesLate) {
     Options o;
     o.replyDelayMs = 100;
     Controller c(o);
@@ -510,37 +471,37 @@ TEST(SimFaults, EveryAnswerComesLate)
     c.advance(99);
     EXPECT_EQ(c.takeOutput(), "");
     c.advance(1);
-    EXPECT_EQ(c.takeOutput(), "ok\r\n<Idle|MPos:0.000,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\n");
+    EXPECT_EQ(c.takeOutput(),
+              "ok\r\n<Idle|MPos:0.000,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\n");
 }
 
-TEST(SimFaults, StartsLocked)
-{
+TEST(SimFaults, StartsLocked) {
     Options o;
     o.startLocked = true;
     Controller c(o);
     EXPECT_EQ(c.takeOutput(), kBanner11 + kLock11);
     EXPECT_EQ(c.stateName(), "Alarm");
     c.receive("G0X1\n?");
-    EXPECT_EQ(c.takeOutput(), "error:9\r\n<Alarm|MPos:0.000,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\n");
+    EXPECT_EQ(c.takeOutput(),
+              "error:9\r\n<Alarm|MPos:0.000,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\n");
     c.receive("\x18");  // a reset does not lift the lock
     EXPECT_EQ(c.takeOutput(), kBanner11 + kLock11);
     c.receive("$X\nG0X1\n");
     EXPECT_EQ(c.takeOutput(), "[MSG:Caution: Unlocked]\r\nok\r\nok\r\n");
 }
 
-TEST(SimFaults, ErrorOnAChosenLineCountingEveryLine)
-{
+TEST(SimFaults, ErrorOnAChosenLineCountingEveryLine) {
     Options o;
     o.errorOnLine = 3;
     o.errorCode = 22;
     Controller c(o);
     c.takeOutput();
     c.receive("G21\n\nG91\nG0X1\n$G\n");
-    EXPECT_EQ(c.takeOutput(), "ok\r\nok\r\nerror:22\r\nok\r\n[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]\r\nok\r\n");
+    EXPECT_EQ(c.takeOutput(),
+              "ok\r\nok\r\nerror:22\r\nok\r\n[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]\r\nok\r\n");
 }
 
-TEST(SimFaults, GarbageAtStartAndOnDemand)
-{
+TEST(SimFaults, GarbageAtStartAndOnDemand) {
     Options o;
     o.garbageAtStart = std::string("\xff\x00zz", 4);
     Controller c(o);

@@ -22,16 +22,14 @@ constexpr int kDeadlineMs = 5000;
 const std::string kBanner = "\r\nGrbl 1.1h ['$' for help]\r\n";
 
 class SimPty : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+  protected:
+    void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         link = dir.filePath("port");
         logFile = dir.filePath("received.log");
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         port.close();
         if (proc.state() != QProcess::NotRunning) {
             proc.terminate();
@@ -43,8 +41,7 @@ protected:
     }
 
     // Starts grblsim and waits until it has printed the link path.
-    void launch(QStringList extra)
-    {
+    void launch(QStringList extra) {
         QStringList args{"--link", link, "--log", logFile, "--speed", "10"};
         args += extra;
         proc.start(QString::fromUtf8(GRBLSIM_PATH), args);
@@ -60,8 +57,7 @@ protected:
     }
 
     // Opens the link as the program does; a pty refuses modem lines, which is fine.
-    void openPort()
-    {
+    void openPort() {
         port.setPortName(link);
         port.setBaudRate(115200);
         port.setDataBits(QSerialPort::Data8);
@@ -74,18 +70,17 @@ protected:
         port.clearError();
     }
 
-    void write(const std::string& bytes)
-    {
+    void write(const std::string& bytes) {
         port.write(bytes.data(), static_cast<qint64>(bytes.size()));
         ASSERT_TRUE(port.waitForBytesWritten(kDeadlineMs) || port.bytesToWrite() == 0);
     }
 
     // Reads until the text received so far ends with `tail`, or the deadline.
-    std::string readUntilEndsWith(const std::string& tail)
-    {
+    std::string readUntilEndsWith(const std::string& tail) {
         std::string got;
         QDeadlineTimer deadline(kDeadlineMs);
-        while (!(got.size() >= tail.size() && got.compare(got.size() - tail.size(), tail.size(), tail) == 0) &&
+        while (!(got.size() >= tail.size() &&
+                 got.compare(got.size() - tail.size(), tail.size(), tail) == 0) &&
                !deadline.hasExpired()) {
             port.waitForReadyRead(20);
             got += port.readAll().toStdString();
@@ -93,8 +88,7 @@ protected:
         return got;
     }
 
-    std::string readLine()
-    {
+    std::string readLine() {
         std::string got;
         QDeadlineTimer deadline(kDeadlineMs);
         while (got.find("\r\n") == std::string::npos && !deadline.hasExpired()) {
@@ -108,8 +102,7 @@ protected:
         return got;
     }
 
-    std::vector<std::string> logLines()
-    {
+    std::vector<std::string> logLines() {
         QFile f(logFile);
         if (!f.open(QIODevice::ReadOnly)) return {};
         std::vector<std::string> lines;
@@ -118,8 +111,7 @@ protected:
         return lines;
     }
 
-    bool waitForExit()
-    {
+    bool waitForExit() {
         return proc.waitForFinished(kDeadlineMs) && proc.exitStatus() == QProcess::NormalExit;
     }
 
@@ -130,8 +122,7 @@ protected:
     QSerialPort port;
 };
 
-TEST_F(SimPty, ServesASessionLikeAMachine)
-{
+TEST_F(SimPty, ServesASessionLikeAMachine) {
     launch({});
     openPort();
     // Whether or not the power-on banner is still waiting in the terminal, the
@@ -171,8 +162,7 @@ TEST_F(SimPty, ServesASessionLikeAMachine)
     EXPECT_FALSE(QFileInfo(link).isSymLink());
 }
 
-TEST_F(SimPty, KeepsServingWhenThePortIsReopened)
-{
+TEST_F(SimPty, KeepsServingWhenThePortIsReopened) {
     launch({});
     for (int round = 0; round < 2; ++round) {
         openPort();
@@ -185,8 +175,7 @@ TEST_F(SimPty, KeepsServingWhenThePortIsReopened)
     EXPECT_EQ(logLines(), (std::vector<std::string>{"$X", "$X"}));
 }
 
-TEST_F(SimPty, ReplacesAStaleLink)
-{
+TEST_F(SimPty, ReplacesAStaleLink) {
     ASSERT_TRUE(QFile::link(dir.filePath("gone"), link));
     launch({});
     openPort();
@@ -201,15 +190,13 @@ struct StartCase {
     std::string answerTail;
 };
 
-std::ostream& operator<<(std::ostream& os, const StartCase& c)
-{
+std::ostream& operator<<(std::ostream& os, const StartCase& c) {
     return os << c.name;
 }
 
 class StartOptions : public SimPty, public ::testing::WithParamInterface<StartCase> {};
 
-TEST_P(StartOptions, ReachTheController)
-{
+TEST_P(StartOptions, ReachTheController) {
     launch(GetParam().args);
     openPort();
     write(GetParam().sent);
@@ -220,9 +207,19 @@ TEST_P(StartOptions, ReachTheController)
 INSTANTIATE_TEST_SUITE_P(
     SimPty, StartOptions,
     ::testing::Values(
-        StartCase{"Grbl09", {"--grbl", "0.9"}, "\x18?", "\r\nGrbl 0.9j ['$' for help]\r\n<Idle,MPos:0.000,0.000,0.000,WPos:0.000,0.000,0.000>\r\n"},
-        StartCase{"Locked", {"--locked"}, "\x18G0X1\n", kBanner + "[MSG:'$H'|'$X' to unlock]\r\nerror:9\r\n"},
-        StartCase{"ErrorOnLine", {"--error-on-line", "2", "--error-code", "33"}, "G21\nG21\nG21\n", "ok\r\nerror:33\r\nok\r\n"},
+        StartCase{"Grbl09",
+                  {"--grbl", "0.9"},
+                  "\x18?",
+                  "\r\nGrbl 0.9j ['$' for "
+                  "help]\r\n<Idle,MPos:0.000,0.000,0.000,WPos:0.000,0.000,0.000>\r\n"},
+        StartCase{"Locked",
+                  {"--locked"},
+                  "\x18G0X1\n",
+                  kBanner + "[MSG:'$H'|'$X' to unlock]\r\nerror:9\r\n"},
+        StartCase{"ErrorOnLine",
+                  {"--error-on-line", "2", "--error-code", "33"},
+                  "G21\nG21\nG21\n",
+                  "ok\r\nerror:33\r\nok\r\n"},
         StartCase{"ReplyDelay", {"--reply-delay", "500"}, "\x18G21\n", kBanner + "ok\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -232,15 +229,13 @@ struct VanishCase {
     bool bySignal;
 };
 
-std::ostream& operator<<(std::ostream& os, const VanishCase& c)
-{
+std::ostream& operator<<(std::ostream& os, const VanishCase& c) {
     return os << c.name;
 }
 
 class Vanish : public SimPty, public ::testing::WithParamInterface<VanishCase> {};
 
-TEST_P(Vanish, ClosesThePortAndRemovesTheLink)
-{
+TEST_P(Vanish, ClosesThePortAndRemovesTheLink) {
     launch(GetParam().args);
     openPort();
     if (GetParam().bySignal) ::kill(static_cast<pid_t>(proc.processId()), SIGUSR1);
@@ -250,14 +245,17 @@ TEST_P(Vanish, ClosesThePortAndRemovesTheLink)
     // To the program this looks like a USB cable pulled out: the next read
     // fails (Qt reports a read error for a pty, a resource error for USB).
     QDeadlineTimer deadline(kDeadlineMs);
-    while (port.error() == QSerialPort::NoError && !deadline.hasExpired()) port.waitForReadyRead(20);
-    EXPECT_TRUE(port.error() == QSerialPort::ReadError || port.error() == QSerialPort::ResourceError)
+    while (port.error() == QSerialPort::NoError && !deadline.hasExpired())
+        port.waitForReadyRead(20);
+    EXPECT_TRUE(port.error() == QSerialPort::ReadError ||
+                port.error() == QSerialPort::ResourceError)
         << "error " << port.error();
 }
 
 INSTANTIATE_TEST_SUITE_P(SimPty, Vanish,
                          ::testing::Values(VanishCase{"OnCommand", {}, true},
-                                           VanishCase{"AfterTime", {"--vanish-after", "0.3"}, false}),
+                                           VanishCase{
+                                               "AfterTime", {"--vanish-after", "0.3"}, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

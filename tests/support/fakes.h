@@ -16,7 +16,7 @@ namespace qv::test {
 // Time passes only when the program sleeps: every 10 ms step of a wait
 // advances it, and whatever is attached (the simulated controller) with it.
 class VirtualClock : public Clock {
-public:
+  public:
     void sleepMs(int ms) override {
         now += ms;
         ++sleeps;
@@ -30,7 +30,7 @@ public:
 };
 
 class RecordingDialogs : public Dialogs {
-public:
+  public:
     void message(const QString& text) override {
         messages << text;
         if (onMessage) onMessage(text);
@@ -47,7 +47,7 @@ public:
 };
 
 class RecordingTone : public Tone {
-public:
+  public:
     void beep(int hz, int ms) override {
         beeps << qMakePair(hz, ms);
         if (onBeep) onBeep();
@@ -59,7 +59,7 @@ public:
 // A port whose other end is the test: it records every write and answers
 // through `onWrite`, or from bytes the test queues with `feed`.
 class ScriptedSerial : public SerialPort {
-public:
+  public:
     void setDevice(const QString& name) override { device_ = name; }
     QString device() const override { return device_; }
     void setFlowControlNone() override { ++flowControlNoneCalls; }
@@ -101,7 +101,7 @@ public:
     QByteArrayList written;
     std::function<void(const QByteArray&)> onWrite;
 
-private:
+  private:
     QString device_;
     bool open_ = false;
 };

@@ -17,7 +17,7 @@
 namespace qv::test {
 
 class SimSerial : public SerialPort {
-public:
+  public:
     explicit SimSerial(grblsim::Options options = {}) : sim(options) {}
 
     void setDevice(const QString& name) override { device_ = name; }
@@ -37,7 +37,9 @@ public:
     void write(const QByteArray& bytes) override {
         if (open_) sim.receive(std::string_view(bytes.constData(), size_t(bytes.size())));
     }
-    QByteArray read() override { return open_ ? QByteArray::fromStdString(sim.takeOutput()) : QByteArray(); }
+    QByteArray read() override {
+        return open_ ? QByteArray::fromStdString(sim.takeOutput()) : QByteArray();
+    }
     QString portNames() override { return ports; }
 
     // Every line the controller received, status queries left out.
@@ -54,7 +56,7 @@ public:
     bool openSucceeds = true;
     QString ports = QStringLiteral("ttyUSB0");
 
-private:
+  private:
     QString device_;
     bool open_ = false;
 };

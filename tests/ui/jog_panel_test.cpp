@@ -59,7 +59,7 @@ struct JogRig : SimRig {
         QCoreApplication::sendEvent(s, &e);
     }
     QList<TShape*> shapes() {
-        return {f().btJOG_ZUP, f().btJOG_ZDN, f().btJOG_YUP, f().btJOG_YDN,
+        return {f().btJOG_ZUP, f().btJOG_ZDN, f().btJOG_YUP,      f().btJOG_YDN,
                 f().btJOG_XUP, f().btJOG_XDN, f().btJOGDrillMotor};
     }
 };
@@ -133,11 +133,14 @@ TEST(JogPanel, RightButtonHeldStreamsShortMoves) {
         Ender ender;
         QStringList lines;
     } cases[] = {
-        {&TForm1::rbJOG1000, Release,
+        {&TForm1::rbJOG1000,
+         Release,
          {"G90F400G0X0.000Y-1.000", "G90F400G0X0.000Y-2.000", "G90F400G0X0.000Y-3.000"}},
-        {&TForm1::rbJOG1000, Leave,
+        {&TForm1::rbJOG1000,
+         Leave,
          {"G90F400G0X0.000Y-1.000", "G90F400G0X0.000Y-2.000", "G90F400G0X0.000Y-3.000"}},
-        {&TForm1::rbJOGG0001, Release,
+        {&TForm1::rbJOGG0001,
+         Release,
          {"G90F400G0X0.000Y-0.100", "G90F400G0X0.000Y-0.200", "G90F400G0X0.000Y-0.300"}},
     };
     for (const auto& c : cases) {
@@ -147,8 +150,10 @@ TEST(JogPanel, RightButtonHeldStreamsShortMoves) {
         (f.*c.step)->click();
         TColor afterRelease = clNone;
         rig.afterLines(3, [&] {
-            if (c.ender == Release) rig.release(f.btJOG_YUP, Qt::RightButton);
-            else rig.leave(f.btJOG_YUP);
+            if (c.ender == Release)
+                rig.release(f.btJOG_YUP, Qt::RightButton);
+            else
+                rig.leave(f.btJOG_YUP);
             afterRelease = f.btJOG_YUP->brushColor();
         });
         rig.press(f.btJOG_YUP, Qt::RightButton);
@@ -185,8 +190,10 @@ TEST(JogPanel, ZArrowsMoveRelativeAndRefuseTheFiftyMillimetreStep) {
         rig.afterLines(1, [&] { duringMove = arrow->brushColor(); });
         rig.press(arrow, Qt::RightButton);
         EXPECT_EQ(rig.serial.lines(), c.lines);
-        if (c.lines.isEmpty()) EXPECT_TRUE(rig.raw().isEmpty());  // not even a status query
-        else EXPECT_EQ(duringMove, clYellow);
+        if (c.lines.isEmpty())
+            EXPECT_TRUE(rig.raw().isEmpty());  // not even a status query
+        else
+            EXPECT_EQ(duringMove, clYellow);
         EXPECT_EQ(arrow->brushColor(), clWhite);
         EXPECT_EQ(f.PosX, 0);
         EXPECT_EQ(f.PosY, 0);
@@ -254,7 +261,8 @@ TEST(JogPanel, PressesDuringAnXYMoveAreRefused) {
     });
     rig.press(f.btJOG_XUP);
     EXPECT_EQ(rig.serial.lines(), QStringList{"G90F400G0X5.000Y0.000"});
-    for (TShape* s : {f.btJOG_XUP, f.btJOG_YUP, f.btJOG_XDN, f.btJOG_ZDN}) EXPECT_EQ(s->brushColor(), clWhite);
+    for (TShape* s : {f.btJOG_XUP, f.btJOG_YUP, f.btJOG_XDN, f.btJOG_ZDN})
+        EXPECT_EQ(s->brushColor(), clWhite);
     EXPECT_EQ(rig.tone.beeps, kOneBeep);
 
     // The same press afterwards starts from where the machine went.
@@ -325,7 +333,7 @@ TEST(JogPanel, StepButtonsLeaveTheCheckedOnesValue) {
         Real step;
     } cases[] = {
         {&TForm1::rbJOG0100, 10.0L}, {&TForm1::rbJOG00254, 5.0L}, {&TForm1::rbJOG1000, 50.0L},
-        {&TForm1::rbJOGG0001, 0.1L}, {&TForm1::rbJOG0010, 1.0L}, {&TForm1::rbJOG1000, 50.0L},
+        {&TForm1::rbJOGG0001, 0.1L}, {&TForm1::rbJOG0010, 1.0L},  {&TForm1::rbJOG1000, 50.0L},
     };
     for (const auto& c : cases) {
         (f.*c.button)->click();
@@ -363,7 +371,8 @@ TEST(JogPanel, ContinuousJogEndsWithTheLinkThePanelOrStop) {
         f.rbJOG0010->click();
         rig.afterLines(2, [&] { c.cut(rig); });
         rig.press(f.btJOG_XDN, Qt::RightButton);
-        EXPECT_EQ(rig.serial.lines(), (QStringList{"G90F400G0X-1.000Y0.000", "G90F400G0X-2.000Y0.000"}));
+        EXPECT_EQ(rig.serial.lines(),
+                  (QStringList{"G90F400G0X-1.000Y0.000", "G90F400G0X-2.000Y0.000"}));
         EXPECT_FALSE(f.JogContinuous);
         EXPECT_EQ(f.btJOG_XDN->brushColor(), c.arrowAfter);
     }

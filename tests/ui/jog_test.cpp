@@ -12,10 +12,10 @@ TEST(JogHelpers, TargetOfOneMove) {
         Real step;
         Real x, y;
     } cases[] = {
-        {-1, 0, 5, 5, -20},     // X to the left
-        {+1, 0, 5, 15, -20},    // X to the right
+        {-1, 0, 5, 5, -20},         // X to the left
+        {+1, 0, 5, 15, -20},        // X to the right
         {0, -1, 0.5L, 10, -20.5L},  // Y to the back
-        {0, +1, 50, 10, 30},    // Y to the front
+        {0, +1, 50, 10, 30},        // Y to the front
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.dx << "," << c.dy << " by " << double(c.step));
@@ -43,5 +43,6 @@ TEST(JogHelpers, ZLineHasTwoDecimals) {
         {'+', 5.0L, "F100G91G0Z+5.00"},
         {'-', 10.0L, "F100G91G0Z-10.00"},
     };
-    for (const auto& c : cases) EXPECT_EQ(zJogCommand(c.direction, c.step), QString::fromLatin1(c.line));
+    for (const auto& c : cases)
+        EXPECT_EQ(zJogCommand(c.direction, c.step), QString::fromLatin1(c.line));
 }

@@ -37,8 +37,14 @@ void BoardView::mouseMoveEvent(QMouseEvent* e) {
     emit mouseMoved(pt.x(), pt.y());
 }
 
-void BoardView::mousePressEvent(QMouseEvent* e) { emit mouseDown(e->button()); }
-void BoardView::mouseReleaseEvent(QMouseEvent* e) { emit mouseUp(e->button()); }
-void BoardView::leaveEvent(QEvent*) { emit mouseLeft(); }
+void BoardView::mousePressEvent(QMouseEvent* e) {
+    emit mouseDown(e->button());
+}
+void BoardView::mouseReleaseEvent(QMouseEvent* e) {
+    emit mouseUp(e->button());
+}
+void BoardView::leaveEvent(QEvent*) {
+    emit mouseLeft();
+}
 
 }  // namespace qv

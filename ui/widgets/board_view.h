@@ -12,7 +12,7 @@ namespace qv {
 
 class BoardView : public QWidget {
     Q_OBJECT
-public:
+  public:
     BoardView(QWidget* parent, int width, int height);
 
     QImage& image() { return image_; }
@@ -25,7 +25,7 @@ public:
     // Shows the kept image now.
     void showImage() { update(); }
 
-signals:
+  signals:
     // The picture must be cleared and redrawn by the flags.
     void paintRequested();
     void mouseMoved(int x, int y);
@@ -33,14 +33,14 @@ signals:
     void mouseUp(Qt::MouseButton button);
     void mouseLeft();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void leaveEvent(QEvent*) override;
 
-private:
+  private:
     QImage image_;
     bool redrawPending_ = false;
 };

@@ -9,7 +9,7 @@ namespace qv {
 
 class TListBox : public QListWidget {
     Q_OBJECT
-public:
+  public:
     explicit TListBox(QWidget* parent);
 
     // The text of the selected entry, or an empty text when none is selected.
@@ -19,18 +19,18 @@ public:
     // The index of the first visible entry.
     int topIndex() const;
 
-signals:
+  signals:
     void mouseDown(Qt::MouseButton button);
     void clicked();
     void keyPressed(QChar ch);
     void selectionChange();
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
 
-private:
+  private:
     bool leftPressed_ = false;
 };
 

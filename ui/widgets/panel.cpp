@@ -31,7 +31,9 @@ void TPanel::setFrameColor(TColor c) {
     update();
 }
 
-void TPanel::repaintNow() { repaint(); }
+void TPanel::repaintNow() {
+    repaint();
+}
 
 void TPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);

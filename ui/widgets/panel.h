@@ -12,7 +12,7 @@ namespace qv {
 
 class TPanel : public QWidget {
     Q_OBJECT
-public:
+  public:
     enum class Border {
         None,
         WhiteLine,  // a white frame 1 pixel wide along the edge
@@ -35,15 +35,15 @@ public:
     // Repaints at once, so that a change shows while a long operation runs.
     void repaintNow();
 
-signals:
+  signals:
     void clicked();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
 
-private:
+  private:
     Border border_;
     TColor color_ = clForm;
     TColor fontColor_ = clBlack;

@@ -54,8 +54,14 @@ void TShape::paintEvent(QPaintEvent*) {
     p.drawPolygon(tri);
 }
 
-void TShape::mousePressEvent(QMouseEvent* e) { emit mouseDown(e->button()); }
-void TShape::mouseReleaseEvent(QMouseEvent* e) { emit mouseUp(e->button()); }
-void TShape::leaveEvent(QEvent*) { emit mouseLeave(); }
+void TShape::mousePressEvent(QMouseEvent* e) {
+    emit mouseDown(e->button());
+}
+void TShape::mouseReleaseEvent(QMouseEvent* e) {
+    emit mouseUp(e->button());
+}
+void TShape::leaveEvent(QEvent*) {
+    emit mouseLeave();
+}
 
 }  // namespace qv

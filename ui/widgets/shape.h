@@ -10,7 +10,7 @@ namespace qv {
 
 class TShape : public QWidget {
     Q_OBJECT
-public:
+  public:
     enum class Kind { TriangleUp, TriangleDown, TriangleLeft, TriangleRight, Circle, RoundRect };
 
     TShape(QWidget* parent, Kind kind, TColor brush, TColor pen);
@@ -21,18 +21,18 @@ public:
     TColor penColor() const { return pen_; }
     void setPenColor(TColor c);
 
-signals:
+  signals:
     void mouseDown(Qt::MouseButton button);
     void mouseUp(Qt::MouseButton button);
     void mouseLeave();
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void leaveEvent(QEvent*) override;
 
-private:
+  private:
     Kind kind_;
     TColor brush_;
     TColor pen_;
