@@ -12,6 +12,7 @@ constexpr int kResetAttempts = 5;
 }
 
 bool TForm1::CNC_MachineInit() {
+    ++machineResets_;
     QString answer;
     for (int attempt = 0; attempt < kResetAttempts; ++attempt) {
         WriteCOMport(QByteArray(1, kSoftReset));

@@ -44,10 +44,16 @@ bool TForm1::CNC_WaitFinished() {
 }
 
 bool TForm1::CNC_MoveTo(Real x, Real y) {
+    const int resets = machineResets_;
     if (!CNC_SendCommand(moveCommand(XYspeed, x, y))) return false;
     // A continuous jog streams its moves without waiting for the machine.
     if (!JogContinuous) CNC_WaitFinished();
     ProcessEvents();
+    // A STOP meanwhile reset the controller: the move ended wherever the
+    // machine stood, and the re-initialisation has taken that position.
+    // Claiming the target would make the next jog step jump by the rest of
+    // the interrupted move.
+    if (machineResets_ != resets) return false;
     PosX = x;
     PosY = y;
     return true;

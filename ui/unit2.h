@@ -231,6 +231,7 @@ class TForm1 : public QWidget, public State {
     bool jogMoving_ = false;  // an XY jog move (a step or a continuous jog) is in progress
     bool jobActive_ = false;  // RUN's job has not returned yet
     bool stopping_ = false;   // STOP's reset sequence runs
+    int machineResets_ = 0;   // counts the controller's re-initialisations
 };
 
 }  // namespace qv

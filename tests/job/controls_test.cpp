@@ -339,3 +339,27 @@ TEST(Stop, WithoutAJobResetsAMovingMachineAndLeavesTheJobAlone) {
     EXPECT_TRUE(rig.lines().isEmpty());
     EXPECT_FALSE(f.JobRunning);
 }
+
+TEST(Stop, DuringA50mmJogStepTheNextStepStartsWhereTheMachineStopped) {
+    JobRig rig;
+    TForm1& f = rig.f();
+    f.rbJOG1000->click();
+    // STOP while the jog waits for the machine to arrive (pnRUN shows the wait).
+    rig.when(
+        [](TForm1& f) {
+            return f.btJOG_XUP->brushColor() == clYellow && f.pnRUN->color() == clYellow;
+        },
+        [&] { rig.click(f.btSTOP); });
+    QTest::mouseClick(f.btJOG_XUP, Qt::LeftButton);
+    const Real stoppedAt = f.MachineX;
+    EXPECT_GT(stoppedAt, 0);
+    EXPECT_LT(stoppedAt, 50);
+    EXPECT_EQ(f.PosX, stoppedAt);
+    EXPECT_EQ(f.btJOG_XUP->brushColor(), clWhite);
+
+    f.rbJOGG0001->click();
+    rig.serial.logStart = rig.serial.sim.log().size();
+    QTest::mouseClick(f.btJOG_XUP, Qt::LeftButton);
+    EXPECT_EQ(rig.lines(),
+              QStringList{QString("G90F400G0X%1Y0.000").arg(double(stoppedAt) + 0.1, 0, 'f', 3)});
+}
