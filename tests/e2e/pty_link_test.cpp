@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include "machine/serial_port.h"
 #include "support/rig.h"
@@ -118,4 +119,53 @@ TEST(PtyLink, MissingDeviceFailsToConnect) {
     rig.form->CNC_Connect();
     EXPECT_FALSE(rig.form->CNCConnected);
     EXPECT_EQ(rig.form->pnSTATUS2->caption(), "FAILED TO CONNECT /nonexistent/ttyUSB9:");
+}
+
+// A whole job through the real port: what the controller receives is what
+// the in-process tests see.
+TEST(PtyLink, CompleteJob) {
+    Simulator sim;
+    ASSERT_TRUE(QFileInfo::exists(sim.link));
+    RealRig rig;
+    TForm1& f = *rig.form;
+    writeFile(rig.dir.filePath("two.drl"), "X2Y1\r\nX4Y1\r\n");
+    f.LoadFile(rig.dir.filePath("two.drl"));
+    f.AutoCorrect = false;
+    f.COMport = sim.link;
+    f.CNC_Connect();
+    ASSERT_TRUE(f.CNCConnected);
+
+    // The operator confirms every prompt as it shows.
+    QTimer confirm;
+    QObject::connect(&confirm, &QTimer::timeout, [&f] {
+        if (f.pnSTATUS2->caption().startsWith("Click HERE") && !f.UserConfirmed) f.pnSTATUS2Click();
+    });
+    confirm.start(20);
+    f.btRunJobClick();
+
+    EXPECT_EQ(f.pnSTATUS1->caption(), "Job finished!");
+    const QStringList expected{"[RESET]",
+                               "$X",
+                               "G21F200M5",  // connect
+                               "[RESET]",
+                               "$X",
+                               "G21F200M5",  // RUN
+                               "G91F200G1Z+2.00",
+                               "G92X0Y0Z0",
+                               "M3S750",
+                               "G90F400G0X2.000Y1.000",
+                               "S1000F100G91G1Z-5.00",
+                               "G91F200G1Z+5.00",
+                               "S750",
+                               "G90F400G0X4.000Y1.000",
+                               "S1000F100G91G1Z-5.00",
+                               "G91F200G1Z+5.00",
+                               "S750",
+                               "M5",
+                               "G91F200G1Z+8.00",
+                               "G53F400G0Y0.000",
+                               "G53F400G0X0.000",
+                               "G92X0Y0"};
+    EXPECT_EQ(sim.received(), expected);
+    f.CNC_Connect();
 }
