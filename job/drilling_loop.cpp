@@ -53,22 +53,14 @@ void TForm1::CNC_DrillAll() {
             if (!JobStopped) CNC_WaitFinished();
             ProcessEvents();
             SendUnlessStopped(retract);
-
+            if (!JobStopped) CNC_WaitFinished();
+            ProcessEvents();
             // A hole counts as drilled only when its plunge and retract were
             // both sent and no STOP came before the retract had finished. A
-            // hole STOP interrupted stays one to drill, so the operator sees
-            // it and can choose it again.
-            const bool drilledBefore = DrillFlags[i] & dfDrilled;
-            const bool completed = !JobStopped;
-            if (completed) {
+            // hole STOP interrupted stays one to drill (or keeps the mark of
+            // an earlier job), so the operator sees it and can choose it again.
+            if (!JobStopped) {
                 DrillFlags[i] |= dfDrilled;
-                ShowDrillpoints();
-                CNC_WaitFinished();
-            }
-            ProcessEvents();
-            if (completed && JobStopped && !drilledBefore) {
-                DrillFlags[i] &= ~dfDrilled;
-                ClearBoard();
                 ShowDrillpoints();
             }
             if (JobPaused) CNC_WaitToContinue();  // pause point B

@@ -10,8 +10,8 @@ void TForm1::btRunJobClick() {
     if (JobRunning) return;
     // A stopped job unwinds after STOP has cleared JobRunning, and STOP's own
     // reset sequence takes seconds: releasing under either would clear
-    // JobStopped while the old job still tests it. A connection being made
-    // is not to be run under either.
+    // JobStopped while the old job still tests it. Nor may a job start inside
+    // the waits of a connection being made.
     if (jobActive_ || stopping_ || Connecting) return;
     if (JobStopped) {
         JobStopped = false;

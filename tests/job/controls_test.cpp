@@ -87,6 +87,7 @@ TEST(Stop, DuringTheReferenceAdjustmentNoLiftNoDrillingNoReturn) {
 // as drilled only when its retract has finished before STOP.
 struct StopCase {
     const char* name;
+    bool pauseWhileDrilling;  // PAUSE is clicked while hole 2 drills
     std::function<bool(TForm1&, JobRig&)> when;
     QStringList afterHole1;  // what hole 2 got before the reset
     bool hole2Drilled;
@@ -95,14 +96,16 @@ struct StopCase {
 TEST(Stop, InTheDrillingStage) {
     const StopCase cases[] = {
         {"during the move",
+         false,
          [](TForm1& f, JobRig&) { return f.pnSTATUS2->caption() == "Moving... 2/3"; },
          {"G90F400G0X20.000Y5.000"},
          false},
         {"during the retract",
+         false,
          [](TForm1&, JobRig& r) { return r.lines().count("G91F200G1Z+5.00") == 2; },
          {"G90F400G0X20.000Y5.000", "S1000F100G91G1Z-5.00", "G91F200G1Z+5.00"},
          false},
-        {"while paused after it",
+        {"while paused after it", true,
          [](TForm1& f, JobRig&) {
              return f.pnSTATUS2->caption() == "Job is PAUSED, click CONTINUE...";
          },
@@ -112,7 +115,7 @@ TEST(Stop, InTheDrillingStage) {
         SCOPED_TRACE(c.name);
         JobRig rig;
         TForm1& f = rig.f();
-        if (QString(c.name).contains("paused"))
+        if (c.pauseWhileDrilling)
             rig.when(JobRig::showing("Drilling... 2/3"), [&] { rig.click(f.btPAUSE); });
         rig.when([&](TForm1& f) { return c.when(f, rig); }, [&] { rig.click(f.btSTOP); });
         rig.run();
