@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QIcon>
 #include <cstdio>
 #include <memory>
 
@@ -54,6 +55,9 @@ int main(int argc, char* argv[]) {
     // The application title; not the display name, which Qt would append to
     // the window caption.
     QApplication::setApplicationName(QStringLiteral("Quorvandel"));
+    // The installed icon, and the menu entry the desktop links the window to.
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quorvandel")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("quorvandel"));
     // Only EXIT ends the program. The main window is a tool window, which Qt
     // does not count as a last window, so closing the file dialog would
     // otherwise look like closing the last window and ask the program to quit.
