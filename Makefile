@@ -1,5 +1,8 @@
 # Entry points for people; CMake does the building.
 BUILD      ?= build
+# Where `make install` puts the programs, the menu entry and the man pages;
+# `make install PREFIX=~/.local` for one user, without root.
+PREFIX     ?= /usr/local
 ASAN_BUILD ?= build-asan
 GEN        := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 CTEST_ENV  := QT_QPA_PLATFORM=offscreen
@@ -7,7 +10,7 @@ ASAN_ENV   := ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
               LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
               UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all deps build build-asan test test-fast run bench clean
+.PHONY: all deps build build-asan test test-fast run bench package install screenshots clean
 
 all: build
 
@@ -36,6 +39,19 @@ run: build
 
 bench: build
 	scripts/bench $(BUILD)
+
+# The Debian package, for `sudo apt install ./quorvandel_*.deb`.
+package: build
+	cmake --build $(BUILD) --target package
+	@ls -1 $(BUILD)/quorvandel_*.deb
+
+install: build
+	cmake --install $(BUILD) --strip --prefix $(abspath $(patsubst ~%,$(HOME)%,$(PREFIX)))
+
+# The pictures of the user's guide (docs/guide.md), taken from the real
+# program under Xvfb against grblsim.
+screenshots: build
+	scripts/screenshots $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
