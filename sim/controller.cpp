@@ -253,45 +253,82 @@ void Controller::LineBuffer::add(char c) {
         overflow = true;
 }
 
-void Controller::receive(std::string_view bytes) {
-    for (char c : bytes) {
+std::size_t Controller::receive(std::string_view bytes) {
+    std::size_t taken = 0;
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        // Real-time bytes are picked out as they arrive and never take room.
+        // "?" only raises a flag; the report is built at the next point where
+        // the firmware looks at its flags (another real-time byte, a line end,
+        // the end of what has arrived), so two queries together get one report.
         switch (c) {
-            case '\x18':
-                log_.emplace_back("[RESET]");
-                softReset();
-                break;
             case '?':
                 log_.emplace_back("[?]");
-                statusReport();
-                break;
+                reportAsked_ = true;
+                ++taken;
+                continue;
+            case '\x18':
+                reportIfAsked();
+                log_.emplace_back("[RESET]");
+                softReset();
+                ++taken;
+                continue;
             case '!':
+                reportIfAsked();
                 log_.emplace_back("[!]");
                 // A feed hold stops motion at once (this machine has no
                 // acceleration to ramp down); in alarm there is nothing to hold.
                 if (!locked_ && !resetting_) held_ = true;
-                break;
+                ++taken;
+                continue;
             case '~':
+                reportIfAsked();
                 log_.emplace_back("[~]");
                 held_ = false;
-                break;
-            case '\r':
-            case '\n':
-                log_.push_back(partial_.raw);
-                lines_.push_back(Line{++lineCount_, partial_.cleaned, partial_.overflow});
-                partial_ = LineBuffer{};
-                processLines();  // answers go out in the order the bytes came
-                break;
+                ++taken;
+                continue;
             default:
-                partial_.add(c);
                 break;
         }
+        // Extended ASCII never reaches the buffer (the firmware throws away
+        // what it does not know); it only shows in the log.
+        if (u > 0x7f) {
+            partial_.add(c);
+            ++taken;
+            continue;
+        }
+        if (bufferedBytes() >= kRxBufferBytes) break;
+        ++taken;
+        if (c == '\r' || c == '\n') {
+            reportIfAsked();
+            log_.push_back(partial_.raw);
+            const std::size_t lineBytes = partial_.bytes + 1;
+            lines_.push_back(Line{++lineCount_, partial_.cleaned, partial_.overflow, lineBytes});
+            lineBytes_ += lineBytes;
+            partial_ = LineBuffer{};
+            processLines();  // answers go out in the order the bytes came
+        } else {
+            ++partial_.bytes;
+            partial_.add(c);
+        }
     }
+    reportIfAsked();
+    return taken;
+}
+
+// The firmware's main loop reads the buffer while it has nothing to wait for,
+// so bytes only pile up behind a line that waits, or during the reset routine.
+std::size_t Controller::bufferedBytes() const {
+    if (resetting_) return lineBytes_ + partial_.bytes;
+    if (lines_.empty()) return 0;
+    return lineBytes_ - lines_.front().bytes + partial_.bytes;
 }
 
 void Controller::processLines() {
     // Strictly in order: a line waiting for the planner holds back all after it.
     while (!resetting_ && !lines_.empty()) {
         if (!handleLine(lines_.front())) return;
+        lineBytes_ -= lines_.front().bytes;
         lines_.pop_front();
     }
 }
@@ -430,7 +467,6 @@ int Controller::planLine(const std::string& cleaned, Plan& plan) const {
     std::array<double, 26> value{};
     AxisCommand axisCommand = kNone;
     NonModal nonModal = kNoNonModal;
-    bool spindleWord = false;
 
     for (const Word& w : words) {
         if (w.letter == 'G' || w.letter == 'M') {
@@ -444,7 +480,6 @@ int Controller::planLine(const std::string& cleaned, Plan& plan) const {
                 if (code != 3 && code != 4 && code != 5) return kUnsupportedCommand;
                 group = 20;
                 m.spindle = code;
-                spindleWord = true;
             } else {
                 switch (code) {
                     case 0:
@@ -545,10 +580,12 @@ int Controller::planLine(const std::string& cleaned, Plan& plan) const {
 
     plan.modal = m;
     plan.plannerEnd = plannerPos_;
-    // The spindle must not start, stop or change speed under a moving tool:
-    // every M3/M4/M5, and a new S while it turns, waits for the motion to end.
+    // The spindle must not start, stop or change speed under a moving tool: a
+    // new spindle state (M3/M4/M5), and a new S while it turns, waits for the
+    // queued motion to end. Repeating the state it already has changes nothing
+    // and is taken at once, as on the firmware.
     const bool spindleRuns = modal_.spindle != 5;
-    plan.needsSync = spindleWord || (spindleRuns && has('S') && m.s != modal_.s);
+    plan.needsSync = m.spindle != modal_.spindle || (spindleRuns && has('S') && m.s != modal_.s);
 
     if (nonModal == kDwell && val('P') > 0) {
         Block b;
@@ -614,6 +651,7 @@ void Controller::softReset() {
     blockElapsedMs_ = 0;
     partial_ = LineBuffer{};
     lines_.clear();
+    lineBytes_ = 0;
     held_ = false;
     modal_ = Modal{};
     g92_ = Position{};
@@ -635,8 +673,15 @@ void Controller::finishAlarmReset() {
     // Whatever arrived during the reset routine is gone with the input buffer.
     partial_ = LineBuffer{};
     lines_.clear();
+    lineBytes_ = 0;
     emit(banner());
     emit(lockMessage());
+}
+
+void Controller::reportIfAsked() {
+    if (!reportAsked_) return;
+    reportAsked_ = false;
+    statusReport();
 }
 
 void Controller::statusReport() {
@@ -709,13 +754,16 @@ double Controller::nowMs() const {
 }
 
 double Controller::msUntilNextEvent() const {
-    double next = std::numeric_limits<double>::infinity();
-    if (!out_.empty()) next = std::max(0.0, out_.front().dueMs - now_);
-    if (resetting_)
-        next = std::min(next, std::max(0.0, resetDoneAtMs_ - now_));
-    else if (!queue_.empty() && !held_)
-        next = std::min(next, std::max(0.0, queue_.front().durationMs - blockElapsedMs_));
+    double next = msUntilMachineEvent();
+    if (!out_.empty()) next = std::min(next, std::max(0.0, out_.front().dueMs - now_));
     return next;
+}
+
+double Controller::msUntilMachineEvent() const {
+    if (resetting_) return std::max(0.0, resetDoneAtMs_ - now_);
+    if (!queue_.empty() && !held_)
+        return std::max(0.0, queue_.front().durationMs - blockElapsedMs_);
+    return std::numeric_limits<double>::infinity();
 }
 
 // --- introspection --------------------------------------------------------

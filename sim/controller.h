@@ -45,10 +45,8 @@ class Controller {
 
     explicit Controller(Options o = {});  // power-on: emits "\r\nGrbl 1.1h ['$' for help]\r\n"
                                           // (0.9: "Grbl 0.9j ['$' for help]")
-    void receive(
-        std::string_view bytes);  // bytes from the host, handled at the current simulated time
-    std::string takeOutput();     // bytes for the host that are due by now (removes them)
-    void advance(double ms);      // advance simulated time: motion, queued answers, delayed answers
+    std::string takeOutput();             // bytes for the host that are due by now (removes them)
+    void advance(double ms);  // advance simulated time: motion, queued answers, delayed answers
     double nowMs() const;
     double msUntilNextEvent()
         const;  // for the real-time server: how long it may sleep (infinity when nothing pending)
@@ -71,6 +69,22 @@ class Controller {
     bool locked() const { return locked_; }
     std::size_t queuedBlocks() const { return queue_.size(); }
     std::size_t waitingLines() const { return lines_.size(); }
+
+    // --- the serial receive buffer ---
+    // The firmware's receive buffer holds this many bytes. While a line waits
+    // for the machine (a full planner, a spindle change, the reset routine) the
+    // bytes behind it pile up there; once it is full, no more input is taken.
+    static constexpr std::size_t kRxBufferBytes = 128;
+    // Bytes from the host, handled at the current simulated time, in order.
+    // Takes bytes only while the receive buffer has room (real-time bytes and
+    // bytes above 0x7f never take room) and returns how many it took: the
+    // caller keeps the rest and offers them again once time has passed.
+    // Status queries that arrive together are answered with one report.
+    std::size_t receive(std::string_view bytes);
+    std::size_t bufferedBytes() const;  // bytes now waiting in the receive buffer
+    // Time until the machine can next free room in the receive buffer (a block
+    // or the reset routine ends); infinity when nothing is under way.
+    double msUntilMachineEvent() const;
 
   private:
     struct Block {
@@ -98,6 +112,7 @@ class Controller {
         static constexpr std::size_t kKeptRawBytes = 4096;
         std::string raw;
         std::string cleaned;
+        std::size_t bytes = 0;  // bytes received for it that need buffer room
         bool overflow = false;
         bool inParens = false;
         bool inComment = false;
@@ -107,6 +122,7 @@ class Controller {
         int number;
         std::string cleaned;
         bool overflow;
+        std::size_t bytes;  // its bytes in the receive buffer, line end included
     };
 
     void emit(std::string bytes);
@@ -119,6 +135,7 @@ class Controller {
     void softReset();
     void finishAlarmReset();
     void statusReport();
+    void reportIfAsked();
     std::string banner() const;
     std::string lockMessage() const;
     std::string errorLine(int code) const;
@@ -130,6 +147,8 @@ class Controller {
     std::deque<Outgoing> out_;
     LineBuffer partial_;
     std::deque<Line> lines_;
+    std::size_t lineBytes_ = 0;  // sum of `bytes` over lines_
+    bool reportAsked_ = false;   // "?" seen, report not built yet
     int lineCount_ = 0;
     std::vector<std::string> log_;
 

@@ -5,6 +5,7 @@
 // answers, advancing simulated time with the wall clock.
 
 #include "controller.h"
+#include "serial_line.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -34,29 +35,71 @@ const char* const kHelp =
     "symbolic link to the terminal device; open it like a serial port\n"
     "(115200 8N1). The path is printed on stdout once the port is ready.\n"
     "\n"
+    "Like the firmware, it takes at most 128 bytes into its receive buffer\n"
+    "while a line waits for the machine; the rest stays in the terminal until\n"
+    "there is room, so a writer that sends too much is held back.\n"
+    "\n"
     "Options:\n"
     "  --link PATH            symbolic link to create (replaces a stale link)\n"
     "  --log FILE             append every received line to FILE; real-time\n"
     "                         bytes as [?] [!] [~] [RESET]\n"
     "  --grbl 0.9|1.1         firmware to imitate (default 1.1)\n"
-    "  --rapid MM_PER_MIN     G0 rate (default 500)\n"
-    "  --speed FACTOR         run simulated time FACTOR times faster (default 1)\n"
+    "  --rapid MM_PER_MIN     G0 rate, 1 to 100000 (default 500)\n"
+    "  --speed FACTOR         run simulated time FACTOR times faster, 0.01 to\n"
+    "                         1000 (default 1)\n"
     "  --silent               never answer anything\n"
-    "  --reply-delay MS       deliver every answer MS later (simulated time,\n"
-    "                         so --speed shortens it too)\n"
+    "  --reply-delay MS       deliver every answer MS later, 0 to 60000\n"
+    "                         (simulated time, so --speed shortens it too)\n"
     "  --locked               start in alarm lock (needs $X)\n"
     "  --error-on-line N      answer the Nth received line (counting every\n"
-    "                         line) with an error instead of ok\n"
-    "  --error-code CODE      the error that line gets (default 20)\n"
+    "                         line, 1 to 2147483647) with an error instead of ok\n"
+    "  --error-code CODE      the error that line gets, 1 to 255 (default 20)\n"
     "  --garbage TEXT         send TEXT right after the start banner\n"
     "  --vanish-after SECONDS close the port and remove the link after that\n"
-    "                         many real seconds, then exit, like a machine\n"
-    "                         unplugged (SIGUSR1 does it at any time)\n"
+    "                         many real seconds (0 to 1000000), then exit, like\n"
+    "                         a machine unplugged (SIGUSR1 does it at any time)\n"
     "  --help                 this text\n"
     "\n"
-    "SIGTERM, SIGINT and SIGHUP end the program and remove the link.\n";
+    "Every signal that would end the program and can be caught (SIGTERM,\n"
+    "SIGINT, SIGHUP, SIGQUIT, SIGUSR2, SIGALRM, SIGPIPE, ...) removes the link\n"
+    "first.\n";
 
 int g_signalPipe[2] = {-1, -1};
+
+// What a signal handler needs to take the link away, in fixed storage filled
+// in before the link is made.
+char g_linkPath[4096];
+char g_slaveName[256];
+std::size_t g_slaveNameLength = 0;
+volatile sig_atomic_t g_linkMade = 0;
+struct sigaction g_previous[NSIG];
+
+// Removes the link, but only while it still points at our terminal: another
+// grblsim may have taken the path over. Safe inside a signal handler.
+void removeOurLink() {
+    if (!g_linkMade) return;
+    char target[sizeof g_slaveName];
+    const ssize_t len = readlink(g_linkPath, target, sizeof target);
+    if (len == static_cast<ssize_t>(g_slaveNameLength) &&
+        std::memcmp(target, g_slaveName, g_slaveNameLength) == 0)
+        unlink(g_linkPath);
+}
+
+// Signals that end a program unless it catches them: each ends us the orderly
+// way, through the main loop, which closes the port and removes the link.
+const int kEndingSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGTERM,   SIGUSR1, SIGUSR2, SIGPIPE,
+    SIGALRM,   SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+// Signals of a fault (or sent to look like one): the main loop may never run
+// again, so the handler removes the link at once and lets the signal go on.
+const int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS};
 
 void onSignal(int sig) {
     const int saved = errno;
@@ -65,9 +108,55 @@ void onSignal(int sig) {
     errno = saved;
 }
 
+void onFault(int sig) {
+    removeOurLink();
+    struct sigaction previous = g_previous[sig];
+    if (previous.sa_handler == SIG_IGN) previous.sa_handler = SIG_DFL;
+    sigaction(sig, &previous, nullptr);
+    raise(sig);  // delivered with the old action once we return
+}
+
+void catchSignals() {
+    struct sigaction sa {};
+    sigfillset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sa.sa_handler = onSignal;
+    for (const int sig : kEndingSignals) sigaction(sig, &sa, &g_previous[sig]);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaction(sig, &sa, &g_previous[sig]);
+    sa.sa_handler = onFault;
+    for (const int sig : kFaultSignals) sigaction(sig, &sa, &g_previous[sig]);
+}
+
+// A numeric option and the values that make sense for it. Anything outside is
+// refused before it can overflow a conversion or a clock.
+struct NumberRange {
+    std::string_view option;
+    double min;
+    double max;
+    bool whole;
+};
+
+constexpr NumberRange kNumberRanges[] = {
+    {"--rapid", 1, 100000, false},      {"--speed", 0.01, 1000, false},
+    {"--reply-delay", 0, 60000, false}, {"--error-on-line", 1, 2147483647, true},
+    {"--error-code", 1, 255, true},     {"--vanish-after", 0, 1000000, false},
+};
+
+const NumberRange* numberRange(std::string_view option) {
+    for (const auto& r : kNumberRanges)
+        if (r.option == option) return &r;
+    return nullptr;
+}
+
 bool parseNumber(std::string_view text, double& out) {
     auto res = std::from_chars(text.data(), text.data() + text.size(), out);
     return res.ec == std::errc() && res.ptr == text.data() + text.size() && std::isfinite(out);
+}
+
+std::string shortText(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.10g", v);
+    return buf;
 }
 
 int usageError(const std::string& message) {
@@ -111,6 +200,7 @@ int main(int argc, char** argv) {
         };
         std::string_view value;
         double number = 0;
+        const NumberRange* range = numberRange(arg);
         if (arg == "--help" || arg == "-h") {
             std::fputs(kHelp, stdout);
             return 0;
@@ -133,24 +223,26 @@ int main(int argc, char** argv) {
                 options.version = grblsim::Version::V11;
             else
                 return usageError("--grbl takes 0.9 or 1.1");
-        } else if (!parseNumber(value, number) || number < 0) {
-            return usageError("not a usable number for " + std::string(arg) + ": " +
+        } else if (!range) {
+            return usageError("unknown option: " + std::string(arg));
+        } else if (!parseNumber(value, number) || number < range->min || number > range->max ||
+                   (range->whole && number != std::floor(number))) {
+            return usageError(std::string(arg) + " takes " +
+                              (range->whole ? "a whole number" : "a number") + " from " +
+                              shortText(range->min) + " to " + shortText(range->max) + ", not " +
                               std::string(value));
-        } else if (arg == "--rapid" && number > 0) {
+        } else if (arg == "--rapid") {
             options.rapidMmPerMin = number;
-        } else if (arg == "--speed" && number > 0) {
+        } else if (arg == "--speed") {
             speed = number;
         } else if (arg == "--reply-delay") {
             options.replyDelayMs = static_cast<int>(std::lround(number));
-        } else if (arg == "--error-on-line" && number == std::floor(number)) {
+        } else if (arg == "--error-on-line") {
             options.errorOnLine = static_cast<int>(number);
-        } else if (arg == "--error-code" && number == std::floor(number) && number <= 255) {
+        } else if (arg == "--error-code") {
             options.errorCode = static_cast<int>(number);
-        } else if (arg == "--vanish-after") {
-            vanishAfterS = number;
         } else {
-            return usageError("unknown option or bad value: " + std::string(arg) + " " +
-                              std::string(value));
+            vanishAfterS = number;
         }
     }
     if (linkPath.empty()) return usageError("--link PATH is required");
@@ -197,14 +289,14 @@ int main(int argc, char** argv) {
     }
     setNonBlocking(g_signalPipe[0]);
     setNonBlocking(g_signalPipe[1]);
-    struct sigaction sa {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGHUP, &sa, nullptr);
-    sigaction(SIGUSR1, &sa, nullptr);
-    signal(SIGPIPE, SIG_IGN);
+    if (linkPath.size() >= sizeof g_linkPath || slaveName.size() >= sizeof g_slaveName) {
+        std::fprintf(stderr, "grblsim: link path too long: %s\n", linkPath.c_str());
+        return 1;
+    }
+    std::memcpy(g_linkPath, linkPath.c_str(), linkPath.size() + 1);
+    std::memcpy(g_slaveName, slaveName.data(), slaveName.size());
+    g_slaveNameLength = slaveName.size();
+    catchSignals();
 
     struct stat st {};
     if (lstat(linkPath.c_str(), &st) == 0) {
@@ -220,12 +312,21 @@ int main(int argc, char** argv) {
                      std::strerror(errno));
         return 1;
     }
+    g_linkMade = 1;
 
     std::printf("%s\n", linkPath.c_str());
     std::fflush(stdout);
 
     using Clock = std::chrono::steady_clock;
     grblsim::Controller sim(options);
+    // Bytes read from the terminal that the controller had no room for yet.
+    // Once it holds a read's worth we stop reading: the rest stays in the
+    // terminal and the writer is held back, as on a real USB-serial link.
+    grblsim::SerialLine line(sim);
+    constexpr std::size_t kHeldInput = 4096;
+    // Answers the host has not taken yet. The firmware's main loop stalls on a
+    // full transmit buffer and takes no more lines then; we stop reading.
+    constexpr std::size_t kHeldOutput = 4096;
     std::string pending;
     auto last = Clock::now();
     const bool vanishes = vanishAfterS.has_value();
@@ -243,6 +344,7 @@ int main(int argc, char** argv) {
     bool running = true;
     while (running) {
         catchUp();
+        line.deliver();  // the machine may have made room
         if (logFile) {
             for (const auto& entry : sim.log()) std::fprintf(logFile, "%s\n", entry.c_str());
             std::fflush(logFile);
@@ -264,8 +366,10 @@ int main(int argc, char** argv) {
                 std::chrono::duration<double, std::milli>(vanishAt - Clock::now()).count();
             waitMs = std::clamp(std::ceil(leftMs), 0.0, waitMs);
         }
-        pollfd fds[2] = {{master, static_cast<short>(POLLIN | (pending.empty() ? 0 : POLLOUT)), 0},
-                         {g_signalPipe[0], POLLIN, 0}};
+        const bool reading = line.waitingBytes() < kHeldInput && pending.size() < kHeldOutput;
+        const short events =
+            static_cast<short>((reading ? POLLIN : 0) | (pending.empty() ? 0 : POLLOUT));
+        pollfd fds[2] = {{master, events, 0}, {g_signalPipe[0], POLLIN, 0}};
         const int ready = poll(fds, 2, static_cast<int>(waitMs));
         if (ready < 0) {
             if (errno == EINTR) continue;
@@ -276,16 +380,15 @@ int main(int argc, char** argv) {
         if (fds[1].revents & POLLIN) {
             unsigned char sig = 0;
             while (read(g_signalPipe[0], &sig, 1) == 1) {
-                running =
-                    false;  // SIGUSR1 vanishes, SIGTERM/SIGINT end: both close up the same way
+                running = false;  // SIGUSR1 vanishes, the others end: both close up the same way
             }
         }
         if (fds[0].revents & POLLIN) {
-            char buf[4096];
-            const ssize_t n = read(master, buf, sizeof buf);
+            char buf[kHeldInput];
+            const ssize_t n = read(master, buf, kHeldInput - line.waitingBytes());
             if (n > 0) {
                 catchUp();
-                sim.receive(std::string_view(buf, static_cast<std::size_t>(n)));
+                line.write(std::string_view(buf, static_cast<std::size_t>(n)));
             }
         } else if (fds[0].revents & (POLLHUP | POLLERR)) {
             // Should not happen while we hold the slave open; don't spin on it.
@@ -297,11 +400,7 @@ int main(int argc, char** argv) {
         for (const auto& entry : sim.log()) std::fprintf(logFile, "%s\n", entry.c_str());
         std::fclose(logFile);
     }
-    // Remove the link only if it still points at our terminal.
-    char target[4096];
-    const ssize_t len = readlink(linkPath.c_str(), target, sizeof target - 1);
-    if (len > 0 && std::string_view(target, static_cast<std::size_t>(len)) == slaveName)
-        unlink(linkPath.c_str());
+    removeOurLink();
     close(slave);
     close(master);
     return status;

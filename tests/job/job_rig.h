@@ -22,7 +22,7 @@ struct JobRig : SimRig {
 
     explicit JobRig(const QByteArray& drillFile = kThreeHoles) {
         clock.onSleep = [this](int ms) {
-            serial.sim.advance(ms);
+            serial.advance(ms);
             act();
         };
         // Started as the program starts: the first activation connects to

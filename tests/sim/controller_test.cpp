@@ -1,8 +1,10 @@
 // The simulated controller driven in process under its virtual clock.
 #include "controller.h"
+#include "serial_line.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -10,6 +12,7 @@
 
 using grblsim::Controller;
 using grblsim::Options;
+using grblsim::SerialLine;
 using grblsim::Version;
 
 namespace {
@@ -270,6 +273,20 @@ TEST_F(Sim, RapidMoveUsesTheRapidRate) {
     EXPECT_EQ(c->stateName(), "Idle");
 }
 
+TEST_F(Sim, RapidRunsAtTheRapidRateWhateverFSaysAndFOnlySetsTheFeed) {
+    for (const char* feed : {"F100", "F5000"}) {
+        start();
+        ASSERT_EQ(send(std::string("G0X10") + feed + "\n"), kOk);
+        EXPECT_DOUBLE_EQ(c->msUntilNextEvent(), 1200) << feed;  // 10 mm at 500 mm/min
+        after(600);
+        EXPECT_EQ(send("?"), "<Run|MPos:5.000,0.000,0.000|FS:500,0|WCO:0.000,0.000,0.000>\r\n")
+            << feed;
+        after(600);
+        ASSERT_EQ(send("G1X0\n"), kOk);  // the F of the rapid line is the feed of G1
+        EXPECT_DOUBLE_EQ(c->msUntilNextEvent(), feed == std::string("F100") ? 6000 : 120) << feed;
+    }
+}
+
 TEST_F(Sim, FullPlannerHoldsBackOkAndEveryLineAfterIt) {
     std::string lines = "G91F6000\n";
     for (int i = 0; i < 16; ++i) lines += "G1X1\n";  // 10 ms each
@@ -279,6 +296,8 @@ TEST_F(Sim, FullPlannerHoldsBackOkAndEveryLineAfterIt) {
     EXPECT_EQ(send(lines), expected);
     EXPECT_EQ(c->queuedBlocks(), Controller::kPlannerSlots);
     EXPECT_EQ(c->waitingLines(), 2u);
+    // Real-time bytes are still served while the lines wait.
+    EXPECT_EQ(send("?"), "<Run|MPos:0.000,0.000,0.000|FS:6000,0|WCO:0.000,0.000,0.000>\r\n");
     EXPECT_EQ(after(9), "");
     EXPECT_EQ(after(1), "ok\r\nok\r\n");
     EXPECT_EQ(c->waitingLines(), 0u);
@@ -332,12 +351,16 @@ TEST_P(SpindleSync, SpindleCommandsWaitForQueuedMotion) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sim, SpindleSync,
-    ::testing::Values(SpindleCase{"", "M3S1000\n", true}, SpindleCase{"", "M4\n", true},
-                      SpindleCase{"M3S1000\n", "M5\n", true},
-                      SpindleCase{"M3S1000\n", "S2000\n", true},
-                      SpindleCase{"M3S1000\n", "M3\n", true},
-                      SpindleCase{"M3S1000\n", "S1000\n", false}, SpindleCase{"", "S2000\n", false},
-                      SpindleCase{"", "M5\n", true}, SpindleCase{"", "G0X1\n", false}));
+    ::testing::Values(
+        SpindleCase{"", "M3S1000\n", true}, SpindleCase{"", "M4\n", true},
+        SpindleCase{"M3S1000\n", "M5\n", true}, SpindleCase{"M3S1000\n", "M4\n", true},
+        SpindleCase{"M3S1000\n", "S2000\n", true},
+        SpindleCase{"M3S1000\n", "G1X20S2000\n", true},  // the new speed before the move
+        SpindleCase{"M3S1000\n", "M5S0\n", true},
+        // The state it already has is no change: the firmware takes it at once.
+        SpindleCase{"M3S1000\n", "M3\n", false}, SpindleCase{"M3S1000\n", "M3S1000\n", false},
+        SpindleCase{"", "M5\n", false}, SpindleCase{"M3S1000\n", "S1000\n", false},
+        SpindleCase{"", "S2000\n", false}, SpindleCase{"", "G0X1\n", false}));
 
 TEST_F(Sim, SpindleStateFollowsItsLines) {
     send("S12000M3\n");
@@ -440,6 +463,204 @@ TEST_F(Sim, FiftyHoleJobRunsToTheEnd) {
     EXPECT_DOUBLE_EQ(c->machinePos().x, 98.0);
     EXPECT_DOUBLE_EQ(c->machinePos().z, 1.0);
     EXPECT_EQ(c->log().size(), job.size());
+}
+
+// --- status queries that arrive together ---
+
+struct QueryCase {
+    std::vector<std::string> reads;  // what arrives, one element per read
+    std::string answer;
+};
+
+std::ostream& operator<<(std::ostream& os, const QueryCase& q) {
+    os << "reads";
+    for (const auto& r : q.reads) os << " \"" << r << "\"";
+    return os;
+}
+
+class StatusQueries : public Sim, public ::testing::WithParamInterface<QueryCase> {};
+
+const std::string kRun = "<Run|MPos:5.000,0.000,0.000|FS:600,0>\r\n";
+const std::string kHold = "<Hold:0|MPos:5.000,0.000,0.000|FS:0,0>\r\n";
+
+// The firmware only raises a flag for "?" and builds the report when it next
+// looks at its flags: queries that come in together get one report.
+TEST_P(StatusQueries, TogetherGetOneReport) {
+    ASSERT_EQ(send("G1X10F600\n"), kOk);
+    after(500);
+    ASSERT_FALSE(send("?").empty());  // the first report carries the offset
+    std::string got;
+    for (const auto& r : GetParam().reads) got += send(r);
+    EXPECT_EQ(got, GetParam().answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sim, StatusQueries,
+    ::testing::Values(QueryCase{{"??"}, kRun}, QueryCase{{"????"}, kRun},
+                      QueryCase{{"?", "?"}, kRun + kRun},
+                      QueryCase{{"?G4?P0\n"}, kRun + kOk},  // one report, before the line's ok
+                      QueryCase{{"?\n?"}, kRun + kOk + kRun}, QueryCase{{"?!?"}, kRun + kHold}));
+
+// --- the receive buffer ---
+
+// A long move, then a spindle start that waits for it: the firmware's main
+// loop stands still and whatever comes next stays in its receive buffer.
+const std::string kStall = "G1X10F600\nM3S1000\n";
+
+TEST_F(Sim, ReceiveBufferTakesNoMoreThanItsBytesWhileALineWaits) {
+    std::string flood;
+    for (int i = 0; i < 40; ++i) flood += "G0X1\n";
+    // 25 whole lines and "G0X" of the 26th fill the 128 bytes.
+    EXPECT_EQ(c->receive(kStall + flood), kStall.size() + Controller::kRxBufferBytes);
+    EXPECT_EQ(c->bufferedBytes(), Controller::kRxBufferBytes);
+    EXPECT_EQ(c->waitingLines(), 26u);  // the spindle line and 25 behind it
+    EXPECT_EQ(c->takeOutput(), kOk);    // only the move is answered
+    EXPECT_EQ(c->receive("1\n"), 0u);
+    // Real-time bytes and extended ASCII never take room.
+    EXPECT_EQ(c->receive("?\xff"), 2u);
+    EXPECT_EQ(c->takeOutput(), "<Run|MPos:0.000,0.000,0.000|FS:600,0|WCO:0.000,0.000,0.000>\r\n");
+    // The move ends, the spindle starts and the waiting lines go through:
+    // the first G0X1 moves, so its followers find the planner position at 1.
+    c->advance(1000);
+    std::string oks;
+    for (int i = 0; i < 26; ++i) oks += kOk;
+    EXPECT_EQ(c->takeOutput(), oks);
+    EXPECT_EQ(c->bufferedBytes(), 0u);
+    EXPECT_EQ(c->receive("1\n"), 2u);
+    EXPECT_EQ(c->takeOutput(), kOk);
+    std::vector<std::string> expected = {"G1X10F600", "M3S1000"};
+    expected.insert(expected.end(), 25, "G0X1");
+    expected.push_back("[?]");
+    expected.push_back(
+        "G0X\xff"
+        "1");
+    EXPECT_EQ(c->log(), expected);
+}
+
+TEST_F(Sim, ReceiveBufferCountsEveryByteItHolds) {
+    struct Case {
+        std::string line;
+        std::size_t bytes;  // room it takes behind a waiting line
+    };
+    const std::vector<Case> cases = {
+        {"G21\n", 4},    {"G0 X1 (to the hole) ; comment\r", 30},  // spaces and comments take room
+        {"\n", 1},       {"G21\xfe\xff\n", 4},                     // extended ASCII does not
+        {"G?2!1~\n", 4},                                           // nor do the real-time bytes
+    };
+    for (const auto& k : cases) {
+        start();
+        c->receive(kStall);
+        ASSERT_EQ(c->receive(k.line), k.line.size()) << k.line;
+        EXPECT_EQ(c->bufferedBytes(), k.bytes) << k.line;
+    }
+    // Nothing waits, nothing is held: the main loop reads as fast as bytes come.
+    start();
+    const std::string longLine = std::string(500, ' ') + "G21\n";
+    EXPECT_EQ(c->receive(longLine + longLine), 2 * longLine.size());
+    EXPECT_EQ(c->bufferedBytes(), 0u);
+}
+
+TEST_F(Sim, ResetRoutineHoldsNoMoreThanTheBufferAndDropsIt) {
+    ASSERT_EQ(send("G0X10\n"), kOk);
+    after(600);
+    ASSERT_EQ(send("\x18"), "ALARM:3\r\n");
+    std::string flood;
+    for (int i = 0; i < 40; ++i) flood += "G0X1\n";
+    EXPECT_EQ(c->receive(flood), Controller::kRxBufferBytes);
+    EXPECT_EQ(after(500), kBanner11 + kLock11);  // the lines went with the reset
+    EXPECT_EQ(c->bufferedBytes(), 0u);
+    EXPECT_EQ(send("G0X1\n$X\n"), "error:9\r\n[MSG:Caution: Unlocked]\r\nok\r\n");
+}
+
+// The host floods the line at 9,400 lines a second for 30 s of simulated
+// time, through a link whose buffer holds 4 kB (its writes block when full).
+// The controller never holds more than its buffer, and every line arrives
+// once, in order, and is answered.
+TEST(SimFlood, StaysBoundedAndLosesNothing) {
+    Controller c;
+    c.takeOutput();
+    SerialLine line(c);
+    constexpr std::size_t kLinkBytes = 4096;
+    constexpr double kLinesPerMs = 9.4;
+    std::vector<std::string> sent;
+    std::size_t oks = 0;
+    std::size_t maxHeld = 0;
+    std::size_t maxWaitingLines = 0;
+    std::size_t maxOnTheLine = 0;
+    double offered = 0;
+    auto nextLine = [&] {
+        const std::size_t n = sent.size();
+        // Short moves that fill the planner, and now and then a spindle
+        // change that stops the main loop until the motion has ended.
+        if (n % 500 == 250) return std::string(n % 1000 == 250 ? "M3S1000" : "M5");
+        return "N" + std::to_string(n % 10000) + "G91G1X0.1F600" + (n % 7 == 0 ? " (hole)" : "");
+    };
+    auto collect = [&] {
+        const std::string out = c.takeOutput();
+        for (std::size_t at = out.find("ok\r\n"); at != std::string::npos;
+             at = out.find("ok\r\n", at + 1))
+            ++oks;
+        EXPECT_EQ(out.find("error"), std::string::npos) << out;
+    };
+    for (int ms = 0; ms < 30000; ++ms) {
+        for (offered += kLinesPerMs; offered >= 1; offered -= 1) {
+            if (line.waitingBytes() >= kLinkBytes) break;  // the writer blocks
+            sent.push_back(nextLine());
+            line.write(sent.back() + "\n");
+            if (sent.size() % 100 == 0) line.write("?");
+        }
+        offered = std::min(offered, kLinesPerMs);
+        line.advance(1);
+        collect();
+        maxHeld = std::max(maxHeld, c.bufferedBytes());
+        maxWaitingLines = std::max(maxWaitingLines, c.waitingLines());
+        maxOnTheLine = std::max(maxOnTheLine, line.waitingBytes());
+    }
+    for (int guard = 0; guard < 100000 && (line.waitingBytes() > 0 || c.stateName() != "Idle");
+         ++guard) {
+        line.advance(10);
+        collect();
+    }
+    EXPECT_EQ(maxHeld, Controller::kRxBufferBytes);
+    EXPECT_LE(maxWaitingLines, Controller::kRxBufferBytes / 2);
+    EXPECT_LE(maxOnTheLine, kLinkBytes + 32);
+    EXPECT_GT(sent.size(), 2500u);  // the machine ran flat out: 10 ms a move
+    std::vector<std::string> received;
+    for (const auto& entry : c.log())
+        if (entry != "[?]") received.push_back(entry);
+    ASSERT_EQ(received.size(), sent.size());
+    EXPECT_TRUE(received == sent);
+    EXPECT_EQ(oks, sent.size());
+}
+
+TEST(SimLine, RealTimeBytesGoAheadOfStuckLinesAndAResetDropsThem) {
+    Controller c;
+    c.takeOutput();
+    SerialLine line(c);
+    std::string flood;
+    for (int i = 0; i < 40; ++i) flood += "G0X1\n";
+    line.write(kStall + flood);
+    EXPECT_EQ(c.takeOutput(), kOk);
+    EXPECT_EQ(line.waitingBytes(), flood.size() - Controller::kRxBufferBytes);
+    c.advance(500);
+    line.write("!?");
+    EXPECT_EQ(c.stateName(), "Hold:0");
+    EXPECT_EQ(c.takeOutput(), "<Hold:0|MPos:5.000,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\n");
+    line.write("~");
+    EXPECT_EQ(c.stateName(), "Run");
+    EXPECT_EQ(line.waitingBytes(), flood.size() - Controller::kRxBufferBytes);
+    // STOP: the reset goes ahead too, and what was sent before it and never
+    // found room is gone, as the firmware empties its buffer.
+    line.write("G0X2\n\x18$X\n");
+    EXPECT_EQ(c.takeOutput(), "ALARM:3\r\n");
+    EXPECT_EQ(line.waitingBytes(), 0u);
+    line.advance(500);
+    EXPECT_EQ(c.takeOutput(), kBanner11 + kLock11);  // "$X" came during the reset routine
+    line.write("$X\n");
+    EXPECT_EQ(c.takeOutput(), "[MSG:Caution: Unlocked]\r\nok\r\n");
+    EXPECT_DOUBLE_EQ(c.machinePos().x, 5.0);
+    EXPECT_EQ(c.log().back(), "$X");
+    EXPECT_EQ(std::count(c.log().begin(), c.log().end(), "G0X2"), 0);
 }
 
 // --- faults on demand ---

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <ostream>
 #include <string>
@@ -44,6 +45,11 @@ class SimPty : public ::testing::Test {
     void launch(QStringList extra) {
         QStringList args{"--link", link, "--log", logFile, "--speed", "10"};
         args += extra;
+        // A fault signal below must not leave a core file behind.
+        proc.setChildProcessModifier([] {
+            const rlimit none{0, 0};
+            setrlimit(RLIMIT_CORE, &none);
+        });
         proc.start(QString::fromUtf8(GRBLSIM_PATH), args);
         ASSERT_TRUE(proc.waitForStarted(kDeadlineMs)) << proc.errorString().toStdString();
         QByteArray out;
@@ -257,5 +263,143 @@ INSTANTIATE_TEST_SUITE_P(SimPty, Vanish,
                                            VanishCase{
                                                "AfterTime", {"--vanish-after", "0.3"}, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct SignalCase {
+    const char* name;
+    int signal;
+    bool fault;  // the program dies of it, after removing the link
+};
+
+std::ostream& operator<<(std::ostream& os, const SignalCase& c) {
+    return os << c.name;
+}
+
+class EndingSignals : public SimPty, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(EndingSignals, RemoveTheLink) {
+    launch({});
+    openPort();
+    write("$X\n");
+    ASSERT_TRUE(readUntilEndsWith("ok\r\n").ends_with("ok\r\n"));
+    ::kill(static_cast<pid_t>(proc.processId()), GetParam().signal);
+    ASSERT_TRUE(proc.waitForFinished(kDeadlineMs));
+    if (!GetParam().fault) {
+        EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(proc.exitCode(), 0);
+    }
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SimPty, EndingSignals,
+    ::testing::Values(SignalCase{"TERM", SIGTERM, false}, SignalCase{"INT", SIGINT, false},
+                      SignalCase{"HUP", SIGHUP, false}, SignalCase{"QUIT", SIGQUIT, false},
+                      SignalCase{"USR2", SIGUSR2, false}, SignalCase{"ALRM", SIGALRM, false},
+                      SignalCase{"PIPE", SIGPIPE, false}, SignalCase{"XFSZ", SIGXFSZ, false},
+                      SignalCase{"VTALRM", SIGVTALRM, false},
+                      SignalCase{"RTMIN2", SIGRTMIN + 2, false}, SignalCase{"SEGV", SIGSEGV, true},
+                      SignalCase{"ABRT", SIGABRT, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct BadOption {
+    const char* name;
+    QStringList args;
+    std::string message;
+};
+
+std::ostream& operator<<(std::ostream& os, const BadOption& c) {
+    return os << c.name;
+}
+
+class RefusedNumbers : public SimPty, public ::testing::WithParamInterface<BadOption> {};
+
+TEST_P(RefusedNumbers, AreNamedAndNothingStarts) {
+    proc.start(QString::fromUtf8(GRBLSIM_PATH), QStringList{"--link", link} + GetParam().args);
+    ASSERT_TRUE(proc.waitForFinished(kDeadlineMs));
+    EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(proc.exitCode(), 2);
+    EXPECT_EQ(proc.readAllStandardError().toStdString(),
+              "grblsim: " + GetParam().message + "\n(see grblsim --help)\n");
+    EXPECT_EQ(proc.readAllStandardOutput().toStdString(), "");
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SimPty, RefusedNumbers,
+    ::testing::Values(
+        BadOption{"VanishFar",
+                  {"--vanish-after", "1e10"},
+                  "--vanish-after takes a number from 0 to 1000000, not 1e10"},
+        BadOption{"VanishNegative",
+                  {"--vanish-after", "-1"},
+                  "--vanish-after takes a number from 0 to 1000000, not -1"},
+        BadOption{"ErrorLineHuge",
+                  {"--error-on-line", "1e300"},
+                  "--error-on-line takes a whole number from 1 to 2147483647, not 1e300"},
+        BadOption{"ErrorLineJustTooBig",
+                  {"--error-on-line", "2147483648"},
+                  "--error-on-line takes a whole number from 1 to 2147483647, not 2147483648"},
+        BadOption{"ErrorLineFraction",
+                  {"--error-on-line", "2.5"},
+                  "--error-on-line takes a whole number from 1 to 2147483647, not 2.5"},
+        BadOption{"ErrorLineZero",
+                  {"--error-on-line", "0"},
+                  "--error-on-line takes a whole number from 1 to 2147483647, not 0"},
+        BadOption{"ErrorCode",
+                  {"--error-code", "256"},
+                  "--error-code takes a whole number from 1 to 255, not 256"},
+        BadOption{"ReplyDelay",
+                  {"--reply-delay", "1e300"},
+                  "--reply-delay takes a number from 0 to 60000, not 1e300"},
+        BadOption{"RapidZero", {"--rapid", "0"}, "--rapid takes a number from 1 to 100000, not 0"},
+        BadOption{
+            "RapidNan", {"--rapid", "nan"}, "--rapid takes a number from 1 to 100000, not nan"},
+        BadOption{
+            "SpeedTiny", {"--speed", "1e-9"}, "--speed takes a number from 0.01 to 1000, not 1e-9"},
+        BadOption{"SpeedInfinite",
+                  {"--speed", "inf"},
+                  "--speed takes a number from 0.01 to 1000, not inf"},
+        BadOption{
+            "SpeedText", {"--speed", "fast"}, "--speed takes a number from 0.01 to 1000, not fast"},
+        BadOption{"Unknown", {"--colour", "red"}, "unknown option: --colour"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The top of every range is taken, and a far vanishing time really is far.
+TEST_F(SimPty, LargestAllowedNumbersServe) {
+    launch({"--vanish-after", "1000000", "--error-on-line", "2147483647", "--error-code", "255",
+            "--rapid", "100000", "--reply-delay", "0", "--speed", "1000"});
+    openPort();
+    write("$X\nG0X100\n");
+    EXPECT_TRUE(readUntilEndsWith("ok\r\nok\r\n").ends_with("ok\r\nok\r\n"));
+    QDeadlineTimer settle(300);
+    while (!settle.hasExpired()) port.waitForReadyRead(20);
+    EXPECT_EQ(proc.state(), QProcess::Running);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+}
+
+// A controller busy with a long move, whose next line (a spindle start)
+// waits for it: it takes 128 bytes of what follows and then stops reading,
+// so the writer is held back instead of the simulator swallowing a flood.
+TEST_F(SimPty, StopsReadingWhileItsReceiveBufferIsFull) {
+    launch({});
+    openPort();
+    write("G1X100F10\nM3S1000\n");  // ten minutes of simulated motion
+    // The power-on banner may come first; the move's answer ends it.
+    const std::string start = readUntilEndsWith("ok\r\n");
+    ASSERT_TRUE(start == "ok\r\n" || start == kBanner + "ok\r\n") << start;
+    std::string flood;
+    for (int i = 0; i < 40000; ++i) flood += "G0X1\n";
+    port.write(flood.data(), static_cast<qint64>(flood.size()));
+    std::vector<std::string> expected = {"G1X100F10", "M3S1000"};
+    expected.insert(expected.end(), 25, "G0X1");  // 125 bytes and "G0X" fill the buffer
+    QDeadlineTimer deadline(kDeadlineMs);
+    while (logLines().size() < expected.size() && !deadline.hasExpired())
+        port.waitForBytesWritten(20);
+    QDeadlineTimer settle(300);
+    while (!settle.hasExpired()) port.waitForBytesWritten(20);
+    EXPECT_EQ(logLines(), expected);
+    EXPECT_GT(port.bytesToWrite(), 0);  // the writer is held back
+    EXPECT_EQ(proc.state(), QProcess::Running);
+}
 
 }  // namespace

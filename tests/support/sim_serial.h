@@ -1,7 +1,9 @@
 #pragma once
 // The simulated GRBL controller behind the serial-port seam, in process. Its
 // time advances with the virtual clock: every 10 ms step of the program's
-// waits is 10 ms of the controller's motion.
+// waits is 10 ms of the controller's motion. What the program writes while the
+// controller's receive buffer is full waits on the line and goes in as room
+// frees up, as on a real link.
 
 #include <QStringList>
 
@@ -12,13 +14,14 @@
 #pragma push_macro("emit")
 #undef emit
 #include "sim/controller.h"
+#include "sim/serial_line.h"
 #pragma pop_macro("emit")
 
 namespace qv::test {
 
 class SimSerial : public SerialPort {
   public:
-    explicit SimSerial(grblsim::Options options = {}) : sim(options) {}
+    explicit SimSerial(grblsim::Options options = {}) : sim(options), line(sim) {}
 
     void setDevice(const QString& name) override { device_ = name; }
     QString device() const override { return device_; }
@@ -30,16 +33,24 @@ class SimSerial : public SerialPort {
         }
         open_ = true;
         sim.takeOutput();  // anything queued is discarded at open
+        line.discard();
         return true;
     }
     bool active() const override { return open_; }
-    void close() override { open_ = false; }
+    void close() override {
+        open_ = false;
+        line.discard();  // a close drops what has not gone out yet
+    }
     void write(const QByteArray& bytes) override {
-        if (open_) sim.receive(std::string_view(bytes.constData(), size_t(bytes.size())));
+        if (open_) line.write(std::string_view(bytes.constData(), size_t(bytes.size())));
     }
     QByteArray read() override {
-        return open_ ? QByteArray::fromStdString(sim.takeOutput()) : QByteArray();
+        if (!open_) return QByteArray();
+        line.deliver();
+        return QByteArray::fromStdString(sim.takeOutput());
     }
+    // Runs the controller's time, feeding it the waiting bytes as room frees.
+    void advance(double ms) { line.advance(ms); }
     QString portNames() override { return ports; }
 
     // Every line the controller received, status queries left out.
@@ -52,7 +63,8 @@ class SimSerial : public SerialPort {
     }
 
     grblsim::Controller sim;
-    size_t logStart = 0;  // lines before this were received before the test looked
+    grblsim::SerialLine line;  // bytes written, not yet taken by the controller
+    size_t logStart = 0;       // lines before this were received before the test looked
     bool openSucceeds = true;
     QString ports = QStringLiteral("ttyUSB0");
 
@@ -65,7 +77,7 @@ class SimSerial : public SerialPort {
 // the virtual clock.
 struct SimRig : BasicRig<SimSerial> {
     SimRig() {
-        clock.onSleep = [this](int ms) { serial.sim.advance(ms); };
+        clock.onSleep = [this](int ms) { serial.advance(ms); };
         f().COMport = QStringLiteral("ttyUSB0");
     }
     // Connects as CONNECT does, then forgets what the connection sent.
