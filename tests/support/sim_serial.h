@@ -4,6 +4,9 @@
 // waits is 10 ms of the controller's motion.
 
 #include <QStringList>
+#include <deque>
+#include <string>
+#include <utility>
 
 #include "machine/serial_port.h"
 #include "support/rig.h"
@@ -35,10 +38,25 @@ class SimSerial : public SerialPort {
     bool active() const override { return open_; }
     void close() override { open_ = false; }
     void write(const QByteArray& bytes) override {
-        if (open_) sim.receive(std::string_view(bytes.constData(), size_t(bytes.size())));
+        if (!open_) return;
+        sim.receive(std::string_view(bytes.constData(), size_t(bytes.size())));
+        collect();
     }
     QByteArray read() override {
-        return open_ ? QByteArray::fromStdString(sim.takeOutput()) : QByteArray();
+        if (!open_) return QByteArray();
+        if (replyLagMs <= 0) return QByteArray::fromStdString(sim.takeOutput());
+        collect();
+        QByteArray out;
+        while (!inFlight_.empty() && inFlight_.front().first <= sim.nowMs()) {
+            out += QByteArray::fromStdString(inFlight_.front().second);
+            inFlight_.pop_front();
+        }
+        return out;
+    }
+    // The controller's time, and what it sends on its way to the host.
+    void advance(int ms) {
+        sim.advance(ms);
+        collect();
     }
     QString portNames() override { return ports; }
 
@@ -55,17 +73,27 @@ class SimSerial : public SerialPort {
     size_t logStart = 0;  // lines before this were received before the test looked
     bool openSucceeds = true;
     QString ports = QStringLiteral("ttyUSB0");
+    // A slow link: whatever the controller sends reaches the host this much
+    // later (in the controller's time).
+    int replyLagMs = 0;
 
   private:
+    void collect() {
+        if (replyLagMs <= 0) return;
+        std::string fresh = sim.takeOutput();
+        if (!fresh.empty()) inFlight_.emplace_back(sim.nowMs() + replyLagMs, std::move(fresh));
+    }
+
     QString device_;
     bool open_ = false;
+    std::deque<std::pair<double, std::string>> inFlight_;
 };
 
 // The window with the simulated controller on "ttyUSB0", its time driven by
 // the virtual clock.
 struct SimRig : BasicRig<SimSerial> {
     SimRig() {
-        clock.onSleep = [this](int ms) { serial.sim.advance(ms); };
+        clock.onSleep = [this](int ms) { serial.advance(ms); };
         f().COMport = QStringLiteral("ttyUSB0");
     }
     // Connects as CONNECT does, then forgets what the connection sent.
