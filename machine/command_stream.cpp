@@ -27,6 +27,7 @@ constexpr int kReportLimitMs = 500;
 
 bool TForm1::CNC_SendCommandAwaitAnswer(const QString& command) {
     if (!CNCConnected || !LazSerial1.active()) return false;
+    const int resets = machineResets_;
     LazSerial1.write(command.toLatin1() + '\r');
     Delay(100);
     // Everything up to and including the line's "ok" or "error:", less the
@@ -42,9 +43,9 @@ bool TForm1::CNC_SendCommandAwaitAnswer(const QString& command) {
             answer += *line + QLatin1String("\r\n");
             answered = isLineAnswer(*line);
         }
-        // A STOP has reset the controller, which forgets the line unanswered.
+        // A STOP resets the controller, which forgets the line unanswered.
         if (answered || !CNCConnected || !LazSerial1.active() || JobStopped ||
-            waited >= kAnswerLimitMs)
+            machineResets_ != resets || waited >= kAnswerLimitMs)
             break;
         Delay(10);
     }

@@ -118,8 +118,9 @@ void TForm1::JogXY(TShape* arrow, Qt::MouseButton button, int dx, int dy) {
     if (arrow->brushColor() != clWhite) return;
     // One XY move at a time. A second one nested in the pumps of the first
     // would start from PosX/PosY as they were before the first move ended and
-    // drive the machine back when the first one updates them.
-    if (jogMoving_) return;
+    // drive the machine back when the first one updates them. Nor while the
+    // spindle button waits for the machine to switch the spindle.
+    if (jogMoving_ || spindleSwitching_) return;
     jogMoving_ = true;
     const auto done = qScopeGuard([this] { jogMoving_ = false; });
 
@@ -148,12 +149,14 @@ void TForm1::JogXY(TShape* arrow, Qt::MouseButton button, int dx, int dy) {
 // operator lets go; with the planner full GRBL also holds its "ok" back.
 void TForm1::JogStream(TShape* arrow, int dx, int dy) {
     // Besides the release, a lost link, a switched panel (the arrow no longer
-    // shows yellow) and STOP end the stream: nothing may go on feeding the
-    // machine moves that nobody asked for, and a JogContinuous left true
-    // would keep later moves from waiting for the machine.
+    // shows yellow), STOP and a reset of the controller (STOP outside a job)
+    // end the stream: nothing may go on feeding the machine moves that nobody
+    // asked for, and a JogContinuous left true would keep later moves from
+    // waiting for the machine.
+    const int resets = machineResets_;
     const auto going = [&] {
         return JogContinuous && CNCConnected && LazSerial1.active() &&
-               arrow->brushColor() == clYellow && !JobStopped;
+               arrow->brushColor() == clYellow && !JobStopped && machineResets_ == resets;
     };
     streamLines_.clear();
     const JogTarget commandedFrom{PosX, PosY};
@@ -197,7 +200,7 @@ void TForm1::JogZ(TShape* arrow, char direction) {
     // Refused at once, before waiting for the machine: a busy or disabled
     // arrow, and any press during an XY move, which a Z move nested in its
     // pumps would hold up (a continuous jog) or mix with.
-    if (jogMoving_ || arrow->brushColor() != clWhite) return;
+    if (jogMoving_ || spindleSwitching_ || arrow->brushColor() != clWhite) return;
     if (!CNC_WaitFinished()) return;
     if (!CNCConnected || arrow->brushColor() != clWhite) return;
     arrow->setBrushColor(clYellow);

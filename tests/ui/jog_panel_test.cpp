@@ -240,13 +240,14 @@ TEST(JogPanel, SpindleButtonFollowsTheControllersAnswer) {
         const char* name;
         const char* drlSpeed;
         bool onBefore;
+        const char* line;
         const char* logLine;
         TColor after;
         bool turningAfter;
     } cases[] = {
-        {"on", "S1000", false, "S1000M4 ok", clYellow, true},
-        {"off", "S1000", true, "M5 ok", clWhite, false},
-        {"refused", "S-5", false, "S-5M4 error:4", clWhite, false},
+        {"on", "S1000", false, "S1000M4", "S1000M4 ok", clYellow, true},
+        {"off", "S1000", true, "M5", "M5 ok", clWhite, false},
+        {"refused", "S-5", false, "S-5M4", "S-5M4 error:4", clWhite, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,7 +266,15 @@ TEST(JogPanel, SpindleButtonFollowsTheControllersAnswer) {
         const qsizetype linesBefore = rig.serial.lines().size();
         rig.when([&] { return rig.serial.lines().size() > linesBefore; },
                  [&] { stateAtSpindleLine = sim.stateName(); });
+        // Arrows pressed while the button waits are refused.
+        rig.when([&] { return f.pnRUN->color() == clYellow; },
+                 [&] {
+                     rig.press(f.btJOG_XUP);
+                     rig.press(f.btJOG_ZUP);
+                     rig.press(f.btJOGDrillMotor);
+                 });
         rig.press(f.btJOGDrillMotor);
+        EXPECT_EQ(rig.serial.lines().mid(linesBefore), QStringList{c.line});
         EXPECT_EQ(rig.log().last(), c.logLine);
         EXPECT_EQ(f.btJOGDrillMotor->brushColor(), c.after);
         EXPECT_EQ(sim.spindleOn(), c.turningAfter);
@@ -406,7 +415,7 @@ TEST(JogPanel, StepButtonsLeaveTheCheckedOnesValue) {
 }
 
 // A continuous jog also ends when nobody can release it any more: the link
-// gone, the panel switched off, or STOP.
+// gone, the panel switched off, or STOP; and when the controller falls silent.
 TEST(JogPanel, ContinuousJogEndsWithTheLinkThePanelOrStop) {
     const struct {
         const char* name;
@@ -422,6 +431,8 @@ TEST(JogPanel, ContinuousJogEndsWithTheLinkThePanelOrStop) {
         {"port inactive", [](JogRig& r) { r.serial.close(); }, clWhite},
         {"panel off", [](JogRig& r) { r.f().CNC_JogDisable(); }, clForm},
         {"stop", [](JogRig& r) { r.f().JobStopped = true; }, clWhite},
+        // Without status reports the stream cannot pace its moves.
+        {"controller silent", [](JogRig& r) { r.serial.sim.setSilent(true); }, clWhite},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -435,4 +446,20 @@ TEST(JogPanel, ContinuousJogEndsWithTheLinkThePanelOrStop) {
         EXPECT_FALSE(f.JogContinuous);
         EXPECT_EQ(f.btJOG_XDN->brushColor(), c.arrowAfter);
     }
+}
+
+// STOP outside a job resets the controller, which forgets the move in hand
+// unanswered: the stream ends there, and no move follows the reset.
+TEST(JogPanel, StopDuringAContinuousJogEndsIt) {
+    JogRig rig;
+    TForm1& f = rig.f();
+    f.rbJOG0010->click();
+    rig.afterLines(2, [&] { f.btSTOPClick(); });
+    rig.press(f.btJOG_XUP, Qt::RightButton);
+    const QStringList lines = rig.serial.lines();
+    EXPECT_EQ(lines.mid(0, 3),
+              (QStringList{"G90F400G0X1.000Y0.000", "G90F400G0X2.000Y0.000", "[RESET]"}));
+    EXPECT_EQ(lines.filter("G0X").size(), 2);
+    EXPECT_FALSE(f.JogContinuous);
+    EXPECT_EQ(f.btJOG_XUP->brushColor(), clWhite);
 }
