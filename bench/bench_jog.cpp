@@ -147,9 +147,6 @@ Result holdAndRelease(RealTimeRig& rig, TapSerial& tap, double rapid, double ste
     res.movingShare = (atRelease->x - start->x) / (rapid / 60000.0 * res.holdMs);
     res.posError = double(form.PosX) - idle->x;
     res.ok = true;
-    if (qEnvironmentVariableIsSet("BENCH_JOG_DEBUG"))
-        std::printf("start %.3f release %.3f idle %.3f PosX %.3f hold %.0f ms\n", start->x,
-                    atRelease->x, idle->x, double(form.PosX), res.holdMs);
     return res;
 }
 
