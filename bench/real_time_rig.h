@@ -58,13 +58,17 @@ struct RealTimeRig {
     QuietDialogs dialogs;
     QuietTone tone;
     std::unique_ptr<TForm1> form;
+    // When set before start(), the window talks through it (a port that wraps
+    // `serial`, to watch the traffic) instead of through `serial` itself.
+    SerialPort* through = nullptr;
 
     // False (with a message) when the simulator or the connection failed.
-    bool start() {
+    // `simArgs` go to grblsim besides the link (e.g. --rapid 200).
+    bool start(const QStringList& simArgs = {}) {
         const QString link = dir.filePath("port");
         QString simPath = qEnvironmentVariable("GRBLSIM");
         if (simPath.isEmpty()) simPath = QStringLiteral(QV_SOURCE_DIR "/build/sim/grblsim");
-        sim.start(simPath, {"--link", link});
+        sim.start(simPath, QStringList{"--link", link} + simArgs);
         sim.waitForStarted(5000);
         for (int i = 0; i < 300 && !QFileInfo::exists(link); ++i) QThread::msleep(10);
         if (!QFileInfo::exists(link)) {
@@ -72,7 +76,8 @@ struct RealTimeRig {
             return false;
         }
         QDir::setCurrent(dir.path());
-        form = std::make_unique<TForm1>(Platform{*serial, *clock, dialogs, tone});
+        form =
+            std::make_unique<TForm1>(Platform{through ? *through : *serial, *clock, dialogs, tone});
         form->Timer1->stop();
         form->COMport = link;
         form->CNC_Connect();

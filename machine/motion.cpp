@@ -45,7 +45,10 @@ bool TForm1::CNC_WaitFinished() {
 
 bool TForm1::CNC_MoveTo(Real x, Real y) {
     const int resets = machineResets_;
-    if (!CNC_SendCommand(moveCommand(XYspeed, x, y))) return false;
+    const QString line = moveCommand(XYspeed, x, y);
+    // A continuous jog's moves are judged by their own answers, however late:
+    // an "ok" credited to the next move would leave PosX/PosY behind the machine.
+    if (!(JogContinuous ? CNC_SendCommandAwaitAnswer(line) : CNC_SendCommand(line))) return false;
     // A continuous jog streams its moves without waiting for the machine.
     if (!JogContinuous) CNC_WaitFinished();
     ProcessEvents();

@@ -4,7 +4,9 @@
 // and every press is judged by the colour of its shape.
 
 #include <QScopeGuard>
+#include <optional>
 
+#include "machine/grbl_protocol.h"
 #include "machine/serial_port.h"
 #include "ui/jog.h"
 #include "ui/unit2.h"
@@ -14,6 +16,11 @@ namespace qv {
 namespace {
 constexpr int kBeepHz = 2500;
 constexpr int kBeepMs = 50;
+// A continuous jog asks the machine where it is about every 50 ms while it
+// waits for room for the next move.
+constexpr int kPaceMs = 40;
+// Status queries in a row without a readable report that end a continuous jog.
+constexpr int kSilentQueries = 3;
 }  // namespace
 
 // X to the left and right, Y to the back (smaller Y) and to the front.
@@ -62,18 +69,26 @@ void TForm1::btJOG_ZDNMouseDown(Qt::MouseButton) {
     JogZ(btJOG_ZDN, '-');
 }
 
-// The spindle button does not wait for the machine: the operator may switch
-// the spindle off at any time the panel is on.
+// The spindle button shows what the controller accepted. GRBL answers "M3",
+// "M4" and "M5" only once the machine stands, so, as the arrows do, the
+// button first waits for the machine; then the line goes out, and only its
+// "ok" changes the colour. Without a connection nothing is sent and the
+// colour stays.
 void TForm1::btJOGDrillMotorMouseDown(Qt::MouseButton) {
     const TColor fill = btJOGDrillMotor->brushColor();
     if (fill == clForm) return;
-    if (fill == clWhite) {
-        btJOGDrillMotor->setBrushColor(clYellow);
-        CNC_SendCommand(DRLspeed + QStringLiteral("M4"));
-    } else {
-        btJOGDrillMotor->setBrushColor(clWhite);
-        CNC_SendCommand(QStringLiteral("M5"));
-    }
+    // One switch at a time; and none inside an XY jog, whose waits it would
+    // hold up and whose answers its own reads would take.
+    if (spindleSwitching_ || jogMoving_ || !CNCConnected) return;
+    spindleSwitching_ = true;
+    const auto done = qScopeGuard([this] { spindleSwitching_ = false; });
+    if (!CNC_WaitFinished()) return;
+    // The panel may have been switched off while the machine was awaited.
+    if (btJOGDrillMotor->brushColor() == clForm) return;
+    const bool on = fill == clWhite;
+    if (!CNC_SendCommand(on ? DRLspeed + QStringLiteral("M4") : QStringLiteral("M5"))) return;
+    if (btJOGDrillMotor->brushColor() != clForm)
+        btJOGDrillMotor->setBrushColor(on ? clYellow : clWhite);
 }
 
 // Checking one step button unchecks the other, and both report the change:
@@ -103,41 +118,72 @@ void TForm1::JogXY(TShape* arrow, Qt::MouseButton button, int dx, int dy) {
     if (arrow->brushColor() != clWhite) return;
     // One XY move at a time. A second one nested in the pumps of the first
     // would start from PosX/PosY as they were before the first move ended and
-    // drive the machine back when the first one updates them.
-    if (jogMoving_) return;
+    // drive the machine back when the first one updates them. Nor while the
+    // spindle button waits for the machine to switch the spindle.
+    if (jogMoving_ || spindleSwitching_) return;
     jogMoving_ = true;
     const auto done = qScopeGuard([this] { jogMoving_ = false; });
 
-    const auto linkUp = [this] { return CNCConnected && LazSerial1.active(); };
     if (!CNC_WaitFinished()) return;
     // The link or the panel may have gone while the machine was awaited.
-    if (!linkUp() || arrow->brushColor() != clWhite) return;
+    if (!CNCConnected || !LazSerial1.active() || arrow->brushColor() != clWhite) return;
 
-    const auto move = [&](Real step) {
-        const JogTarget t = jogTarget(PosX, PosY, dx, dy, step);
-        CNC_MoveTo(t.x, t.y);
-    };
     arrow->setBrushColor(clYellow);
     if (button == Qt::RightButton) {
         JogContinuous = true;
+        JogStream(arrow, dx, dy);
     } else {
         JogContinuous = false;
-        move(JogStep);
-    }
-    // Besides the release, a lost link, a switched panel (the arrow no longer
-    // shows yellow) and STOP end the stream: nothing may go on feeding the
-    // machine moves that nobody asked for, and a JogContinuous left true
-    // would keep later moves from waiting for the machine.
-    while (JogContinuous) {
-        if (!linkUp() || arrow->brushColor() != clYellow || JobStopped) {
-            JogContinuous = false;
-            break;
-        }
-        move(continuousJogStep(JogStep));
+        const JogTarget t = jogTarget(PosX, PosY, dx, dy, JogStep);
+        CNC_MoveTo(t.x, t.y);
     }
     // A panel switched off during the move stays off.
     if (arrow->brushColor() != clForm) arrow->setBrushColor(clWhite);
     if (cbBeep->isChecked()) tone.beep(kBeepHz, kBeepMs);
+}
+
+// The moves of a continuous jog, paced by the machine's status reports: the
+// next move goes out only when the machine has no more than one step left to
+// run. Sent faster than the machine carries them out, the moves would pile up
+// in GRBL's planner (15 of them), and the machine would run on long after the
+// operator lets go; with the planner full GRBL also holds its "ok" back.
+void TForm1::JogStream(TShape* arrow, int dx, int dy) {
+    // Besides the release, a lost link, a switched panel (the arrow no longer
+    // shows yellow), STOP and a reset of the controller (STOP outside a job)
+    // end the stream: nothing may go on feeding the machine moves that nobody
+    // asked for, and a JogContinuous left true would keep later moves from
+    // waiting for the machine.
+    const int resets = machineResets_;
+    const auto going = [&] {
+        return JogContinuous && CNCConnected && LazSerial1.active() &&
+               arrow->brushColor() == clYellow && !JobStopped && machineResets_ == resets;
+    };
+    streamLines_.clear();
+    const JogTarget commandedFrom{PosX, PosY};
+    std::optional<JogTarget> machineFrom;
+    int silentQueries = 0;
+    while (going()) {
+        const StatusPosition report = parseStatusPosition(CNC_StreamStatus());
+        if (!report.x || !report.y) {
+            // Without reports the stream cannot know what the machine still
+            // has to do, and must not feed it more.
+            if (++silentQueries >= kSilentQueries) break;
+            continue;
+        }
+        silentQueries = 0;
+        const JogTarget here{*report.x, *report.y};
+        if (!machineFrom) machineFrom = here;
+        const Real step = continuousJogStep(JogStep);
+        const Real left = jogDistanceLeft(commandedFrom, {PosX, PosY}, *machineFrom, here, dx, dy);
+        if (!jogHasRoom(left, step)) {
+            Delay(kPaceMs);
+            continue;
+        }
+        if (!going()) break;
+        const JogTarget t = jogTarget(PosX, PosY, dx, dy, step);
+        CNC_MoveTo(t.x, t.y);
+    }
+    JogContinuous = false;
 }
 
 void TForm1::JogXYRelease(TShape* arrow) {
@@ -154,7 +200,7 @@ void TForm1::JogZ(TShape* arrow, char direction) {
     // Refused at once, before waiting for the machine: a busy or disabled
     // arrow, and any press during an XY move, which a Z move nested in its
     // pumps would hold up (a continuous jog) or mix with.
-    if (jogMoving_ || arrow->brushColor() != clWhite) return;
+    if (jogMoving_ || spindleSwitching_ || arrow->brushColor() != clWhite) return;
     if (!CNC_WaitFinished()) return;
     if (!CNCConnected || arrow->brushColor() != clWhite) return;
     arrow->setBrushColor(clYellow);

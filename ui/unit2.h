@@ -17,6 +17,7 @@
 
 #include "core/state.h"
 #include "core/types.h"
+#include "machine/grbl_lines.h"
 #include "ui/colors.h"
 #include "ui/platform.h"
 #include "ui/widgets/board_view.h"
@@ -123,6 +124,15 @@ class TForm1 : public QWidget, public State {
     // A real-time byte ("?", 0x18) straight to the port: no CR, no wait, no log.
     void WriteCOMport(const QByteArray& bytes);
 
+    // ---- The stream of a continuous jog (machine/command_stream.cpp) -------
+    // Like CNC_SendCommand, but the line is judged by its own "ok" or
+    // "error:", read when it comes (the 100 ms wait first, then until the
+    // answer arrives); status reports read meanwhile are passed over.
+    bool CNC_SendCommandAwaitAnswer(const QString& command);
+    // One status query on the same reader: the report's line, or an empty
+    // text when none came.
+    QString CNC_StreamStatus();
+
     // ---- Status polling and motion (machine/motion.cpp) --------------------
     void GetMachinePos();
     bool CNC_WaitFinished();
@@ -219,6 +229,7 @@ class TForm1 : public QWidget, public State {
     void WireEvents();
     void JogXY(TShape* arrow, Qt::MouseButton button, int dx, int dy);
     void JogXYRelease(TShape* arrow);
+    void JogStream(TShape* arrow, int dx, int dy);
     void JogZ(TShape* arrow, char direction);
     // The job's pieces (job/).
     void ConfirmStep(const QString& instruction);
@@ -232,6 +243,11 @@ class TForm1 : public QWidget, public State {
     bool jobActive_ = false;  // RUN's job has not returned yet
     bool stopping_ = false;   // STOP's reset sequence runs
     int machineResets_ = 0;   // counts the controller's re-initialisations
+
+    // The spindle button waits for the machine or for its answer.
+    bool spindleSwitching_ = false;
+    // What the controller sent during a continuous jog's stream, line by line.
+    GrblLineReader streamLines_;
 };
 
 }  // namespace qv

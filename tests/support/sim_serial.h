@@ -6,6 +6,9 @@
 // frees up, as on a real link.
 
 #include <QStringList>
+#include <deque>
+#include <string>
+#include <utility>
 
 #include "machine/serial_port.h"
 #include "support/rig.h"
@@ -42,15 +45,29 @@ class SimSerial : public SerialPort {
         line.discard();  // a close drops what has not gone out yet
     }
     void write(const QByteArray& bytes) override {
-        if (open_) line.write(std::string_view(bytes.constData(), size_t(bytes.size())));
+        if (!open_) return;
+        line.write(std::string_view(bytes.constData(), size_t(bytes.size())));
+        collect();
     }
     QByteArray read() override {
         if (!open_) return QByteArray();
         line.deliver();
-        return QByteArray::fromStdString(sim.takeOutput());
+        if (replyLagMs <= 0) return QByteArray::fromStdString(sim.takeOutput());
+        collect();
+        QByteArray out;
+        while (!inFlight_.empty() && inFlight_.front().first <= sim.nowMs()) {
+            out += QByteArray::fromStdString(inFlight_.front().second);
+            inFlight_.pop_front();
+        }
+        return out;
     }
-    // Runs the controller's time, feeding it the waiting bytes as room frees.
-    void advance(double ms) { line.advance(ms); }
+    // Runs the controller's time, feeding it the waiting bytes as room frees,
+    // and puts what it sends on its way to the host.
+    void advance(double ms) {
+        line.advance(ms);
+        collect();
+    }
+    }
     QString portNames() override { return ports; }
 
     // Every line the controller received, status queries left out.
@@ -67,10 +84,20 @@ class SimSerial : public SerialPort {
     size_t logStart = 0;       // lines before this were received before the test looked
     bool openSucceeds = true;
     QString ports = QStringLiteral("ttyUSB0");
+    // A slow link: whatever the controller sends reaches the host this much
+    // later (in the controller's time).
+    int replyLagMs = 0;
 
   private:
+    void collect() {
+        if (replyLagMs <= 0) return;
+        std::string fresh = sim.takeOutput();
+        if (!fresh.empty()) inFlight_.emplace_back(sim.nowMs() + replyLagMs, std::move(fresh));
+    }
+
     QString device_;
     bool open_ = false;
+    std::deque<std::pair<double, std::string>> inFlight_;
 };
 
 // The window with the simulated controller on "ttyUSB0", its time driven by

@@ -1,68 +1,12 @@
 // The jog panel pressed with the mouse, against the simulated controller.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QTest>
-#include <vector>
-
-#include "support/sim_serial.h"
+#include "jog_rig.h"
 
 using namespace qv;
 using namespace qv::test;
 
 namespace {
-
-// Connected, panel on. The operator's later actions are scripted to happen
-// inside the program's waits, where they happen on the real window.
-struct JogRig : SimRig {
-    struct Hook {
-        std::function<bool()> when;
-        std::function<void()> act;
-        bool done = false;
-    };
-    std::vector<Hook> hooks;
-
-    JogRig() {
-        f().JogStep = 0.1L;  // as the start-up sequence leaves it, with "0.1" checked
-        connect();
-        const auto advance = clock.onSleep;
-        clock.onSleep = [this, advance](int ms) {
-            advance(ms);
-            for (Hook& h : hooks)
-                if (!h.done && h.when()) {
-                    h.done = true;
-                    h.act();
-                }
-            // A jog that never ends fails here instead of hanging the run.
-            if (clock.now > 600000 && f().JogContinuous) {
-                ADD_FAILURE() << "the continuous jog did not end";
-                f().JogContinuous = false;
-            }
-        };
-    }
-    // `act` once, in the first 10 ms step of a wait in which the machine has
-    // received at least `n` lines since the connection.
-    void afterLines(int n, std::function<void()> act) {
-        hooks.push_back({[this, n] { return serial.lines().size() >= n; }, std::move(act)});
-    }
-    // Everything the machine received since the connection, status queries included.
-    QStringList raw() const {
-        QStringList out;
-        const auto& log = serial.sim.log();
-        for (size_t i = serial.logStart; i < log.size(); ++i) out << QString::fromStdString(log[i]);
-        return out;
-    }
-    void press(TShape* s, Qt::MouseButton b = Qt::LeftButton) { QTest::mousePress(s, b); }
-    void release(TShape* s, Qt::MouseButton b = Qt::LeftButton) { QTest::mouseRelease(s, b); }
-    static void leave(TShape* s) {
-        QEvent e(QEvent::Leave);
-        QCoreApplication::sendEvent(s, &e);
-    }
-    QList<TShape*> shapes() {
-        return {f().btJOG_ZUP, f().btJOG_ZDN, f().btJOG_YUP,      f().btJOG_YDN,
-                f().btJOG_XUP, f().btJOG_XDN, f().btJOGDrillMotor};
-    }
-};
 
 const QList<QPair<int, int>> kOneBeep{{2500, 50}};
 
@@ -158,14 +102,87 @@ TEST(JogPanel, RightButtonHeldStreamsShortMoves) {
         });
         rig.press(f.btJOG_YUP, Qt::RightButton);
         EXPECT_EQ(rig.serial.lines(), c.lines);
-        // The wait for the machine comes before the first move, none between them.
+        // The wait for the machine comes before the first move; the moves are
+        // paced by status queries.
         const QStringList raw = rig.raw();
-        EXPECT_EQ(raw.mid(raw.indexOf(c.lines.first()), c.lines.size()), c.lines);
         EXPECT_TRUE(raw.startsWith("[?]"));
+        EXPECT_EQ(raw.mid(raw.indexOf(c.lines[0]) + 1, 1), QStringList{"[?]"});
         EXPECT_EQ(afterRelease, clWhite);
         EXPECT_EQ(f.btJOG_YUP->brushColor(), clWhite);
         EXPECT_FALSE(f.JogContinuous);
         EXPECT_EQ(rig.tone.beeps, kOneBeep);
+    }
+}
+
+// The right button held for 3 s, at rapid rates the machine can follow with
+// the moves and ones it cannot, and over a slow link that delivers every
+// answer after the 100 ms wait: the moves go out paced by the machine's
+// reports, so the machine stands within two steps of where it was at the
+// release, every move is answered "ok" in the log and sent once, and PosX is
+// where the machine stands. Where each step lasts longer than a move's
+// exchange, the machine never halts during the hold.
+TEST(JogPanel, ContinuousJogStopsWithinTwoStepsOfTheRelease) {
+    const struct {
+        double rapid;
+        QRadioButton* TForm1::*step;
+        double each;
+        int lagMs;
+        bool followed;
+    } cases[] = {
+        {100, &TForm1::rbJOGG0001, 0.1, 0, false},  {100, &TForm1::rbJOG0010, 1.0, 0, true},
+        {500, &TForm1::rbJOGG0001, 0.1, 0, false},  {500, &TForm1::rbJOG00254, 1.0, 0, true},
+        {2000, &TForm1::rbJOGG0001, 0.1, 0, false}, {2000, &TForm1::rbJOG0010, 1.0, 0, false},
+        {500, &TForm1::rbJOG0010, 1.0, 150, false}, {100, &TForm1::rbJOGG0001, 0.1, 150, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "rapid " << c.rapid << ", step " << c.each << ", lag " << c.lagMs);
+        grblsim::Options options;
+        options.rapidMmPerMin = c.rapid;
+        JogRig rig(options);
+        TForm1& f = rig.f();
+        grblsim::Controller& sim = rig.serial.sim;
+        (f.*c.step)->click();
+        rig.serial.replyLagMs = c.lagMs;
+
+        qint64 firstMoveAt = -1;
+        bool released = false;
+        grblsim::Position atRelease;
+        int haltsDuringHold = 0;
+        rig.afterLines(1, [&] { firstMoveAt = rig.clock.now; });
+        rig.when([&] { return firstMoveAt >= 0 && rig.clock.now >= firstMoveAt + 3000; },
+                 [&] {
+                     atRelease = sim.machinePos();
+                     released = true;
+                     rig.release(f.btJOG_XUP, Qt::RightButton);
+                 });
+        rig.everyStep = [&] {
+            if (firstMoveAt >= 0 && !released && sim.stateName() != "Run") ++haltsDuringHold;
+        };
+        rig.press(f.btJOG_XUP, Qt::RightButton);
+        ASSERT_TRUE(released);
+        for (int i = 0; i < 100000 && sim.stateName() != "Idle"; ++i) rig.serial.advance(10);
+
+        const QStringList lines = rig.serial.lines();
+        EXPECT_GE(lines.size(), 5);  // the stream went on through the hold
+        QStringList moves, answered;
+        for (int k = 1; k <= lines.size(); ++k) {
+            moves << QString("G90F400G0X%1Y0.000").arg(k * c.each, 0, 'f', 3);
+            answered << moves.last() + " ok";
+        }
+        EXPECT_EQ(lines, moves);
+        EXPECT_EQ(rig.log(), answered);
+        const double runOn = sim.machinePos().x - atRelease.x;
+        EXPECT_GE(runOn, 0);
+        EXPECT_LE(runOn, 2 * c.each + 1e-9);
+        EXPECT_NEAR(double(f.PosX), sim.machinePos().x, 1e-9);
+        EXPECT_EQ(f.PosY, 0);
+        EXPECT_EQ(sim.machinePos().y, 0);
+        if (c.followed) {
+            EXPECT_EQ(haltsDuringHold, 0);
+        }
+        EXPECT_FALSE(f.JogContinuous);
+        EXPECT_EQ(f.btJOG_XUP->brushColor(), clWhite);
     }
 }
 
@@ -210,9 +227,60 @@ TEST(JogPanel, SpindleButtonSwitchesOnAndOff) {
     rig.press(f.btJOGDrillMotor, Qt::RightButton);
     EXPECT_EQ(f.btJOGDrillMotor->brushColor(), clWhite);
     EXPECT_FALSE(rig.serial.sim.spindleOn());
-    // Straight out, without waiting for the machine.
-    EXPECT_EQ(rig.raw(), (QStringList{"S1000M4", "M5"}));
+    // Each once the machine was found standing.
+    EXPECT_EQ(rig.raw(), (QStringList{"[?]", "S1000M4", "[?]", "M5"}));
     EXPECT_EQ(f.LogLines().mid(f.LogLines().size() - 2), (QStringList{"S1000M4 ok", "M5 ok"}));
+}
+
+// GRBL answers M3/M4/M5 only once the machine stands. Pressed while a long Z
+// step still runs, the spindle button waits for the machine, sends, and takes
+// the colour the controller's answer allows.
+TEST(JogPanel, SpindleButtonFollowsTheControllersAnswer) {
+    const struct {
+        const char* name;
+        const char* drlSpeed;
+        bool onBefore;
+        const char* line;
+        const char* logLine;
+        TColor after;
+        bool turningAfter;
+    } cases[] = {
+        {"on", "S1000", false, "S1000M4", "S1000M4 ok", clYellow, true},
+        {"off", "S1000", true, "M5", "M5 ok", clWhite, false},
+        {"refused", "S-5", false, "S-5M4", "S-5M4 error:4", clWhite, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JogRig rig;
+        TForm1& f = rig.f();
+        grblsim::Controller& sim = rig.serial.sim;
+        f.DRLspeed = c.drlSpeed;
+        if (c.onBefore) {
+            rig.press(f.btJOGDrillMotor);
+            ASSERT_EQ(f.btJOGDrillMotor->brushColor(), clYellow);
+        }
+        f.rbJOG0100->click();
+        rig.press(f.btJOG_ZDN);  // 10 mm at the rapid rate: 1.2 s
+        ASSERT_EQ(sim.stateName(), "Run");
+        std::string stateAtSpindleLine;
+        const qsizetype linesBefore = rig.serial.lines().size();
+        rig.when([&] { return rig.serial.lines().size() > linesBefore; },
+                 [&] { stateAtSpindleLine = sim.stateName(); });
+        // Arrows pressed while the button waits are refused.
+        rig.when([&] { return f.pnRUN->color() == clYellow; },
+                 [&] {
+                     rig.press(f.btJOG_XUP);
+                     rig.press(f.btJOG_ZUP);
+                     rig.press(f.btJOGDrillMotor);
+                 });
+        rig.press(f.btJOGDrillMotor);
+        EXPECT_EQ(rig.serial.lines().mid(linesBefore), QStringList{c.line});
+        EXPECT_EQ(rig.log().last(), c.logLine);
+        EXPECT_EQ(f.btJOGDrillMotor->brushColor(), c.after);
+        EXPECT_EQ(sim.spindleOn(), c.turningAfter);
+        EXPECT_EQ(stateAtSpindleLine, "Idle");
+        EXPECT_EQ(sim.machinePos().z, -10);
+    }
 }
 
 TEST(JogPanel, DisabledPanelRefusesEveryPress) {
@@ -347,7 +415,7 @@ TEST(JogPanel, StepButtonsLeaveTheCheckedOnesValue) {
 }
 
 // A continuous jog also ends when nobody can release it any more: the link
-// gone, the panel switched off, or STOP.
+// gone, the panel switched off, or STOP; and when the controller falls silent.
 TEST(JogPanel, ContinuousJogEndsWithTheLinkThePanelOrStop) {
     const struct {
         const char* name;
@@ -363,6 +431,8 @@ TEST(JogPanel, ContinuousJogEndsWithTheLinkThePanelOrStop) {
         {"port inactive", [](JogRig& r) { r.serial.close(); }, clWhite},
         {"panel off", [](JogRig& r) { r.f().CNC_JogDisable(); }, clForm},
         {"stop", [](JogRig& r) { r.f().JobStopped = true; }, clWhite},
+        // Without status reports the stream cannot pace its moves.
+        {"controller silent", [](JogRig& r) { r.serial.sim.setSilent(true); }, clWhite},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -376,4 +446,20 @@ TEST(JogPanel, ContinuousJogEndsWithTheLinkThePanelOrStop) {
         EXPECT_FALSE(f.JogContinuous);
         EXPECT_EQ(f.btJOG_XDN->brushColor(), c.arrowAfter);
     }
+}
+
+// STOP outside a job resets the controller, which forgets the move in hand
+// unanswered: the stream ends there, and no move follows the reset.
+TEST(JogPanel, StopDuringAContinuousJogEndsIt) {
+    JogRig rig;
+    TForm1& f = rig.f();
+    f.rbJOG0010->click();
+    rig.afterLines(2, [&] { f.btSTOPClick(); });
+    rig.press(f.btJOG_XUP, Qt::RightButton);
+    const QStringList lines = rig.serial.lines();
+    EXPECT_EQ(lines.mid(0, 3),
+              (QStringList{"G90F400G0X1.000Y0.000", "G90F400G0X2.000Y0.000", "[RESET]"}));
+    EXPECT_EQ(lines.filter("G0X").size(), 2);
+    EXPECT_FALSE(f.JogContinuous);
+    EXPECT_EQ(f.btJOG_XUP->brushColor(), clWhite);
 }

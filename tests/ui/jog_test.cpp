@@ -32,6 +32,42 @@ TEST(JogHelpers, ContinuousStepIsAtMostOneMillimetre) {
     for (const auto& c : cases) EXPECT_EQ(continuousJogStep(c.chosen), c.each) << double(c.chosen);
 }
 
+// What a continuous jog still has to run, from differences of positions only:
+// the machine's reports may be offset from the commanded work positions.
+TEST(JogHelpers, DistanceLeftAlongTheArrow) {
+    const struct {
+        int dx, dy;
+        JogTarget commandedFrom, commandedTo, machineFrom, machineNow;
+        Real left;
+    } cases[] = {
+        {+1, 0, {0, 0}, {3, 0}, {10, 5}, {12.5L, 5}, 0.5L},   // offset work zero
+        {-1, 0, {5, 1}, {3, 1}, {5, 1}, {4, 1}, 1},           // X to the left
+        {0, -1, {0, 0}, {0, -2}, {7, -1}, {7, -2.5L}, 0.5L},  // Y to the back
+        {0, +1, {0, 0}, {0, 0.2L}, {0, 0}, {0, 0.2L}, 0},     // all run
+        {+1, 0, {0, 0}, {0, 0}, {1, 1}, {1, 1}, 0},           // nothing sent yet
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.dx << "," << c.dy << " left " << double(c.left));
+        EXPECT_EQ(jogDistanceLeft(c.commandedFrom, c.commandedTo, c.machineFrom, c.machineNow, c.dx,
+                                  c.dy),
+                  c.left);
+    }
+}
+
+// Room for the next move once at most one step is left, give or take the
+// reports' rounding to 0.001 mm.
+TEST(JogHelpers, RoomForTheNextStep) {
+    const struct {
+        Real left, step;
+        bool room;
+    } cases[] = {
+        {0, 0.1L, true},      {0.1L, 0.1L, true}, {0.1009L, 0.1L, true}, {0.1011L, 0.1L, false},
+        {0.15L, 0.1L, false}, {1.0L, 1.0L, true}, {1.5L, 1.0L, false},   {-0.2L, 1.0L, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(jogHasRoom(c.left, c.step), c.room) << double(c.left) << " of " << double(c.step);
+}
+
 TEST(JogHelpers, ZLineHasTwoDecimals) {
     const struct {
         char direction;

@@ -55,11 +55,24 @@ void TShape::paintEvent(QPaintEvent*) {
 }
 
 void TShape::mousePressEvent(QMouseEvent* e) {
+    leftWhileHeld_ = false;
     emit mouseDown(e->button());
 }
 void TShape::mouseReleaseEvent(QMouseEvent* e) {
     emit mouseUp(e->button());
 }
+// While a button is held, Qt keeps the mouse on the widget it was pressed on
+// and sends it no leave event before the release: the pointer dragged off the
+// shape shows only as moves outside it. The operator has left the control
+// all the same (a continuous jog must end), so that is reported as the leave,
+// once per press. Without a button held, moves do not come here at all.
+void TShape::mouseMoveEvent(QMouseEvent* e) {
+    if (e->buttons() == Qt::NoButton || leftWhileHeld_) return;
+    if (rect().contains(e->position().toPoint())) return;
+    leftWhileHeld_ = true;
+    emit mouseLeave();
+}
+
 void TShape::leaveEvent(QEvent*) {
     emit mouseLeave();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A filled shape with a 1-pixel outline that reports mouse down, up and leave
-// with the button: the jog arrows, the spindle button, the warning lamp.
+// with the button: the jog arrows, the spindle button, the warning lamp. The
+// leave is also reported when the pointer is dragged off with a button held.
 
 #include <QWidget>
 
@@ -30,12 +31,14 @@ class TShape : public QWidget {
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
     void leaveEvent(QEvent*) override;
 
   private:
     Kind kind_;
     TColor brush_;
     TColor pen_;
+    bool leftWhileHeld_ = false;  // the leave of a drag off the shape has been reported
 };
 
 }  // namespace qv

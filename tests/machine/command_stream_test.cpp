@@ -1,0 +1,158 @@
+// The channel of a continuous jog's stream against a scripted controller whose
+// bytes arrive when the test says: every line judged by its own answer, status
+// reports told apart from answers.
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "machine/grbl_lines.h"
+#include "support/rig.h"
+
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+// Connected; `at(ms, bytes)` makes the bytes arrive once the clock reaches ms.
+struct Timed : Rig {
+    std::vector<std::pair<qint64, QByteArray>> arrivals;
+    Timed() {
+        serial.open(nullptr);
+        f().CNCConnected = true;
+        clock.onSleep = [this](int) { deliver(); };
+    }
+    void at(qint64 ms, QByteArray bytes) { arrivals.emplace_back(ms, std::move(bytes)); }
+    void deliver() {
+        for (auto& [ms, bytes] : arrivals)
+            if (!bytes.isEmpty() && clock.now >= ms) {
+                serial.feed(bytes);
+                bytes.clear();
+            }
+    }
+};
+
+}  // namespace
+
+TEST(GrblLines, CompleteLinesOnlyWithoutLineEnds) {
+    const struct {
+        QStringList chunks;
+        QStringList lines;
+        QString rest;  // what a further chunk "\n" completes
+    } cases[] = {
+        {{"ok\r\n"}, {"ok"}, ""},
+        {{"o", "k\r", "\nerror:9\r\n"}, {"ok", "error:9"}, ""},
+        {{"\r\n<Idle|MPos:0.000,0.000,0.000|FS:0,0>\r\nok\r\n<Ru"},
+         {"<Idle|MPos:0.000,0.000,0.000|FS:0,0>", "ok"},
+         "<Ru"},
+        {{"ok\n\nok\n"}, {"ok", "ok"}, ""},
+        {{"Grbl 1.1h"}, {}, "Grbl 1.1h"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chunks.join("|").toStdString());
+        GrblLineReader reader;
+        QStringList lines;
+        for (const QString& chunk : c.chunks) {
+            reader.add(chunk);
+            while (auto line = reader.next()) lines << *line;
+        }
+        EXPECT_EQ(lines, c.lines);
+        reader.add("\n");
+        const auto last = reader.next();
+        EXPECT_EQ(last.value_or(QString()), c.rest);
+    }
+}
+
+TEST(GrblLines, KindsOfLine) {
+    EXPECT_TRUE(isStatusReport("<Run|MPos:1.000,2.000,0.000|FS:500,0>"));
+    EXPECT_TRUE(isStatusReport("<Idle,MPos:1.000,2.000,0.000,WPos:1.000,2.000,0.000>"));
+    EXPECT_FALSE(isStatusReport("ok"));
+    for (const char* answer : {"ok", "error:9", "error: Bad number format"})
+        EXPECT_TRUE(isLineAnswer(answer)) << answer;
+    for (const char* other :
+         {"okay", "ALARM:3", "[MSG:Caution: Unlocked]", "Grbl 1.1h ['$' for help]", "<Idle|>"})
+        EXPECT_FALSE(isLineAnswer(other)) << other;
+}
+
+// The line's answer is read when it comes, after the 100 ms wait if need be;
+// a status report before it is no answer and stays out of the log.
+TEST(CommandStream, LineIsJudgedByItsOwnAnswerWhenItComes) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<qint64, QByteArray>> arrivals;
+        bool accepted;
+        const char* logLine;
+        qint64 endsAt;
+    } cases[] = {
+        {"at once", {{10, "ok\r\n"}}, true, "G0X1 ok", 100},
+        {"late", {{250, "ok\r\n"}}, true, "G0X1 ok", 250},
+        {"split", {{50, "o"}, {180, "k\r\n"}}, true, "G0X1 ok", 180},
+        {"report first",
+         {{50, "<Run|MPos:1.000,0.000,0.000|FS:500,0>\r\nok\r\n"}},
+         true,
+         "G0X1 ok",
+         100},
+        {"late error", {{150, "error:22\r\n"}}, false, "G0X1 error:22", 150},
+        {"message first", {{50, "[MSG:Pgm End]\r\nok\r\n"}}, false, "G0X1 [MSG:Pgm End]ok", 100},
+        {"silent", {}, false, "G0X1 ", 10000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Timed rig;
+        rig.arrivals = c.arrivals;
+        EXPECT_EQ(rig.f().CNC_SendCommandAwaitAnswer("G0X1"), c.accepted);
+        EXPECT_EQ(rig.serial.written, QByteArrayList{"G0X1\r"});
+        EXPECT_EQ(rig.f().LogLines(), QStringList{c.logLine});
+        EXPECT_EQ(rig.clock.now, c.endsAt);
+    }
+}
+
+// Over a link that delivers every answer 150 ms late, the plain channel
+// judges the first line rejected and credits its "ok" to the second; the
+// stream's channel credits each to its own line.
+TEST(CommandStream, LateOkIsNotCreditedToTheNextLine) {
+    Timed rig;
+    rig.serial.onWrite = [&](const QByteArray& b) {
+        if (b.endsWith('\r')) rig.at(rig.clock.now + 150, "ok\r\n");
+    };
+    EXPECT_TRUE(rig.f().CNC_SendCommandAwaitAnswer("G0X1"));
+    EXPECT_TRUE(rig.f().CNC_SendCommandAwaitAnswer("G0X2"));
+    EXPECT_EQ(rig.f().LogLines(), (QStringList{"G0X1 ok", "G0X2 ok"}));
+}
+
+TEST(CommandStream, WaitForTheAnswerEndsWithTheLinkOrStop) {
+    const struct {
+        const char* name;
+        std::function<void(Timed&)> cut;
+    } cases[] = {
+        {"port closed", [](Timed& r) { r.serial.close(); }},
+        {"disconnected", [](Timed& r) { r.f().CNCConnected = false; }},
+        {"stop", [](Timed& r) { r.f().JobStopped = true; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Timed rig;
+        rig.clock.onSleep = [&](int) {
+            if (rig.clock.now == 300) c.cut(rig);
+        };
+        EXPECT_FALSE(rig.f().CNC_SendCommandAwaitAnswer("G0X1"));
+        EXPECT_EQ(rig.clock.now, 300);
+        EXPECT_EQ(rig.f().LogLines(), QStringList{"G0X1 "});
+    }
+}
+
+// A status query on the stream: the first report that comes, passing over
+// answers of lines already given up on; nothing after 500 ms of silence.
+TEST(CommandStream, StatusQueryTakesTheReport) {
+    Timed rig;
+    rig.at(20, "ok\r\n<Run|MPos:1.5");
+    rig.at(30, "00,0.000,0.000|FS:500,0>\r\n");
+    EXPECT_EQ(rig.f().CNC_StreamStatus(), "<Run|MPos:1.500,0.000,0.000|FS:500,0>");
+    EXPECT_EQ(rig.clock.now, 30);
+
+    const qint64 before = rig.clock.now;
+    EXPECT_EQ(rig.f().CNC_StreamStatus(), QString());
+    EXPECT_EQ(rig.clock.now - before, 500);
+    EXPECT_EQ(rig.serial.written, (QByteArrayList{"?", "?"}));
+    EXPECT_TRUE(rig.f().LogLines().isEmpty());
+}
