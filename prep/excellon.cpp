@@ -271,9 +271,10 @@ void countNumber(Scan& s, const std::string& t) {
         ++s.withPoint;
         return;
     }
-    ++s.withoutPoint;
     std::string_view d(t);
     if (!d.empty() && (d[0] == '-' || d[0] == '+')) d.remove_prefix(1);
+    if (d.find_first_not_of('0') == std::string_view::npos) return;  // zero in any format
+    ++s.withoutPoint;
     if (d.size() < 2) return;
     ++s.integerTexts;
     s.shortest = s.integerTexts == 1 ? d.size() : std::min(s.shortest, d.size());
@@ -323,6 +324,13 @@ Scan scan(std::string_view text) {
         }
         if (up == "M95") {
             inHeader = false;
+            continue;
+        }
+        if (up.rfind("M97", 0) == 0 || up.rfind("M98", 0) == 0) {
+            if (!warnedText)
+                s.warnings.push_back("Line " + std::to_string(lineNo) +
+                                     ": drilled text (M97/M98) is left out.");
+            warnedText = true;
             continue;
         }
         if (up.rfind("M47", 0) == 0) {  // an operator message: may name the program
@@ -526,7 +534,7 @@ Walk walk(const Scan& s, const NumberFormat& f, SlotMode mode, bool report) {
     Walk w;
     Units units = f.units;
     bool incremental = false, routing = false, pathOpen = false;
-    int modal = 0, tool = 0, segments = 0, pathLine = 0;
+    int modal = 0, tool = 0, segments = 0, pathLine = 0, rapidLine = 0;
     double x = 0, y = 0, ox = 0, oy = 0, sx = 0, sy = 0;
     int badNumbers = 0;
     std::string firstBad;
@@ -617,13 +625,14 @@ Walk walk(const Scan& s, const NumberFormat& f, SlotMode mode, bool report) {
             case OpKind::DrillMode:
                 closePath();
                 routing = false;
+                rapidLine = 0;
                 break;
             case OpKind::Plunge:
                 if (!pathOpen) {
                     pathOpen = true;
                     sx = x;
                     sy = y;
-                    pathLine = op.line;
+                    pathLine = rapidLine ? rapidLine : op.line;
                 }
                 break;
             case OpKind::Retract:
@@ -637,6 +646,7 @@ Walk walk(const Scan& s, const NumberFormat& f, SlotMode mode, bool report) {
                 closePath();
                 routing = true;
                 modal = 0;
+                rapidLine = op.line;
                 if (resolve(op.a, x, y, px, py, op.line)) {
                     x = px;
                     y = py;
@@ -655,7 +665,7 @@ Walk walk(const Scan& s, const NumberFormat& f, SlotMode mode, bool report) {
                         pathOpen = true;
                         sx = x;
                         sy = y;
-                        pathLine = op.line;
+                        pathLine = rapidLine ? rapidLine : op.line;
                     }
                     ++segments;
                 } else {
@@ -882,6 +892,10 @@ DrillReading readDrillFile(std::string_view text, const ReadOptions& options) {
         known.units = *options.units;
         r.unitsFrom = {Evidence::Override, "--units", 0};
     }
+    if (options.units)  // the file's own unit lines are what the option corrects
+        s.ops.erase(std::remove_if(s.ops.begin(), s.ops.end(),
+                                   [](const Op& op) { return op.kind == OpKind::SetUnits; }),
+                    s.ops.end());
     known.zeros = s.zeros;
     r.zerosFrom = s.zerosFrom;
     if (options.zeros) {
