@@ -126,9 +126,9 @@ Options parseArgs(const std::vector<std::string>& args, bool& help, bool& versio
         } else if (a == "--slots") {
             const std::string v = lowerAscii(need());
             if (v == "ends")
-                o.read.slots = SlotMode::Ends;
+                o.read.slotMode = SlotMode::Ends;
             else if (v == "skip")
-                o.read.slots = SlotMode::Skip;
+                o.read.slotMode = SlotMode::Skip;
             else
                 throw bad(v);
         } else if (a == "--travel") {

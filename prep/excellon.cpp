@@ -519,9 +519,15 @@ Scan scan(std::string_view text) {
 // ---------------------------------------------------------------------------
 // Second pass: the operations in one number format.
 
+// Limits that keep a damaged file from running away with the memory or the
+// arithmetic: a million holes, and coordinates within a thousand kilometres.
+constexpr std::size_t kMostHoles = 1000000;
+constexpr double kFarthest = 1e9;  // mm
+
 struct Walk {
+    bool tooMany = false;
     std::vector<Hole> holes;
-    std::vector<Slot> slots;
+    std::vector<Slot> slotList;
     std::vector<Tool> tools;
     std::vector<std::string> warnings;
 };
@@ -576,12 +582,20 @@ Walk walk(const Scan& s, const NumberFormat& f, SlotMode mode, bool report) {
         return true;
     };
     auto addHole = [&](double hx, double hy, int line, bool slotEnd) {
+        if (!(std::fabs(hx) <= kFarthest && std::fabs(hy) <= kFarthest)) {
+            if (badNumbers++ == 0) firstBad = "line " + std::to_string(line) + " (far away)";
+            return;
+        }
+        if (w.holes.size() >= kMostHoles) {
+            w.tooMany = true;
+            return;
+        }
         w.holes.push_back(Hole{hx, hy, tool, line, slotEnd});
         if (!slotEnd) ++toolAt(tool).holes;
     };
     auto addSlot = [&](double x1, double y1, double x2, double y2, int line, int segs) {
-        w.slots.push_back(Slot{x1, y1, x2, y2, tool, line, segs});
-        ++toolAt(tool).slots;
+        w.slotList.push_back(Slot{x1, y1, x2, y2, tool, line, segs});
+        ++toolAt(tool).slotCount;
         if (mode == SlotMode::Ends) {
             addHole(x1, y1, line, true);
             if (x1 != x2 || y1 != y2) addHole(x2, y2, line, true);
@@ -836,6 +850,9 @@ std::optional<double> numberValue(std::string_view text, const NumberFormat& f) 
             f.zeros == Zeros::Trailing ? f.digits.integer - int(digits.size()) : -f.digits.decimals;
         v = shift >= 0 ? n * std::pow(10.0, shift) : n / std::pow(10.0, -shift);
     }
+    // Nothing on a drilling machine lies a hundred kilometres away: such a
+    // number is a misread, not a coordinate.
+    if (!(v <= 1e8)) return std::nullopt;
     return negative ? -v : v;
 }
 
@@ -874,7 +891,7 @@ std::string formatName(const NumberFormat& f) {
 
 DrillReading readDrillFile(std::string_view text, const ReadOptions& options) {
     DrillReading r;
-    r.slotMode = options.slots;
+    r.slotMode = options.slotMode;
     Scan s = scan(text);
     r.cad = s.cad;
     r.cadText = s.cadText;
@@ -991,9 +1008,9 @@ DrillReading readDrillFile(std::string_view text, const ReadOptions& options) {
     }
     r.format = candidates[pick];
 
-    Walk w = walk(s, r.format, options.slots, true);
+    Walk w = walk(s, r.format, options.slotMode, true);
     r.holes = std::move(w.holes);
-    r.slots = std::move(w.slots);
+    r.slotList = std::move(w.slotList);
     r.tools = std::move(w.tools);
     r.warnings = std::move(s.warnings);
     r.warnings.insert(r.warnings.end(), w.warnings.begin(), w.warnings.end());
@@ -1003,11 +1020,11 @@ DrillReading readDrillFile(std::string_view text, const ReadOptions& options) {
                              " not understood and left out, the first at line " +
                              std::to_string(s.firstUnknownLine) + ": \"" + s.firstUnknown + "\"");
     for (const Tool& t : r.tools) {
-        if (t.holes + t.slots == 0) continue;
-        const std::string what =
-            std::to_string(t.holes) + (t.holes == 1 ? " hole" : " holes") +
-            (t.slots > 0 ? " and " + std::to_string(t.slots) + (t.slots == 1 ? " slot" : " slots")
-                         : "");
+        if (t.holes + t.slotCount == 0) continue;
+        const std::string what = std::to_string(t.holes) + (t.holes == 1 ? " hole" : " holes") +
+                                 (t.slotCount > 0 ? " and " + std::to_string(t.slotCount) +
+                                                        (t.slotCount == 1 ? " slot" : " slots")
+                                                  : "");
         const std::string name =
             t.number == 0 ? "Holes before any tool" : "Tool T" + std::to_string(t.number);
         if (t.diameter == 0)
@@ -1018,18 +1035,24 @@ DrillReading readDrillFile(std::string_view text, const ReadOptions& options) {
                                  " no size in the file: its " + what +
                                  " are written, but check which bit they need.");
     }
-    for (const Slot& sl : r.slots)
+    for (const Slot& sl : r.slotList)
         if (sl.segments > 1) {
             r.warnings.push_back(
                 "Line " + std::to_string(sl.line) + ": a routed path of " +
                 std::to_string(sl.segments) + " segments (a cut-out?) cannot be drilled; " +
-                (options.slots == SlotMode::Ends ? "only its two ends are." : "it is skipped."));
+                (options.slotMode == SlotMode::Ends ? "only its two ends are." : "it is skipped."));
             break;
         }
+    if (w.tooMany) {
+        r.error = "more than " + std::to_string(kMostHoles) +
+                  " holes: this is no drill file for one board";
+        return r;
+    }
     if (r.holes.empty()) {
-        r.error = r.slots.empty() ? "no holes found in the file"
-                                  : "the file holds only slots, and they are skipped: nothing to "
-                                    "drill";
+        r.error = r.slotList.empty()
+                      ? "no holes found in the file"
+                      : "the file holds only slots, and they are skipped: nothing to "
+                        "drill";
         return r;
     }
     if (!r.guessed) {

@@ -52,7 +52,7 @@ struct Tool {
     std::string sizeText;  // the size as written
     bool defined = false;  // has an entry in the tool table
     int holes = 0;         // drill hits with this tool
-    int slots = 0;         // routed or G85 slots with this tool
+    int slotCount = 0;     // routed or G85 slots with this tool
 };
 
 struct Hole {
@@ -92,7 +92,7 @@ struct DrillReading {
     std::optional<Candidate> runnerUp;  // the best reading that gives other holes
     std::vector<Tool> tools;            // in the order they appear
     std::vector<Hole> holes;  // drill hits, and slot ends when slots are drilled at their ends
-    std::vector<Slot> slots;
+    std::vector<Slot> slotList;
     SlotMode slotMode = SlotMode::Ends;
     std::vector<std::string> warnings;
 
@@ -103,7 +103,7 @@ struct ReadOptions {
     std::optional<Units> units;
     std::optional<Zeros> zeros;
     std::optional<Digits> digits;
-    SlotMode slots = SlotMode::Ends;
+    SlotMode slotMode = SlotMode::Ends;
 };
 
 DrillReading readDrillFile(std::string_view text, const ReadOptions& options = {});

@@ -68,27 +68,29 @@ std::string summaryText(const std::string& fileName, const DrillReading& r, cons
     std::size_t holes = 0;
     for (const Job& j : plan.jobs) holes += j.holes.size();
     int tools = 0;
-    for (const Tool& t : r.tools) tools += t.holes + t.slots > 0;
+    for (const Tool& t : r.tools) tools += t.holes + t.slotCount > 0;
     line("  Holes        " + std::to_string(holes) + " to drill, " + std::to_string(tools) +
          (tools == 1 ? " tool" : " tools"));
     for (const Tool& t : r.tools) {
-        if (t.holes + t.slots == 0) continue;
+        if (t.holes + t.slotCount == 0) continue;
         std::string l =
             "    " +
             pad(t.number == 0 ? std::string("no tool") : "T" + std::to_string(t.number), 6) +
             pad(t.diameter < 0 ? std::string("size ?") : fixed(t.diameter, 2) + " mm", 10) +
             std::to_string(t.holes) + (t.holes == 1 ? " hole" : " holes");
-        if (t.slots > 0) l += ", " + std::to_string(t.slots) + (t.slots == 1 ? " slot" : " slots");
+        if (t.slotCount > 0)
+            l += ", " + std::to_string(t.slotCount) + (t.slotCount == 1 ? " slot" : " slots");
         if (t.diameter >= 0 && r.format.units == Units::Inch)
             l += "  (" + fixed(t.diameter / 25.4, 4) + " in)";
         line(l);
     }
-    if (!r.slots.empty()) {
+    if (!r.slotList.empty()) {
         if (r.slotMode == SlotMode::Ends)
-            line("  Slots        " + std::to_string(r.slots.size()) +
+            line("  Slots        " + std::to_string(r.slotList.size()) +
                  ", drilled only at their two ends (--slots skip leaves them out)");
         else
-            line("  Slots        " + std::to_string(r.slots.size()) + ", skipped (--slots skip)");
+            line("  Slots        " + std::to_string(r.slotList.size()) +
+                 ", skipped (--slots skip)");
     }
     if (!plan.done.empty()) {
         line("Done:");

@@ -314,28 +314,28 @@ TEST(PrepSlots, RoutedAndG85SlotsAtTheirEndsOrSkipped) {
         "G01X20.0Y8.0\nM16\nG05\nX30.0Y5.0G85X34.0Y5.0\nX40.0Y40.0\nM30\n";
     const DrillReading ends = readDrillFile(text);
     ASSERT_EQ(ends.error, "");
-    ASSERT_EQ(ends.slots.size(), 2u);
-    EXPECT_EQ(ends.slots[0].line, 11);
-    EXPECT_EQ(ends.slots[1].line, 16);
+    ASSERT_EQ(ends.slotList.size(), 2u);
+    EXPECT_EQ(ends.slotList[0].line, 11);
+    EXPECT_EQ(ends.slotList[1].line, 16);
     std::vector<std::pair<double, double>> at;
     for (const Hole& h : ends.holes) at.push_back({h.x, h.y});
     EXPECT_EQ(at, (std::vector<std::pair<double, double>>{
                       {10, 10}, {20, 5}, {20, 8}, {30, 5}, {34, 5}, {40, 40}}));
     EXPECT_EQ(ends.tool(2)->holes, 1);
-    EXPECT_EQ(ends.tool(2)->slots, 2);
+    EXPECT_EQ(ends.tool(2)->slotCount, 2);
 
     ReadOptions skip;
-    skip.slots = SlotMode::Skip;
+    skip.slotMode = SlotMode::Skip;
     const DrillReading skipped = readDrillFile(text, skip);
     at.clear();
     for (const Hole& h : skipped.holes) at.push_back({h.x, h.y});
     EXPECT_EQ(at, (std::vector<std::pair<double, double>>{{10, 10}, {40, 40}}));
-    EXPECT_EQ(skipped.slots.size(), 2u);
+    EXPECT_EQ(skipped.slotList.size(), 2u);
 }
 
 TEST(PrepSlots, OnlySlotsSkippedLeavesNothing) {
     ReadOptions skip;
-    skip.slots = SlotMode::Skip;
+    skip.slotMode = SlotMode::Skip;
     const DrillReading r =
         readDrillFile("M48\nMETRIC\nT1C1.0\n%\nT1\nX1.0Y1.0G85X3.0Y1.0\nM30\n", skip);
     EXPECT_EQ(r.error, "the file holds only slots, and they are skipped: nothing to drill");
@@ -345,8 +345,8 @@ TEST(PrepSlots, ACutOutIsNamed) {
     const DrillReading r = readDrillFile(
         "M48\nMETRIC\nT1C2.0\n%\nT1\nX30.0Y20.0\nG00X0Y0\nM15\nG01X10.0Y0\nY10."
         "0\nX0\nY0\nM16\nG05\nM30\n");
-    ASSERT_EQ(r.slots.size(), 1u);
-    EXPECT_EQ(r.slots[0].segments, 4);
+    ASSERT_EQ(r.slotList.size(), 1u);
+    EXPECT_EQ(r.slotList[0].segments, 4);
     EXPECT_EQ(r.holes.size(), 2u);  // the hole and the one end of the closed path
     EXPECT_EQ(r.warnings, (std::vector<std::string>{
                               "Line 7: a routed path of 4 segments (a cut-out?) cannot be drilled; "
