@@ -31,7 +31,8 @@ std::string drillFileText(const Job& job, const DrillReading& reading, const Pla
         if (!t || n == 0) continue;
         int holes = 0;
         for (const Hole& h : job.holes) holes += h.tool == n;
-        tools += (tools.empty() ? "" : ", ") + toolLabel(*t) + " (" + std::to_string(holes) + ")";
+        tools += (tools.empty() ? "" : ", ") + toolLabel(*t) + " (" + std::to_string(holes) +
+                 (holes == 1 ? " hole)" : " holes)");
     }
     if (!tools.empty()) line("; Tools: " + tools);
     for (const std::string& d : plan.done) line("; " + d);
