@@ -159,36 +159,60 @@ void improveByTwoOpt(const std::vector<Point>& points, std::vector<std::size_t>&
         }
     };
     const double eps = 1e-9;
-    for (bool improved = true; improved;) {
-        improved = false;
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::size_t a = tour[i], b = tour[i + 1];
-            const double ab = d(a, b);
-            for (std::size_t c : near[a]) {
-                const double ac = d(a, c);
-                if (ac >= ab) break;  // no gain from a nearer partner beyond this one
-                const std::size_t j = pos[c];
-                if (j > i + 1) {
-                    // a-b ... c-e  becomes  a-c ... b-e (b..c driven backwards)
-                    const bool hasE = j < n;
-                    const double gain =
-                        ab - ac + (hasE ? d(c, tour[j + 1]) - d(b, tour[j + 1]) : 0);
-                    if (gain > eps) {
-                        reverse(i + 1, j);
-                        improved = true;
-                        break;
-                    }
-                } else if (j < i) {
-                    // c-f ... a-b  becomes  c-a ... f-b
-                    const std::size_t f = tour[j + 1];
-                    const double gain = ab - ac + d(c, f) - d(f, b);
-                    if (gain > eps) {
-                        reverse(j + 1, i);
-                        improved = true;
-                        break;
-                    }
+    // A move that shortens the path gives one of its two new edges to a point
+    // nearer than the edge it replaces; trying each point's near partners on
+    // the side of its successor and of its predecessor finds every such move.
+    auto trySuccessor = [&](std::size_t i) {
+        const std::size_t a = tour[i], b = tour[i + 1];
+        const double ab = d(a, b);
+        for (std::size_t c : near[a]) {
+            const double ac = d(a, c);
+            if (ac >= ab) return false;
+            const std::size_t j = pos[c];
+            if (j > i + 1) {
+                // a-b ... c-e  becomes  a-c ... b-e (b..c driven backwards)
+                const bool hasE = j < n;
+                const double gain = ab - ac + (hasE ? d(c, tour[j + 1]) - d(b, tour[j + 1]) : 0);
+                if (gain > eps) {
+                    reverse(i + 1, j);
+                    return true;
+                }
+            } else if (j < i) {
+                // c-f ... a-b  becomes  c-a ... f-b
+                const std::size_t f = tour[j + 1];
+                if (ab + d(c, f) - ac - d(f, b) > eps) {
+                    reverse(j + 1, i);
+                    return true;
                 }
             }
+        }
+        return false;
+    };
+    auto tryPredecessor = [&](std::size_t i) {
+        const std::size_t a = tour[i], pa = tour[i - 1];
+        const double paa = d(pa, a);
+        for (std::size_t c : near[a]) {
+            const double ac = d(a, c);
+            if (ac >= paa) return false;
+            const std::size_t j = pos[c];
+            if (j == 0 || j + 1 == i || j == i + 1) continue;  // no predecessor, or no change
+            // pa-a ... pc-c  becomes  pa-pc ... a-c  (or the mirror of it)
+            const std::size_t pc = tour[j - 1];
+            if (paa + d(pc, c) - ac - d(pa, pc) > eps) {
+                if (j > i)
+                    reverse(i, j - 1);
+                else
+                    reverse(j, i - 1);
+                return true;
+            }
+        }
+        return false;
+    };
+    for (bool improved = true; improved;) {
+        improved = false;
+        for (std::size_t i = 0; i <= n; ++i) {
+            if (i < n && trySuccessor(i)) improved = true;
+            if (i >= 1 && tryPredecessor(i)) improved = true;
         }
     }
     for (std::size_t i = 0; i < n; ++i) order[i] = tour[i + 1];
