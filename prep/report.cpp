@@ -51,7 +51,9 @@ std::string summaryText(const std::string& fileName, const DrillReading& r, cons
                         : r.cad + " (line " + std::to_string(r.cadLine) + ": " + r.cadText + ")"));
     line("  Units        " + unitsName(r.format.units) + ", " + evidenceText(r.unitsFrom));
     if (r.format.decimal) {
-        line("  Numbers      decimal, " + evidenceText(r.digitsFrom));
+        line("  Numbers      decimal, " + (r.digitsFrom.kind == Evidence::NotNeeded
+                                               ? r.digitsFrom.text
+                                               : evidenceText(r.digitsFrom)));
     } else {
         line("  Zeros        " + zerosName(r.format.zeros) + ", " + evidenceText(r.zerosFrom));
         line("  Digits       " + digitsName(r.format.digits) + ", " + evidenceText(r.digitsFrom));
