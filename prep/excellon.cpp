@@ -139,11 +139,11 @@ void readFormatComment(Scan& s, std::string_view line, int lineNo) {
         while (i < up.size() && up[i] == ' ') ++i;
         const std::size_t aStart = i;
         while (i < up.size() && std::isdigit(static_cast<unsigned char>(up[i])))
-            a = a * 10 + (up[i++] - '0');
+            a = std::min(a * 10 + (up[i++] - '0'), 100);  // more than 9 is no format anyway
         if (i == aStart || i >= up.size() || (up[i] != ':' && up[i] != '.')) return std::nullopt;
         const std::size_t bStart = ++i;
         while (i < up.size() && std::isdigit(static_cast<unsigned char>(up[i])))
-            b = b * 10 + (up[i++] - '0');
+            b = std::min(b * 10 + (up[i++] - '0'), 100);
         if (i == bStart || a > 9 || b > 9) return std::nullopt;
         return Digits{a, b};
     };
@@ -223,7 +223,8 @@ bool readUnitsLine(Scan& s, std::string_view line, int lineNo) {
             }
         } else if (!part.empty() && part.find_first_not_of("0.") == std::string::npos) {
             const auto dot = part.find('.');
-            if (dot != std::string::npos && s.digitsFrom.kind != Evidence::HeaderLine) {
+            if (dot != std::string::npos && dot <= 9 && part.size() - dot - 1 <= 9 &&
+                s.digitsFrom.kind != Evidence::HeaderLine) {
                 s.digits = Digits{int(dot), int(part.size() - dot - 1)};
                 s.digitsFrom = ev;
             }
