@@ -1,0 +1,1071 @@
+#include "prep/excellon.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+#include "prep/geometry.h"
+#include "prep/text_util.h"
+
+namespace qv::prep {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// First pass: the file as a list of operations, numbers kept as written.
+
+enum class OpKind {
+    DefineTool,
+    SelectTool,
+    Hit,
+    Slot85,
+    Rapid,   // G00: position the router, no hole
+    Route,   // G01/G02/G03: a routed segment
+    Plunge,  // M15
+    Retract,
+    DrillMode,
+    Absolute,
+    Incremental,
+    SetUnits,
+    Offset,
+    Repeat,
+    End,
+};
+
+struct Coord {
+    std::optional<std::string> x, y;
+    bool empty() const { return !x && !y; }
+};
+
+struct Op {
+    Op(OpKind k, int l, Coord first = {}, Coord second = {})
+        : kind(k), line(l), a(std::move(first)), b(std::move(second)) {}
+    OpKind kind;
+    int line = 0;
+    Coord a, b;
+    int value = 0;         // tool number, repeat count, units (0 inch, 1 mm), motion code
+    std::string sizeText;  // DefineTool
+};
+
+struct Scan {
+    std::vector<Op> ops;
+    Units units = Units::Unknown;
+    Evidence unitsFrom;
+    bool unitsLineSeen = false;  // an INCH or METRIC line, which outranks M71/M72
+    Zeros zeros = Zeros::Unknown;
+    Evidence zerosFrom;
+    Digits digits;
+    Evidence digitsFrom;
+    bool decimalDeclared = false;
+    Evidence decimalFrom;
+    std::string cad, cadText;
+    int cadLine = 0;
+    int withPoint = 0, withoutPoint = 0;
+    int integerTexts = 0, leadingZeroTexts = 0, trailingZeroTexts = 0;
+    std::size_t shortest = 0, longest = 0;  // digits of the integer numbers
+    int unknownLines = 0;
+    std::string firstUnknown;
+    int firstUnknownLine = 0;
+    std::vector<std::string> warnings;
+    bool hasHoles = false;
+};
+
+struct CadName {
+    const char* word;  // lower case, matched as a whole word
+    const char* name;
+};
+
+const CadName kCadNames[] = {
+    {"kicad", "KiCad"},
+    {"pcbnew", "KiCad"},
+    {"eagle", "Eagle"},
+    {"altium", "Altium"},
+    {"protel", "Altium (Protel)"},
+    {"easyeda", "EasyEDA"},
+    {"fritzing", "Fritzing"},
+    {"pcb-rnd", "pcb-rnd"},
+    {"geda", "gEDA PCB"},
+    {"diptrace", "DipTrace"},
+    {"pads", "PADS"},
+    {"allegro", "OrCAD/Allegro"},
+    {"orcad", "OrCAD/Allegro"},
+    {"target 3001", "Target 3001!"},
+    {"p-cad", "P-CAD"},
+    {"designspark", "DesignSpark PCB"},
+    {"proteus", "Proteus"},
+    {"librepcb", "LibrePCB"},
+    {"sprint-layout", "Sprint-Layout"},
+};
+
+bool isWordChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+void findCad(Scan& s, std::string_view line, int lineNo) {
+    if (!s.cad.empty()) return;
+    const std::string low = lowerAscii(line);
+    for (const CadName& n : kCadNames) {
+        const std::string_view w(n.word);
+        for (std::size_t at = low.find(w); at != std::string::npos; at = low.find(w, at + 1)) {
+            const bool before = at == 0 || !isWordChar(low[at - 1]);
+            const bool after = at + w.size() >= low.size() || !isWordChar(low[at + w.size()]);
+            if (before && after) {
+                s.cad = n.name;
+                s.cadText = std::string(trim(line));
+                s.cadLine = lineNo;
+                return;
+            }
+        }
+    }
+    if (low.find(";layer_color=") == 0) {
+        s.cad = "Altium";
+        s.cadText = std::string(trim(line));
+        s.cadLine = lineNo;
+    }
+}
+
+// ";FILE_FORMAT=2:5" (Altium, Eagle) and "; FORMAT={2:4/ absolute / inch /
+// keep zeros}" or "{-:-/ absolute / metric / decimal}" (KiCad).
+void readFormatComment(Scan& s, std::string_view line, int lineNo) {
+    const std::string up = upperAscii(line);
+    const Evidence ev{Evidence::Comment, std::string(trim(line)), lineNo};
+    auto digitsAfter = [&](std::size_t at) -> std::optional<Digits> {
+        int a = 0, b = 0;
+        std::size_t i = at;
+        while (i < up.size() && up[i] == ' ') ++i;
+        const std::size_t aStart = i;
+        while (i < up.size() && std::isdigit(static_cast<unsigned char>(up[i])))
+            a = std::min(a * 10 + (up[i++] - '0'), 100);  // more than 9 is no format anyway
+        if (i == aStart || i >= up.size() || (up[i] != ':' && up[i] != '.')) return std::nullopt;
+        const std::size_t bStart = ++i;
+        while (i < up.size() && std::isdigit(static_cast<unsigned char>(up[i])))
+            b = std::min(b * 10 + (up[i++] - '0'), 100);
+        if (i == bStart || a > 9 || b > 9) return std::nullopt;
+        return Digits{a, b};
+    };
+    if (const auto at = up.find("FILE_FORMAT="); at != std::string::npos) {
+        if (auto d = digitsAfter(at + 12); d && !s.digits.known()) {
+            s.digits = *d;
+            s.digitsFrom = ev;
+        }
+        return;
+    }
+    const auto at = up.find("FORMAT={");
+    if (at == std::string::npos) return;
+    if (auto d = digitsAfter(at + 8); d && !s.digits.known()) {
+        s.digits = *d;
+        s.digitsFrom = ev;
+    }
+    if (up.find("DECIMAL", at) != std::string::npos) {
+        s.decimalDeclared = true;
+        s.decimalFrom = ev;
+    }
+    if (s.units == Units::Unknown) {
+        if (up.find("/ INCH", at) != std::string::npos ||
+            up.find("/INCH", at) != std::string::npos) {
+            s.units = Units::Inch;
+            s.unitsFrom = ev;
+        } else if (up.find("METRIC", at) != std::string::npos) {
+            s.units = Units::Mm;
+            s.unitsFrom = ev;
+        }
+    }
+    if (s.zeros == Zeros::Unknown) {
+        Zeros z = Zeros::Unknown;
+        if (up.find("SUPPRESS LEADING", at) != std::string::npos) z = Zeros::Leading;
+        if (up.find("SUPPRESS TRAILING", at) != std::string::npos) z = Zeros::Trailing;
+        if (up.find("KEEP ZEROS", at) != std::string::npos) z = Zeros::None;
+        if (z != Zeros::Unknown) {
+            s.zeros = z;
+            s.zerosFrom = ev;
+        }
+    }
+}
+
+// "INCH", "METRIC,TZ", "METRIC,LZ,000.000".
+bool readUnitsLine(Scan& s, std::string_view line, int lineNo) {
+    const std::string up = upperAscii(trim(line));
+    Units u;
+    std::size_t rest;
+    if (up.rfind("INCH", 0) == 0) {
+        u = Units::Inch;
+        rest = 4;
+    } else if (up.rfind("METRIC", 0) == 0) {
+        u = Units::Mm;
+        rest = 6;
+    } else {
+        return false;
+    }
+    if (rest < up.size() && up[rest] != ',') return false;
+    const Evidence ev{Evidence::HeaderLine, std::string(trim(line)), lineNo};
+    if (!s.unitsLineSeen) {
+        s.unitsLineSeen = true;
+        if (s.units != Units::Unknown && s.units != u)
+            s.warnings.push_back("The header line \"" + ev.text + "\" contradicts \"" +
+                                 s.unitsFrom.text + "\": the header line is followed.");
+        s.units = u;
+        s.unitsFrom = ev;
+    }
+    Op op{OpKind::SetUnits, lineNo};
+    op.value = u == Units::Inch ? 0 : 1;
+    s.ops.push_back(op);
+    for (const std::string& part : splitOn(up.substr(rest), ',')) {
+        if (part == "TZ" || part == "LZ") {
+            // TZ keeps the trailing zeros (so the leading ones are left out), LZ the reverse.
+            const Zeros z = part == "TZ" ? Zeros::Leading : Zeros::Trailing;
+            if (s.zerosFrom.kind != Evidence::HeaderLine) {
+                s.zeros = z;
+                s.zerosFrom = ev;
+            }
+        } else if (!part.empty() && part.find_first_not_of("0.") == std::string::npos) {
+            const auto dot = part.find('.');
+            if (dot != std::string::npos && dot <= 9 && part.size() - dot - 1 <= 9 &&
+                s.digitsFrom.kind != Evidence::HeaderLine) {
+                s.digits = Digits{int(dot), int(part.size() - dot - 1)};
+                s.digitsFrom = ev;
+            }
+        }
+    }
+    return true;
+}
+
+struct Word {
+    char letter;
+    std::string num;
+};
+
+// Splits "X0Y0G85X5000Y0" into letter-number words; nothing when the line
+// holds anything else.
+std::optional<std::vector<Word>> words(std::string_view line) {
+    std::vector<Word> out;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        const char c = line[i];
+        if (c == ' ' || c == '\t') {
+            ++i;
+            continue;
+        }
+        if (!(c >= 'A' && c <= 'Z')) return std::nullopt;
+        Word w{c, {}};
+        ++i;
+        while (i < line.size() && (std::isdigit(static_cast<unsigned char>(line[i])) ||
+                                   line[i] == '.' || line[i] == '-' || line[i] == '+'))
+            w.num += line[i++];
+        out.push_back(std::move(w));
+    }
+    return out;
+}
+
+std::optional<int> intOf(const std::string& t) {
+    int v = 0;
+    const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return std::nullopt;
+    return v;
+}
+
+void countNumber(Scan& s, const std::string& t) {
+    if (t.find('.') != std::string::npos) {
+        ++s.withPoint;
+        return;
+    }
+    std::string_view d(t);
+    if (!d.empty() && (d[0] == '-' || d[0] == '+')) d.remove_prefix(1);
+    if (d.find_first_not_of('0') == std::string_view::npos) return;  // zero in any format
+    ++s.withoutPoint;
+    if (d.size() < 2) return;
+    ++s.integerTexts;
+    s.shortest = s.integerTexts == 1 ? d.size() : std::min(s.shortest, d.size());
+    s.longest = std::max(s.longest, d.size());
+    if (d.front() == '0') ++s.leadingZeroTexts;
+    if (d.back() == '0') ++s.trailingZeroTexts;
+}
+
+void unknownLine(Scan& s, std::string_view line, int lineNo) {
+    if (s.unknownLines++ == 0) {
+        s.firstUnknown = std::string(trim(line));
+        s.firstUnknownLine = lineNo;
+    }
+}
+
+// Header words that say nothing about where the holes are.
+bool isIgnoredHeaderWord(const std::string& up) {
+    static const std::array<const char*, 16> kWords = {
+        "FMAT", "VER",  "DETECT", "ATC",  "OSTOP", "AFS", "BLKD", "SBK",
+        "SG",   "TCST", "RSB",    "NCSL", "LSBC",  "CCW", "CP",   "AUTOCAL"};
+    const std::string head = up.substr(0, up.find(','));
+    return std::any_of(kWords.begin(), kWords.end(), [&](const char* w) { return head == w; });
+}
+
+Scan scan(std::string_view text) {
+    Scan s;
+    bool inHeader = false;
+    int lineNo = 0;
+    bool warnedPattern = false, warnedText = false;
+    for (std::string_view raw : splitLines(text)) {
+        ++lineNo;
+        const std::string_view line = trim(raw);
+        if (line.empty()) continue;
+        if (line[0] == ';' || line[0] == '(') {
+            findCad(s, line, lineNo);
+            readFormatComment(s, line, lineNo);
+            continue;
+        }
+        const std::string up = upperAscii(line);
+        if (up == "%") {
+            inHeader = false;
+            continue;
+        }
+        if (up == "M48") {
+            inHeader = true;
+            continue;
+        }
+        if (up == "M95") {
+            inHeader = false;
+            continue;
+        }
+        if (up.rfind("M97", 0) == 0 || up.rfind("M98", 0) == 0) {
+            if (!warnedText)
+                s.warnings.push_back("Line " + std::to_string(lineNo) +
+                                     ": drilled text (M97/M98) is left out.");
+            warnedText = true;
+            continue;
+        }
+        if (up.rfind("M47", 0) == 0) {  // an operator message: may name the program
+            findCad(s, line, lineNo);
+            continue;
+        }
+        if (readUnitsLine(s, line, lineNo)) continue;
+        if (up.rfind("ICI", 0) == 0) {
+            s.ops.push_back(
+                {up.find("ON") != std::string::npos ? OpKind::Incremental : OpKind::Absolute,
+                 lineNo});
+            continue;
+        }
+        if (isIgnoredHeaderWord(up)) continue;
+        const auto ws = words(up);
+        if (!ws || ws->empty()) {
+            unknownLine(s, line, lineNo);
+            continue;
+        }
+        Coord first, second;
+        bool slot = false, sawCoord = false, bad = false, end = false;
+        std::optional<int> motion, tool, repeat;
+        std::optional<std::string> size;
+        bool offset = false;
+        std::vector<Op> modes;
+        for (std::size_t i = 0; i < ws->size() && !bad; ++i) {
+            const Word& w = (*ws)[i];
+            Coord& c = slot ? second : first;
+            switch (w.letter) {
+                case 'X':
+                case 'Y': {
+                    std::optional<std::string>& v = w.letter == 'X' ? c.x : c.y;
+                    if (v || w.num.empty()) {
+                        bad = true;
+                        break;
+                    }
+                    v = w.num;
+                    countNumber(s, w.num);
+                    sawCoord = true;
+                    break;
+                }
+                case 'G': {
+                    const auto g = intOf(w.num);
+                    if (!g) {
+                        bad = true;
+                        break;
+                    }
+                    if (*g == 85) {
+                        if (slot || first.empty()) bad = true;
+                        slot = true;
+                    } else if (*g >= 0 && *g <= 3) {
+                        motion = *g;
+                    } else if (*g == 5 || *g == 81) {
+                        modes.push_back({OpKind::DrillMode, lineNo});
+                    } else if (*g == 90) {
+                        modes.push_back({OpKind::Absolute, lineNo});
+                    } else if (*g == 91) {
+                        modes.push_back({OpKind::Incremental, lineNo});
+                    } else if (*g == 93) {
+                        offset = true;
+                    }
+                    // Other G codes (dwell, canned cycles' options) do not move the holes.
+                    break;
+                }
+                case 'M': {
+                    const auto m = intOf(w.num);
+                    if (!m) {
+                        bad = true;
+                        break;
+                    }
+                    if (*m == 15) {
+                        modes.push_back({OpKind::Plunge, lineNo});
+                    } else if (*m == 16 || *m == 17) {
+                        modes.push_back({OpKind::Retract, lineNo});
+                    } else if (*m == 71 || *m == 72) {
+                        Op op{OpKind::SetUnits, lineNo};
+                        op.value = *m == 72 ? 0 : 1;
+                        modes.push_back(op);
+                        const Units u = *m == 72 ? Units::Inch : Units::Mm;
+                        if (s.units == Units::Unknown) {
+                            s.units = u;
+                            s.unitsFrom = {Evidence::HeaderLine, std::string(line), lineNo};
+                        }
+                    } else if (*m == 30 || *m == 0) {
+                        end = true;
+                    } else if (*m == 25 || *m == 1 || *m == 2 || *m == 8) {
+                        if (!warnedPattern)
+                            s.warnings.push_back("Line " + std::to_string(lineNo) +
+                                                 ": repeated patterns (M25/M01/M02) are not "
+                                                 "read; holes they repeat are missing.");
+                        warnedPattern = true;
+                    } else if (*m == 97 || *m == 98) {
+                        if (!warnedText)
+                            s.warnings.push_back("Line " + std::to_string(lineNo) +
+                                                 ": drilled text (M97/M98) is left out.");
+                        warnedText = true;
+                        i = ws->size();  // the rest of the line is the text
+                    }
+                    break;
+                }
+                case 'T': {
+                    const auto t = intOf(w.num);
+                    if (!t || *t < 0) {
+                        bad = true;
+                        break;
+                    }
+                    tool = *t;
+                    break;
+                }
+                case 'C':
+                    if (!tool || w.num.empty()) {
+                        bad = true;
+                        break;
+                    }
+                    size = w.num;
+                    break;
+                case 'R': {
+                    const auto r = intOf(w.num);
+                    if (!r || *r < 0 || *r > 100000) {
+                        bad = true;
+                        break;
+                    }
+                    repeat = *r;
+                    break;
+                }
+                case 'F':
+                case 'S':
+                case 'B':
+                case 'H':
+                case 'Z':
+                case 'D':
+                case 'I':
+                case 'J':
+                case 'A':
+                case 'N':
+                case 'P':
+                    break;  // feeds, speeds, depths, arc centres, line numbers
+                default:
+                    bad = true;
+            }
+        }
+        if (bad) {
+            unknownLine(s, line, lineNo);
+            continue;
+        }
+        for (const Op& m : modes) s.ops.push_back(m);
+        if (tool) {
+            if (size) {
+                Op op{OpKind::DefineTool, lineNo};
+                op.value = *tool;
+                op.sizeText = *size;
+                s.ops.push_back(op);
+            }
+            if (!size || !inHeader) {
+                Op op{OpKind::SelectTool, lineNo};
+                op.value = *tool;
+                s.ops.push_back(op);
+            }
+        }
+        if (sawCoord || motion) {
+            Op op{OpKind::Hit, lineNo, first, second};
+            if (repeat) {
+                op.kind = OpKind::Repeat;
+                op.value = *repeat;
+            } else if (offset) {
+                op.kind = OpKind::Offset;
+            } else if (slot) {
+                op.kind = OpKind::Slot85;
+            } else if (motion) {
+                op.kind = *motion == 0 ? OpKind::Rapid : OpKind::Route;
+                op.value = *motion;
+            }
+            if (op.kind == OpKind::Hit || op.kind == OpKind::Slot85 || op.kind == OpKind::Repeat ||
+                op.kind == OpKind::Route)
+                s.hasHoles = true;
+            s.ops.push_back(op);
+        }
+        if (end) {
+            s.ops.push_back({OpKind::End, lineNo});
+            break;
+        }
+    }
+    return s;
+}
+
+// ---------------------------------------------------------------------------
+// Second pass: the operations in one number format.
+
+// Limits that keep a damaged file from running away with the memory or the
+// arithmetic: a million holes, and coordinates within a thousand kilometres.
+constexpr std::size_t kMostHoles = 1000000;
+constexpr double kFarthest = 1e9;  // mm
+
+struct Walk {
+    bool tooMany = false;
+    std::vector<Hole> holes;
+    std::vector<Slot> slotList;
+    std::vector<Tool> tools;
+    std::vector<std::string> warnings;
+};
+
+double unitScale(Units u) {
+    return u == Units::Inch ? 25.4 : 1.0;
+}
+
+Walk walk(const Scan& s, const NumberFormat& f, SlotMode mode, bool report) {
+    Walk w;
+    Units units = f.units;
+    bool incremental = false, routing = false, pathOpen = false;
+    int modal = 0, tool = 0, segments = 0, pathLine = 0, rapidLine = 0;
+    double x = 0, y = 0, ox = 0, oy = 0, sx = 0, sy = 0;
+    int badNumbers = 0;
+    std::string firstBad;
+    std::map<int, std::size_t> toolIndex;
+
+    auto toolAt = [&](int number) -> Tool& {
+        auto it = toolIndex.find(number);
+        if (it == toolIndex.end()) {
+            it = toolIndex.emplace(number, w.tools.size()).first;
+            Tool t;
+            t.number = number;
+            w.tools.push_back(t);
+        }
+        return w.tools[it->second];
+    };
+    auto value = [&](const std::string& t, double& out, int line) {
+        const auto v = numberValue(t, f);
+        if (!v) {
+            if (badNumbers++ == 0) firstBad = "line " + std::to_string(line) + " (\"" + t + "\")";
+            return false;
+        }
+        out = *v * unitScale(units);
+        return true;
+    };
+    // The position a coordinate word pair leads to from (bx, by): absent axes
+    // carry over, incremental values add.
+    auto resolve = [&](const Coord& c, double bx, double by, double& rx, double& ry, int line) {
+        rx = bx;
+        ry = by;
+        double v;
+        if (c.x) {
+            if (!value(*c.x, v, line)) return false;
+            rx = incremental ? bx + v : v + ox;
+        }
+        if (c.y) {
+            if (!value(*c.y, v, line)) return false;
+            ry = incremental ? by + v : v + oy;
+        }
+        return true;
+    };
+    auto addHole = [&](double hx, double hy, int line, bool slotEnd) {
+        if (!(std::fabs(hx) <= kFarthest && std::fabs(hy) <= kFarthest)) {
+            if (badNumbers++ == 0) firstBad = "line " + std::to_string(line) + " (far away)";
+            return;
+        }
+        if (w.holes.size() >= kMostHoles) {
+            w.tooMany = true;
+            return;
+        }
+        w.holes.push_back(Hole{hx, hy, tool, line, slotEnd});
+        if (!slotEnd) ++toolAt(tool).holes;
+    };
+    auto addSlot = [&](double x1, double y1, double x2, double y2, int line, int segs) {
+        w.slotList.push_back(Slot{x1, y1, x2, y2, tool, line, segs});
+        ++toolAt(tool).slotCount;
+        if (mode == SlotMode::Ends) {
+            addHole(x1, y1, line, true);
+            if (x1 != x2 || y1 != y2) addHole(x2, y2, line, true);
+        }
+    };
+    auto closePath = [&] {
+        if (pathOpen && segments > 0) addSlot(sx, sy, x, y, pathLine, segments);
+        pathOpen = false;
+        segments = 0;
+    };
+
+    for (const Op& op : s.ops) {
+        double px, py;
+        switch (op.kind) {
+            case OpKind::DefineTool: {
+                Tool& t = toolAt(op.value);
+                double d;
+                const auto v = numberValue(op.sizeText, f);
+                d = v ? *v * unitScale(units) : -1;
+                if (!t.defined) {
+                    t.defined = true;
+                    t.diameter = d;
+                    t.sizeText = op.sizeText;
+                }
+                break;
+            }
+            case OpKind::SelectTool:
+                closePath();
+                tool = op.value;
+                if (tool != 0) toolAt(tool);
+                break;
+            case OpKind::SetUnits:
+                units = op.value == 0 ? Units::Inch : Units::Mm;
+                break;
+            case OpKind::Absolute:
+                incremental = false;
+                break;
+            case OpKind::Incremental:
+                incremental = true;
+                break;
+            case OpKind::DrillMode:
+                closePath();
+                routing = false;
+                rapidLine = 0;
+                break;
+            case OpKind::Plunge:
+                if (!pathOpen) {
+                    pathOpen = true;
+                    sx = x;
+                    sy = y;
+                    pathLine = rapidLine ? rapidLine : op.line;
+                }
+                break;
+            case OpKind::Retract:
+                closePath();
+                break;
+            case OpKind::Offset:
+                if (op.a.x && value(*op.a.x, px, op.line)) ox = px;
+                if (op.a.y && value(*op.a.y, py, op.line)) oy = py;
+                break;
+            case OpKind::Rapid:
+                closePath();
+                routing = true;
+                modal = 0;
+                rapidLine = op.line;
+                if (resolve(op.a, x, y, px, py, op.line)) {
+                    x = px;
+                    y = py;
+                }
+                break;
+            case OpKind::Route:
+                routing = true;
+                modal = op.value;
+                [[fallthrough]];
+            case OpKind::Hit:
+                if (!resolve(op.a, x, y, px, py, op.line)) break;
+                if (routing && modal == 0) {
+                    closePath();
+                } else if (routing) {
+                    if (!pathOpen) {
+                        pathOpen = true;
+                        sx = x;
+                        sy = y;
+                        pathLine = rapidLine ? rapidLine : op.line;
+                    }
+                    ++segments;
+                } else {
+                    addHole(px, py, op.line, false);
+                }
+                x = px;
+                y = py;
+                break;
+            case OpKind::Slot85: {
+                double qx, qy;
+                if (!resolve(op.a, x, y, px, py, op.line)) break;
+                if (!resolve(op.b, px, py, qx, qy, op.line)) break;
+                addSlot(px, py, qx, qy, op.line, 1);
+                x = qx;
+                y = qy;
+                break;
+            }
+            case OpKind::Repeat: {
+                const bool was = incremental;
+                incremental = true;
+                if (resolve(op.a, 0, 0, px, py, op.line))
+                    for (int i = 0; i < op.value; ++i) {
+                        x += px;
+                        y += py;
+                        addHole(x, y, op.line, false);
+                    }
+                incremental = was;
+                break;
+            }
+            case OpKind::End:
+                break;
+        }
+    }
+    closePath();
+    if (report && badNumbers > 0)
+        w.warnings.push_back(
+            std::to_string(badNumbers) + (badNumbers == 1 ? " number could" : " numbers could") +
+            " not be read, the first at " + firstBad + ": the holes they belong to are left out.");
+    return w;
+}
+
+// ---------------------------------------------------------------------------
+// Weighing a reading: a board is a few to a few hundred mm across, its holes
+// a few tenths of a mm to a few mm wide, neighbouring holes a pin pitch apart.
+
+double outside(double v, double lo, double hi) {
+    if (!(v > 0)) return 3;
+    if (v < lo) return std::log10(lo / v);
+    if (v > hi) return std::log10(v / hi);
+    return 0;
+}
+
+Candidate weigh(const Scan& s, const NumberFormat& f, const Walk& w, bool isDefault,
+                bool zeroStats = true) {
+    Candidate c;
+    c.format = f;
+    double penalty = 0;
+    double sum = 0;
+    int sized = 0;
+    for (const Tool& t : w.tools) {
+        if (!(t.diameter > 0)) continue;
+        sum += outside(t.diameter, 0.15, 7.0);
+        ++sized;
+        c.smallestHole = c.smallestHole < 0 ? t.diameter : std::min(c.smallestHole, t.diameter);
+        c.largestHole = std::max(c.largestHole, t.diameter);
+    }
+    if (sized > 0) penalty += 3 * sum / sized;
+    const Extent e = extentOf(w.holes);
+    c.width = e.width();
+    c.height = e.height();
+    double far = 0;
+    for (const Hole& h : w.holes) far = std::max({far, std::fabs(h.x), std::fabs(h.y)});
+    if (w.holes.size() >= 2) penalty += 2 * outside(std::max(c.width, c.height), 8, 400);
+    if (!w.holes.empty()) penalty += outside(std::max(far, 1.0), 1, 1500);
+    if (w.holes.size() >= 6) {
+        // Neighbouring holes lie a pin pitch apart, and a few hole widths:
+        // the width of a hole does not change with the digits, its distance does.
+        std::vector<double> dist, ratio;
+        for (const auto& [i, d] : sampledNeighbourDistances(w.holes)) {
+            dist.push_back(d);
+            for (const Tool& t : w.tools)
+                if (t.number == w.holes[i].tool && t.diameter > 0) ratio.push_back(d / t.diameter);
+        }
+        auto median = [](std::vector<double>& v) {
+            std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+            return v[v.size() / 2];
+        };
+        if (!dist.empty()) penalty += 2 * outside(median(dist), 0.6, 12);
+        if (ratio.size() >= 6) penalty += 2 * outside(median(ratio), 1.2, 8);
+        if (std::getenv("QV_PREP_DEBUG") && !dist.empty())
+            std::fprintf(stderr, "%s dist %.3f ratio %.3f\n", formatName(f).c_str(), median(dist),
+                         ratio.empty() ? 0.0 : median(ratio));
+    }
+    if (zeroStats && !f.decimal && s.integerTexts > 0) {
+        // A number that starts with a zero cannot come from a file that leaves
+        // leading zeros out, nor one ending in zero from one that drops trailing zeros.
+        const double n = s.integerTexts;
+        if (f.zeros == Zeros::Leading) penalty += 2 * s.leadingZeroTexts / n;
+        if (f.zeros == Zeros::Trailing) penalty += 2 * s.trailingZeroTexts / n;
+    }
+    if (!isDefault) penalty += 0.02;
+    c.penalty = penalty;
+    if (std::getenv("QV_PREP_DEBUG"))
+        std::fprintf(stderr, "  %s: %.3f (%.1f x %.1f)\n", formatName(f).c_str(), penalty, c.width,
+                     c.height);
+    return c;
+}
+
+bool sameHoles(const Walk& a, const Walk& b) {
+    if (a.holes.size() != b.holes.size() || a.tools.size() != b.tools.size()) return false;
+    auto near = [](double p, double q) {
+        return std::fabs(p - q) <= 1e-9 * std::max(1.0, std::fabs(p));
+    };
+    for (std::size_t i = 0; i < a.holes.size(); ++i)
+        if (!near(a.holes[i].x, b.holes[i].x) || !near(a.holes[i].y, b.holes[i].y)) return false;
+    for (std::size_t i = 0; i < a.tools.size(); ++i)
+        if (!near(a.tools[i].diameter, b.tools[i].diameter)) return false;
+    return true;
+}
+
+std::string describe(const Candidate& c) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%s: board %.1f x %.1f mm", formatName(c.format).c_str(),
+                  c.width, c.height);
+    std::string out = buf;
+    if (c.smallestHole > 0) {
+        std::snprintf(buf, sizeof buf, ", holes %.2f to %.2f mm", c.smallestHole, c.largestHole);
+        out += buf;
+    }
+    return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+const Tool* DrillReading::tool(int number) const {
+    for (const Tool& t : tools)
+        if (t.number == number) return &t;
+    return nullptr;
+}
+
+std::optional<double> numberValue(std::string_view text, const NumberFormat& f) {
+    std::string_view t = text;
+    bool negative = false;
+    if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
+        negative = t[0] == '-';
+        t.remove_prefix(1);
+    }
+    const auto dot = t.find('.');
+    std::string digits(t.substr(0, dot));
+    std::string frac =
+        dot == std::string_view::npos ? std::string() : std::string(t.substr(dot + 1));
+    if (digits.size() + frac.size() == 0 || digits.size() + frac.size() > 18) return std::nullopt;
+    for (char c : digits + frac)
+        if (c < '0' || c > '9') return std::nullopt;
+    double v;
+    if (dot != std::string_view::npos || f.decimal) {
+        const std::string norm =
+            (digits.empty() ? "0" : digits) + "." + (frac.empty() ? "0" : frac);
+        std::from_chars(norm.data(), norm.data() + norm.size(), v);
+    } else {
+        double n = 0;
+        std::from_chars(digits.data(), digits.data() + digits.size(), n);
+        // Trailing zeros left out: the point sits after the integer digits.
+        // Otherwise it sits before the decimal digits, counted from the right.
+        const int shift =
+            f.zeros == Zeros::Trailing ? f.digits.integer - int(digits.size()) : -f.digits.decimals;
+        v = shift >= 0 ? n * std::pow(10.0, shift) : n / std::pow(10.0, -shift);
+    }
+    // Nothing on a drilling machine lies a hundred kilometres away: such a
+    // number is a misread, not a coordinate.
+    if (!(v <= 1e8)) return std::nullopt;
+    return negative ? -v : v;
+}
+
+std::string unitsName(Units u) {
+    switch (u) {
+        case Units::Inch:
+            return "inch";
+        case Units::Mm:
+            return "mm";
+        default:
+            return "unknown units";
+    }
+}
+
+std::string zerosName(Zeros z) {
+    switch (z) {
+        case Zeros::Leading:
+            return "leading zeros left out";
+        case Zeros::Trailing:
+            return "trailing zeros left out";
+        case Zeros::None:
+            return "all zeros written";
+        default:
+            return "zeros unknown";
+    }
+}
+
+std::string digitsName(Digits d) {
+    return std::to_string(d.integer) + ":" + std::to_string(d.decimals);
+}
+
+std::string formatName(const NumberFormat& f) {
+    if (f.decimal) return unitsName(f.units) + ", decimal numbers";
+    return unitsName(f.units) + ", " + digitsName(f.digits) + ", " + zerosName(f.zeros);
+}
+
+DrillReading readDrillFile(std::string_view text, const ReadOptions& options) {
+    DrillReading r;
+    r.slotMode = options.slotMode;
+    Scan s = scan(text);
+    r.cad = s.cad;
+    r.cadText = s.cadText;
+    r.cadLine = s.cadLine;
+    if (!s.hasHoles) {
+        r.error = "no holes found in the file (no coordinate lines such as X1000Y2000)";
+        return r;
+    }
+
+    // What is known, from the options and the file.
+    NumberFormat known;
+    known.units = s.units;
+    r.unitsFrom = s.unitsFrom;
+    if (options.units) {
+        known.units = *options.units;
+        r.unitsFrom = {Evidence::Override, "--units", 0};
+    }
+    if (options.units)  // the file's own unit lines are what the option corrects
+        s.ops.erase(std::remove_if(s.ops.begin(), s.ops.end(),
+                                   [](const Op& op) { return op.kind == OpKind::SetUnits; }),
+                    s.ops.end());
+    known.zeros = s.zeros;
+    r.zerosFrom = s.zerosFrom;
+    if (options.zeros) {
+        known.zeros = *options.zeros;
+        r.zerosFrom = {Evidence::Override, "--zeros", 0};
+    }
+    known.digits = s.digits;
+    r.digitsFrom = s.digitsFrom;
+    if (options.digits) {
+        known.digits = *options.digits;
+        r.digitsFrom = {Evidence::Override, "--digits", 0};
+    }
+    const bool overridden = options.zeros || options.digits;
+    if (!overridden && (s.decimalDeclared || (s.withPoint > 0 && s.withPoint >= s.withoutPoint))) {
+        known.decimal = true;
+        const Evidence ev = s.decimalDeclared ? s.decimalFrom
+                                              : Evidence{Evidence::NotNeeded,
+                                                         "the numbers carry decimal points", 0};
+        if (r.zerosFrom.kind != Evidence::HeaderLine) r.zerosFrom = ev;
+        if (r.digitsFrom.kind != Evidence::HeaderLine) r.digitsFrom = ev;
+        if (s.withoutPoint > 0)
+            s.warnings.push_back(
+                std::to_string(s.withoutPoint) +
+                " numbers without a decimal point are read as whole " +
+                (known.units == Units::Unknown ? std::string("units") : unitsName(known.units)) +
+                ".");
+    }
+
+    // Every reading still open, in the order of preference among equals.
+    std::vector<Units> unitsList = known.units != Units::Unknown
+                                       ? std::vector<Units>{known.units}
+                                       : std::vector<Units>{Units::Inch, Units::Mm};
+    std::vector<NumberFormat> candidates;
+    std::vector<bool> isDefault;
+    for (Units u : unitsList) {
+        // Numbers all of one length keep every zero: which ones a shorter
+        // number would drop cannot be told, and does not matter.
+        const bool allOneLength = s.integerTexts > 1 && s.shortest == s.longest;
+        std::vector<Zeros> zs =
+            known.decimal || known.zeros != Zeros::Unknown ? std::vector<Zeros>{known.zeros}
+            : allOneLength                                 ? std::vector<Zeros>{Zeros::None}
+                           : std::vector<Zeros>{Zeros::Leading, Zeros::Trailing};
+        std::vector<Digits> ds;
+        if (known.decimal || known.digits.known())
+            ds = {known.digits};
+        else if (u == Units::Inch)
+            ds = {{2, 4}, {2, 5}, {2, 3}, {2, 6}};
+        else
+            ds = {{3, 3}, {4, 4}, {3, 2}, {4, 3}, {3, 4}, {4, 2}};
+        for (Zeros z : zs)
+            for (std::size_t i = 0; i < ds.size(); ++i) {
+                NumberFormat f = known;
+                f.units = u;
+                f.zeros = z;
+                f.digits = ds[i];
+                candidates.push_back(f);
+                isDefault.push_back(i == 0);
+            }
+    }
+
+    std::size_t pick = 0;
+    if (candidates.size() > 1) {
+        r.guessed = true;
+        std::vector<Walk> walks;
+        std::vector<Candidate> weighed;
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            walks.push_back(walk(s, candidates[i], SlotMode::Ends, false));
+            weighed.push_back(weigh(s, candidates[i], walks.back(), isDefault[i]));
+        }
+        for (std::size_t i = 1; i < weighed.size(); ++i)
+            if (weighed[i].penalty < weighed[pick].penalty) pick = i;
+        r.chosen = weighed[pick];
+        for (std::size_t i = 0; i < weighed.size(); ++i) {
+            if (sameHoles(walks[i], walks[pick])) continue;
+            if (!r.runnerUp || weighed[i].penalty < r.runnerUp->penalty) r.runnerUp = weighed[i];
+        }
+        if (r.chosen->penalty > 1.5) {
+            r.error =
+                "cannot tell how the numbers are written: no reading gives a plausible "
+                "board (the closest is " +
+                describe(*r.chosen) + "); give --units, --zeros and --digits";
+            return r;
+        }
+        if (r.runnerUp && r.runnerUp->penalty - r.chosen->penalty < 0.2) {
+            r.error = "cannot tell how the numbers are written: " + describe(*r.chosen) + ", or " +
+                      describe(*r.runnerUp) + "; give --units, --zeros and --digits";
+            return r;
+        }
+        const Evidence guess{Evidence::Guess, "", 0};
+        if (known.units == Units::Unknown) r.unitsFrom = guess;
+        if (!known.decimal && known.zeros == Zeros::Unknown) r.zerosFrom = guess;
+        if (!known.decimal && !known.digits.known()) r.digitsFrom = guess;
+    }
+    r.format = candidates[pick];
+
+    Walk w = walk(s, r.format, options.slotMode, true);
+    r.holes = std::move(w.holes);
+    r.slotList = std::move(w.slotList);
+    r.tools = std::move(w.tools);
+    r.warnings = std::move(s.warnings);
+    r.warnings.insert(r.warnings.end(), w.warnings.begin(), w.warnings.end());
+    if (s.unknownLines > 0)
+        r.warnings.push_back(std::to_string(s.unknownLines) +
+                             (s.unknownLines == 1 ? " line was" : " lines were") +
+                             " not understood and left out, the first at line " +
+                             std::to_string(s.firstUnknownLine) + ": \"" + s.firstUnknown + "\"");
+    for (const Tool& t : r.tools) {
+        if (t.holes + t.slotCount == 0) continue;
+        const std::string what = std::to_string(t.holes) + (t.holes == 1 ? " hole" : " holes") +
+                                 (t.slotCount > 0 ? " and " + std::to_string(t.slotCount) +
+                                                        (t.slotCount == 1 ? " slot" : " slots")
+                                                  : "");
+        const std::string name =
+            t.number == 0 ? "Holes before any tool" : "Tool T" + std::to_string(t.number);
+        if (t.diameter == 0)
+            r.warnings.push_back(name + " has size 0 in the file: its " + what +
+                                 " are written, but check which bit they need.");
+        else if (t.diameter < 0)
+            r.warnings.push_back(name + (t.number == 0 ? " have" : " has") +
+                                 " no size in the file: its " + what +
+                                 " are written, but check which bit they need.");
+    }
+    for (const Slot& sl : r.slotList)
+        if (sl.segments > 1) {
+            r.warnings.push_back(
+                "Line " + std::to_string(sl.line) + ": a routed path of " +
+                std::to_string(sl.segments) + " segments (a cut-out?) cannot be drilled; " +
+                (options.slotMode == SlotMode::Ends ? "only its two ends are." : "it is skipped."));
+            break;
+        }
+    if (w.tooMany) {
+        r.error = "more than " + std::to_string(kMostHoles) +
+                  " holes: this is no drill file for one board";
+        return r;
+    }
+    if (r.holes.empty()) {
+        r.error = r.slotList.empty()
+                      ? "no holes found in the file"
+                      : "the file holds only slots, and they are skipped: nothing to "
+                        "drill";
+        return r;
+    }
+    if (!r.guessed) {
+        // A format the file declares can still be wrong for the holes it holds.
+        Walk check = walk(s, r.format, SlotMode::Ends, false);
+        const Candidate c = weigh(s, r.format, check, true, false);
+        if (c.penalty > 1.5)
+            r.warnings.push_back("The file's numbers read as " + describe(c) +
+                                 ": that does not look like a board. Check --units, --zeros "
+                                 "and --digits.");
+    }
+    return r;
+}
+
+}  // namespace qv::prep

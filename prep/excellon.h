@@ -1,0 +1,122 @@
+#pragma once
+// Reads an Excellon drill file as the CAD programs write it: inch or mm,
+// integer coordinates with leading or trailing zeros left out, any digit
+// format, coordinates that carry over from the line before, tool tables,
+// routed slots. Where the file does not say how its numbers are written, the
+// reading that gives a board-sized plan with drill-sized holes is chosen.
+//
+// Plain C++: text in, holes and the facts about the file out.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv::prep {
+
+enum class Units { Unknown, Inch, Mm };
+
+// Which zeros a number written without a point leaves out. None: every digit
+// is written (read like Leading).
+enum class Zeros { Unknown, Leading, Trailing, None };
+
+enum class SlotMode { Ends, Skip };
+
+struct Digits {
+    int integer = 0;  // digits before the implied point
+    int decimals = 0;
+    bool known() const { return integer > 0 || decimals > 0; }
+    bool operator==(const Digits&) const = default;
+};
+
+struct NumberFormat {
+    Units units = Units::Unknown;
+    Zeros zeros = Zeros::Unknown;
+    Digits digits;
+    // Every number is written with a point (or is a whole number of units):
+    // zeros and digits play no part.
+    bool decimal = false;
+};
+
+// Where one part of the number format came from.
+struct Evidence {
+    enum Kind { None, HeaderLine, Comment, Override, Guess, NotNeeded };
+    Kind kind = None;
+    std::string text;  // the line or comment that said so
+    int line = 0;      // 1-based line number, 0 when not from the file
+};
+
+struct Tool {
+    int number = 0;
+    double diameter = -1;  // mm; negative when the file gives no size
+    std::string sizeText;  // the size as written
+    bool defined = false;  // has an entry in the tool table
+    int holes = 0;         // drill hits with this tool
+    int slotCount = 0;     // routed or G85 slots with this tool
+};
+
+struct Hole {
+    double x = 0;  // mm
+    double y = 0;
+    int tool = 0;
+    int line = 0;  // line of the file that made it
+    bool slotEnd = false;
+};
+
+struct Slot {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // mm
+    int tool = 0;
+    int line = 0;
+    int segments = 1;  // a routed path of several segments is a cut-out rather than a slot
+};
+
+// One reading of the numbers, as weighed when the file is silent.
+struct Candidate {
+    NumberFormat format;
+    double penalty = 0;  // lower is more plausible
+    double width = 0;    // mm, extent of the holes
+    double height = 0;
+    double smallestHole = -1;  // mm, of the tools with a size
+    double largestHole = -1;
+};
+
+struct DrillReading {
+    std::string error;  // not empty: the file gives nothing to drill
+    std::string cad;    // the CAD program as the file names it; empty when it does not
+    std::string cadText;
+    int cadLine = 0;
+    NumberFormat format;
+    Evidence unitsFrom, zerosFrom, digitsFrom;
+    bool guessed = false;
+    std::optional<Candidate> chosen;    // set when something was guessed
+    std::optional<Candidate> runnerUp;  // the best reading that gives other holes
+    std::vector<Tool> tools;            // in the order they appear
+    std::vector<Hole> holes;  // drill hits, and slot ends when slots are drilled at their ends
+    std::vector<Slot> slotList;
+    SlotMode slotMode = SlotMode::Ends;
+    std::vector<std::string> warnings;
+
+    const Tool* tool(int number) const;
+};
+
+struct ReadOptions {
+    std::optional<Units> units;
+    std::optional<Zeros> zeros;
+    std::optional<Digits> digits;
+    SlotMode slotMode = SlotMode::Ends;
+};
+
+DrillReading readDrillFile(std::string_view text, const ReadOptions& options = {});
+
+// The value of one number as written ("-0125", "2.54", "55.") in the file's
+// own unit; nothing when it is no number or too long to be a coordinate.
+std::optional<double> numberValue(std::string_view text, const NumberFormat& format);
+
+// Words for the summary: "inch", "mm"; "leading zeros left out"; "2:4".
+std::string unitsName(Units u);
+std::string zerosName(Zeros z);
+std::string digitsName(Digits d);
+// "inch, 2:4, leading zeros left out" or "mm, decimal numbers".
+std::string formatName(const NumberFormat& f);
+
+}  // namespace qv::prep

@@ -1,0 +1,18 @@
+#pragma once
+// The summary printed for the operator: what the file is, how its numbers
+// were read and why, the board and its tools, what was changed, and what
+// to look at before drilling.
+
+#include <string>
+
+#include "prep/excellon.h"
+#include "prep/plan.h"
+
+namespace qv::prep {
+
+std::string summaryText(const std::string& fileName, const DrillReading& reading, const Plan& plan);
+
+// "from header line 5: INCH,TZ", "guessed", "from the command line (--units)".
+std::string evidenceText(const Evidence& e);
+
+}  // namespace qv::prep

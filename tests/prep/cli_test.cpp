@@ -1,0 +1,253 @@
+// The quorvandel-prep command line: the summary, the files it writes (and
+// that it writes nothing on a failure), the options that move and order the
+// holes, and its errors.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "prep_support.h"
+
+using namespace qv;
+using namespace qv::prep;
+using namespace qv::prep::test;
+
+namespace {
+
+// A KiCad board in mm: three tools, a hole given twice, a routed slot, and
+// every hole at negative Y as KiCad writes them.
+const char* const kKicadBoard =
+    "M48\r\n; DRILL file {KiCad 7.0.1} date 2023\r\n"
+    "; FORMAT={-:-/ absolute / metric / decimal}\r\nFMAT,2\r\nMETRIC\r\nT1C0.800\r\nT2C1.000\r\n"
+    "T3C3.200\r\n%\r\nG90\r\nG05\r\nT1\r\nX110.0Y-60.0\r\nX112.54Y-60.0\r\nX112.54Y-60.0\r\nT2\r\n"
+    "X120.0Y-70.0\r\nG00X125.0Y-70.0\r\nM15\r\nG01X125.0Y-72.5\r\nM16\r\nG05\r\nT3\r\n"
+    "X103.0Y-53.0\r\nT0\r\nM30\r\n";
+
+struct Folder {
+    QTemporaryDir dir;
+    std::string path(const std::string& name) const {
+        return dir.filePath(QString::fromStdString(name)).toStdString();
+    }
+    QStringList files() const {
+        return QDir(dir.path())
+            .entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    }
+};
+
+std::vector<std::pair<double, double>> points(const std::vector<TDrillPoint>& holes) {
+    std::vector<std::pair<double, double>> out;
+    for (const TDrillPoint& p : holes) out.push_back({double(p.X), double(p.Y)});
+    return out;
+}
+
+}  // namespace
+
+TEST(PrepCommandLine, SummaryWithoutWritingAnything) {
+    Folder d;
+    writeText(d.path("board.drl"), kKicadBoard);
+    const PrepRun r = run({d.path("board.drl")});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(
+        r.out,
+        d.path("board.drl") +
+            "\n"
+            "  CAD program  KiCad (line 2: ; DRILL file {KiCad 7.0.1} date 2023)\n"
+            "  Units        mm, from header line 5: METRIC\n"
+            "  Numbers      decimal, from comment line 3: ; FORMAT={-:-/ absolute / metric / "
+            "decimal}\n"
+            "  Board        22.0 x 19.5 mm (holes from X 103.000, Y -72.500 to X 125.000, Y "
+            "-53.000)\n"
+            "  Holes        6 to drill, 3 tools\n"
+            "    T1    0.80 mm   3 holes\n"
+            "    T2    1.00 mm   1 hole, 1 slot\n"
+            "    T3    3.20 mm   1 hole\n"
+            "  Slots        1, drilled only at their two ends (--slots skip leaves them out)\n"
+            "Warnings:\n"
+            "  ! 1 duplicate hole (same place, same tool) dropped: each place is drilled "
+            "once.\n"
+            "  ! 6 holes lie outside the machine's travel of 160 x 100 mm from the origin "
+            "(negative X or Y); --origin lower-left puts the origin at the lower-left hole.\n"
+            "Nothing written: -o FILE writes the holes for the controller.\n");
+    EXPECT_EQ(d.files(), QStringList{"board.drl"});
+}
+
+TEST(PrepCommandLine, WritesTheControllersFile) {
+    Folder d;
+    writeText(d.path("board.drl"), kKicadBoard);
+    const PrepRun r = run({d.path("board.drl"), "-o", d.path("board-mm.drl")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(r.out.rfind("Wrote")),
+              "Wrote " + d.path("board-mm.drl") + ": 6 holes\n");
+    EXPECT_EQ(readText(d.path("board-mm.drl")),
+              "M48\r\n"
+              "; Holes for the Quorvandel drill controller, written by quorvandel-prep 0.1\r\n"
+              "; Source: board.drl (KiCad)\r\n"
+              "; Format found: mm, decimal numbers\r\n"
+              "; Tools: T1 0.800 mm (2 holes), T2 1.000 mm (3 holes), T3 3.200 mm (1 hole)\r\n"
+              "METRIC\r\nT1C0.800\r\nT2C1.000\r\nT3C3.200\r\n%\r\nG90\r\nG05\r\n"
+              "T1\r\nX110.000Y-60.000\r\nX112.540Y-60.000\r\n"
+              "T2\r\nX120.000Y-70.000\r\nX125.000Y-70.000\r\nX125.000Y-72.500\r\n"
+              "T3\r\nX103.000Y-53.000\r\nT0\r\nM30\r\n");
+    EXPECT_EQ(points(controllerHoles(d.path("board-mm.drl"))),
+              (std::vector<std::pair<double, double>>{
+                  {110, -60}, {112.54, -60}, {120, -70}, {125, -70}, {125, -72.5}, {103, -53}}));
+    EXPECT_EQ(d.files(), (QStringList{"board-mm.drl", "board.drl"}));
+}
+
+TEST(PrepCommandLine, MirrorOriginAndShortestOrderPerTool) {
+    Folder d;
+    writeText(d.path("board.drl"), kKicadBoard);
+    const PrepRun r = run({d.path("board.drl"), "--per-tool", "--mirror", "x", "--origin",
+                           "lower-left", "--order", "shortest"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Done:\n"
+                         "  Mirrored left to right (X) within the holes' extent, X 103.000 to "
+                         "125.000 mm, for drilling from the bottom side.\n"
+                         "  Origin moved to the lower-left corner of the holes (X 103.000, Y "
+                         "-72.500 in the file): every hole shifted by X -103.000, Y 72.500 mm.\n"
+                         "  Holes ordered for a short travel in each file: 64.6 mm in the file's "
+                         "order, 57.1 mm now.\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("outside the machine's travel"), std::string::npos);
+    EXPECT_EQ(d.files(), (QStringList{"board-T1-0.80mm.drl", "board-T2-1.00mm.drl",
+                                      "board-T3-3.20mm.drl", "board.drl"}));
+    // Mirrored: X' = 103 + 125 - X; moved: X'' = X' - 103, Y'' = Y + 72.5.
+    EXPECT_EQ(points(controllerHoles(d.path("board-T1-0.80mm.drl"))),
+              (std::vector<std::pair<double, double>>{{12.46, 12.5}, {15, 12.5}}));
+    // From the origin: the slot's lower end (now at the origin) first, then
+    // its upper end, then the hole; the file had the hole first.
+    EXPECT_EQ(points(controllerHoles(d.path("board-T2-1.00mm.drl"))),
+              (std::vector<std::pair<double, double>>{{0, 0}, {0, 2.5}, {5, 2.5}}));
+    EXPECT_EQ(points(controllerHoles(d.path("board-T3-3.20mm.drl"))),
+              (std::vector<std::pair<double, double>>{{22, 19.5}}));
+}
+
+TEST(PrepCommandLine, PerToolNamesFollowTheOutputName) {
+    Folder d;
+    writeText(d.path("board.drl"), kKicadBoard);
+    QDir(QString::fromStdString(d.path(""))).mkdir("jobs");
+    const PrepRun r =
+        run({d.path("board.drl"), "--per-tool", "--slots=skip", "-o", d.path("jobs/uno.drl")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(r.out.find("Wrote")),
+              "Wrote " + d.path("jobs/uno-T1-0.80mm.drl") + ": 2 holes\n" + "Wrote " +
+                  d.path("jobs/uno-T2-1.00mm.drl") + ": 1 hole\n" + "Wrote " +
+                  d.path("jobs/uno-T3-3.20mm.drl") + ": 1 hole\n");
+    EXPECT_NE(r.out.find("  Slots        1, skipped (--slots skip)\n"), std::string::npos);
+}
+
+TEST(PrepCommandLine, ErrorsSayOneLineAndWriteNothing) {
+    Folder d;
+    writeText(d.path("board.drl"), kKicadBoard);
+    writeText(d.path("empty.drl"), "M48\r\nMETRIC\r\nT1C0.8\r\n%\r\nM30\r\n");
+    writeText(d.path("vague.drl"), "X1000Y1000\nX2000Y1000\nX3000Y1500\n");
+    QDir(QString::fromStdString(d.path(""))).mkdir("taken.drl");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const std::string me = "quorvandel-prep: ";
+    const Case cases[] = {
+        {{d.path("none.drl"), "-o", d.path("out.drl")},
+         1,
+         me + "cannot read " + d.path("none.drl") + ": No such file or directory\n"},
+        {{d.path("empty.drl"), "-o", d.path("out.drl")},
+         1,
+         me + d.path("empty.drl") +
+             ": no holes found in the file (no coordinate lines such as X1000Y2000)\n"},
+        {{d.path("vague.drl"), "-o", d.path("out.drl")},
+         1,
+         me + d.path("vague.drl") +
+             ": cannot tell how the numbers are written: inch, 2:3, all zeros written: board "
+             "50.8 x 12.7 mm, or mm, 3:2, all zeros written: board 20.0 x 5.0 mm; give --units, "
+             "--zeros and --digits\n"},
+        {{d.path("board.drl"), "-o", d.path("missing/out.drl")},
+         1,
+         me + "cannot write " + d.path("missing/out.drl") +
+             ": No such file or directory (nothing written)\n"},
+        {{d.path("board.drl"), "-o", d.path("taken.drl")},
+         1,
+         me + "cannot write " + d.path("taken.drl") + ": Is a directory (nothing written)\n"},
+        {{d.path("board.drl"), "-o", d.path("board.drl")},
+         1,
+         me + "will not overwrite the drill file it reads: " + d.path("board.drl") + "\n"},
+        {{d.path("board.drl"), "--mirror", "z"},
+         2,
+         me + "unknown value \"z\" for --mirror (see --help)\n"},
+        {{d.path("board.drl"), "--digits", "24"},
+         2,
+         me + "unknown value \"24\" for --digits (see --help)\n"},
+        {{d.path("board.drl"), "--travel", "160"},
+         2,
+         me + "unknown value \"160\" for --travel (see --help)\n"},
+        {{d.path("board.drl"), "-o"}, 2, me + "-o needs a value (see --help)\n"},
+        {{d.path("board.drl"), "--fast"}, 2, me + "unknown option --fast (see --help)\n"},
+        {{}, 2, me + "no drill file given (see --help)\n"},
+        {{"a.drl", "b.drl"},
+         2,
+         me + "only one drill file at a time (got \"a.drl\" and \"b.drl\") (see --help)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err);
+        const PrepRun r = run(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1);
+        EXPECT_EQ(d.files(), (QStringList{"board.drl", "empty.drl", "taken.drl", "vague.drl"}));
+    }
+    EXPECT_EQ(readText(d.path("board.drl")), kKicadBoard);
+}
+
+TEST(PrepCommandLine, ARunReplacesAnOlderOutputWhole) {
+    Folder d;
+    writeText(d.path("board.drl"), kKicadBoard);
+    writeText(d.path("out.drl"), std::string(100000, 'X'));
+    ASSERT_EQ(run({d.path("board.drl"), "-o", d.path("out.drl")}).status, 0);
+    EXPECT_EQ(controllerHoles(d.path("out.drl")).size(), 6u);
+    EXPECT_EQ(d.files(), (QStringList{"board.drl", "out.drl"}));
+}
+
+TEST(PrepCommandLine, OverridesDecideAVagueFile) {
+    Folder d;
+    writeText(d.path("vague.drl"), "X1000Y1000\nX2000Y1000\nX3000Y1500\n");
+    const PrepRun r = run({d.path("vague.drl"), "--units=inch", "--zeros", "leading", "--digits",
+                           "2:4", "-o", d.path("out.drl")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("  Units        inch, as given (--units)\n"
+                         "  Zeros        leading zeros left out, as given (--zeros)\n"
+                         "  Digits       2:4, as given (--digits)\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(points(controllerHoles(d.path("out.drl"))),
+              (std::vector<std::pair<double, double>>{{2.54, 2.54}, {5.08, 2.54}, {7.62, 3.81}}));
+}
+
+TEST(PrepCommandLine, HelpAndVersion) {
+    const PrepRun help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, usageText());
+    EXPECT_EQ(help.out.rfind("Usage: quorvandel-prep DRILLFILE [options]\n", 0), 0u);
+    const PrepRun version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "quorvandel-prep 0.1\n");
+}
+
+TEST(PrepCommandLine, TheProgramItself) {
+    QTemporaryDir dir;
+    QProcess p;
+    p.start(PREP_PATH, {dir.filePath("none.drl")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_EQ(p.readAllStandardError().toStdString(), "quorvandel-prep: cannot read " +
+                                                          dir.filePath("none.drl").toStdString() +
+                                                          ": No such file or directory\n");
+    EXPECT_EQ(p.readAllStandardOutput(), QByteArray());
+    p.start(PREP_PATH, {"--version"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(p.readAllStandardOutput(), QByteArray("quorvandel-prep 0.1\n"));
+}
