@@ -67,7 +67,6 @@ class SimSerial : public SerialPort {
         line.advance(ms);
         collect();
     }
-    }
     QString portNames() override { return ports; }
 
     // Every line the controller received, status queries left out.
