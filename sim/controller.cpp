@@ -673,7 +673,7 @@ void Controller::advance(double ms) {
         double step = remaining;
         bool blockEnds = false;
         bool resetEnds = false;
-        const bool running = !resetting_ && !queue_.empty() && !held_;
+        const bool running = !resetting_ && !queue_.empty() && !held_ && !stalled_;
         if (resetting_) {
             const double left = std::max(0.0, resetDoneAtMs_ - now_);
             if (left <= step) {
@@ -713,9 +713,29 @@ double Controller::msUntilNextEvent() const {
     if (!out_.empty()) next = std::max(0.0, out_.front().dueMs - now_);
     if (resetting_)
         next = std::min(next, std::max(0.0, resetDoneAtMs_ - now_));
-    else if (!queue_.empty() && !held_)
+    else if (!queue_.empty() && !held_ && !stalled_)
         next = std::min(next, std::max(0.0, queue_.front().durationMs - blockElapsedMs_));
     return next;
+}
+
+// --- faults on demand (tests) ---------------------------------------------
+
+void Controller::raiseAlarm(int code) {
+    // The steppers stop at once where they are; queued motion is gone.
+    const Position here = interpolated();
+    restPos_ = here;
+    plannerPos_ = here;
+    queue_.clear();
+    blockElapsedMs_ = 0;
+    held_ = false;
+    locked_ = true;
+    emit(opt_.version == Version::V11 ? "ALARM:" + std::to_string(code) + "\r\n"
+                                      : std::string("ALARM: Hard limit\r\n"));
+    processLines();  // lines waiting for the planner now meet the lock
+}
+
+void Controller::setStalled(bool stalled) {
+    stalled_ = stalled;
 }
 
 // --- introspection --------------------------------------------------------

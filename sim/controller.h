@@ -72,6 +72,16 @@ class Controller {
     std::size_t queuedBlocks() const { return queue_.size(); }
     std::size_t waitingLines() const { return lines_.size(); }
 
+    // ---- Faults on demand (tests) ------------------------------------------
+    // An alarm as a hard limit raises it: motion stops where it is and is
+    // dropped, "ALARM:<code>" goes out ("ALARM: Hard limit" on 0.9), the state
+    // reads Alarm, and every later G-code line is answered "error:9" until "$X".
+    void raiseAlarm(int code = 1);
+    // A controller that stops carrying out lines: lines are still answered
+    // "ok" while the planner has room and "?" is still answered, but the block
+    // under way never finishes (the state stays Run). false resumes.
+    void setStalled(bool stalled);
+
   private:
     struct Block {
         bool dwell = false;
@@ -146,6 +156,8 @@ class Controller {
     bool wcoPending_ = true;
     bool resetting_ = false;
     double resetDoneAtMs_ = 0;
+
+    bool stalled_ = false;  // faults on demand: see setStalled
 };
 
 }  // namespace grblsim
