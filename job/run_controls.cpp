@@ -26,6 +26,7 @@ void TForm1::btRunJobClick() {
     }
     if (!CNCConnected || DrillFileName.isEmpty()) return;
     jobActive_ = true;
+    jobStopReason_.clear();
     CNC_MachineInit();
     JobPaused = false;
     JobStopped = false;
@@ -33,6 +34,19 @@ void TForm1::btRunJobClick() {
     CNC_RunJob();
     JobRunning = false;
     jobActive_ = false;
+    // The job's last texts (a prompt shown while it unwound) must not hide
+    // why the machine stopped it; nor may the RUN panel still look busy.
+    if (!jobStopReason_.isEmpty()) {
+        ShowStatus2(clRed, clYellow, jobStopReason_);
+        pnRUN->setColor(clGreen);
+    }
+}
+
+void TForm1::StopJobBecause(const QString& reason) {
+    JobRunning = false;
+    JobStopped = true;
+    jobStopReason_ = reason;
+    ShowStatus2(clRed, clYellow, reason);
 }
 
 void TForm1::btPAUSEClick() {
@@ -65,7 +79,9 @@ void TForm1::btSTOPClick() {
         // No job, but the machine may still be moving a long jog step or
         // turning the spindle: the emergency button stops it all the same,
         // and leaves the job's state alone.
-        if (!CNCConnected || Connecting || stopping_) return;
+        // Not while a job starts (RUN's own reset) or a stopped job unwinds:
+        // a second reset and re-initialisation would nest inside the first.
+        if (!CNCConnected || Connecting || stopping_ || jobActive_) return;
         WriteCOMport(QByteArray(1, kSoftReset));
         stopping_ = true;
         CNC_MachineInit();

@@ -18,7 +18,8 @@ bool TForm1::CNC_MachineInit() {
         WriteCOMport(QByteArray(1, kSoftReset));
         Delay(100);
         answer = ReadCOMport();
-        if (answer.contains(QLatin1String("Grbl"))) break;
+        // A port the watch closed meanwhile will never bring the banner.
+        if (answer.contains(QLatin1String("Grbl")) || LinkGone()) break;
         Delay(400);
     }
     if (!answer.contains(QLatin1String("Grbl"))) return false;
@@ -63,9 +64,13 @@ void TForm1::CNC_Connect() {
             const QList<QListWidgetItem*> same =
                 liCOMPORT->findItems(LazSerial1.device(), Qt::MatchExactly);
             if (!same.isEmpty()) liCOMPORT->setCurrentItem(same.first());
+            // Without the banner the connect ends as a silent controller,
+            // also when the port watch closed the port during the exchange.
+            // A port lost after the banner keeps the watch's "lost" row, and
+            // the jog panel stays off (CNC_JogEnable needs a connection).
             if (CNC_MachineInit()) {
                 CNC_JogEnable();
-            } else if (CNCConnected) {
+            } else {
                 CNCConnected = false;
                 LazSerial1.close();
                 btCONNECT->setText(QStringLiteral("CONNECT"));
@@ -73,8 +78,6 @@ void TForm1::CNC_Connect() {
                 showLamp(clOrange);
                 CNC_JogDisable();
             }
-            // else: the port watch found the port gone during the reset
-            // exchange and has already said so.
         }
         Connecting = false;
     }

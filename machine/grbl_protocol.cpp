@@ -1,5 +1,7 @@
 #include "machine/grbl_protocol.h"
 
+#include <QStringList>
+
 #include "core/text.h"
 
 namespace qv {
@@ -29,6 +31,39 @@ StatusPosition parseStatusPosition(const QString& answer) {
     pos.x = parseDecimal(xText, false);
     pos.y = parseDecimal(yText, false);
     return pos;
+}
+
+std::optional<QString> alarmIn(const QString& answer) {
+    // Line by line: a report may follow an alarm line in the same read.
+    const QStringList lines =
+        QString(answer).replace(QLatin1Char('\r'), QLatin1Char('\n')).split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        if (line.startsWith(QLatin1String("ALARM:"))) return line.mid(6).trimmed();
+        if (line.startsWith(QLatin1String("<Alarm"))) {
+            const QChar after = line.size() > 6 ? line.at(6) : QChar();
+            if (after == QLatin1Char('|') || after == QLatin1Char(',') ||
+                after == QLatin1Char('>') || after == QLatin1Char(':'))
+                return QStringLiteral("Alarm");
+        }
+    }
+    return std::nullopt;
+}
+
+EarlierAnswer takeEarlierAnswer(QString& text) {
+    qsizetype start = 0;
+    while (start < text.size()) {
+        const qsizetype lf = text.indexOf(QLatin1Char('\n'), start);
+        const qsizetype end = lf < 0 ? text.size() : lf + 1;
+        const QString line = text.mid(start, end - start).trimmed();
+        if (line.contains(QLatin1String("Grbl"))) return {EarlierAnswer::Reset, QString()};
+        if (line == QLatin1String("ok") || line.startsWith(QLatin1String("error:"))) {
+            EarlierAnswer found{EarlierAnswer::Answer, text.mid(start, end - start)};
+            text.remove(start, end - start);
+            return found;
+        }
+        start = end;
+    }
+    return {};
 }
 
 QString moveCommand(const QString& xySpeed, Real x, Real y) {

@@ -13,7 +13,9 @@ constexpr int kIdlePolls = 300;     // of 100 ms each: at least 30 s
 
 // Status queries, each followed by a wait of `waitMs`, until an answer holds
 // "Idle", `limit` polls were made or STOP came (the first poll is always
-// made). Returns the number of polls; `answer` is the last answer.
+// made). A controller in alarm never becomes idle, and a closed port never
+// answers: either ends the polls too. Returns the number of polls; `answer`
+// is the last answer.
 int TForm1::PollStatus(int waitMs, int limit, QString& answer) {
     int counter = 0;
     do {
@@ -21,7 +23,8 @@ int TForm1::PollStatus(int waitMs, int limit, QString& answer) {
         Delay(waitMs);
         answer = ReadCOMport();
         ++counter;
-    } while (!answer.contains(QLatin1String("Idle")) && counter < limit && !JobStopped);
+    } while (!answer.contains(QLatin1String("Idle")) && counter < limit && !JobStopped &&
+             !LinkGone() && !alarmIn(answer));
     return counter;
 }
 
@@ -35,16 +38,28 @@ void TForm1::GetMachinePos() {
 }
 
 bool TForm1::CNC_WaitFinished() {
+    lastWait_ = WaitEnd::Stopped;
     if (JobStopped) return true;
     pnRUN->setColor(clYellow);
     QString answer;
     const int counter = PollStatus(100, kIdlePolls, answer);
     pnRUN->setColor(JobRunning ? clLime : clGreen);
+    if (LinkGone())
+        lastWait_ = WaitEnd::LinkGone;
+    else if (alarmIn(answer))
+        lastWait_ = WaitEnd::Alarm;
+    else if (counter >= kIdlePolls)
+        lastWait_ = WaitEnd::TimedOut;
+    else if (answer.contains(QLatin1String("Idle")))
+        lastWait_ = WaitEnd::Idle;
+    // Ended by an alarm or a lost port, the machine was not seen to finish.
+    if (lastWait_ == WaitEnd::Alarm || lastWait_ == WaitEnd::LinkGone) return false;
     return counter < kIdlePolls;
 }
 
 bool TForm1::CNC_MoveTo(Real x, Real y) {
     const int resets = machineResets_;
+    const int alarms = machineAlarms_;
     const QString line = moveCommand(XYspeed, x, y);
     // A continuous jog's moves are judged by their own answers, however late:
     // an "ok" credited to the next move would leave PosX/PosY behind the machine.
@@ -52,6 +67,9 @@ bool TForm1::CNC_MoveTo(Real x, Real y) {
     // A continuous jog streams its moves without waiting for the machine.
     if (!JogContinuous) CNC_WaitFinished();
     ProcessEvents();
+    // An alarm (a limit switch) or a lost port meanwhile: the machine stopped
+    // short of the target, where nobody knows.
+    if (machineAlarms_ != alarms || LinkGone()) return false;
     // A STOP meanwhile reset the controller: the move ended wherever the
     // machine stood, and the re-initialisation has taken that position.
     // Claiming the target would make the next jog step jump by the rest of

@@ -718,7 +718,7 @@ void Controller::advance(double ms) {
         double step = remaining;
         bool blockEnds = false;
         bool resetEnds = false;
-        const bool running = !resetting_ && !queue_.empty() && !held_;
+        const bool running = !resetting_ && !queue_.empty() && !held_ && !stalled_;
         if (resetting_) {
             const double left = std::max(0.0, resetDoneAtMs_ - now_);
             if (left <= step) {
@@ -761,9 +761,29 @@ double Controller::msUntilNextEvent() const {
 
 double Controller::msUntilMachineEvent() const {
     if (resetting_) return std::max(0.0, resetDoneAtMs_ - now_);
-    if (!queue_.empty() && !held_)
+    if (!queue_.empty() && !held_ && !stalled_)
         return std::max(0.0, queue_.front().durationMs - blockElapsedMs_);
     return std::numeric_limits<double>::infinity();
+}
+
+// --- faults on demand (tests) ---------------------------------------------
+
+void Controller::raiseAlarm(int code) {
+    // The steppers stop at once where they are; queued motion is gone.
+    const Position here = interpolated();
+    restPos_ = here;
+    plannerPos_ = here;
+    queue_.clear();
+    blockElapsedMs_ = 0;
+    held_ = false;
+    locked_ = true;
+    emit(opt_.version == Version::V11 ? "ALARM:" + std::to_string(code) + "\r\n"
+                                      : std::string("ALARM: Hard limit\r\n"));
+    processLines();  // lines waiting for the planner now meet the lock
+}
+
+void Controller::setStalled(bool stalled) {
+    stalled_ = stalled;
 }
 
 // --- introspection --------------------------------------------------------

@@ -86,6 +86,16 @@ class Controller {
     // or the reset routine ends); infinity when nothing is under way.
     double msUntilMachineEvent() const;
 
+    // ---- Faults on demand (tests) ------------------------------------------
+    // An alarm as a hard limit raises it: motion stops where it is and is
+    // dropped, "ALARM:<code>" goes out ("ALARM: Hard limit" on 0.9), the state
+    // reads Alarm, and every later G-code line is answered "error:9" until "$X".
+    void raiseAlarm(int code = 1);
+    // A controller that stops carrying out lines: lines are still answered
+    // "ok" while the planner has room and "?" is still answered, but the block
+    // under way never finishes (the state stays Run). false resumes.
+    void setStalled(bool stalled);
+
   private:
     struct Block {
         bool dwell = false;
@@ -165,6 +175,8 @@ class Controller {
     bool wcoPending_ = true;
     bool resetting_ = false;
     double resetDoneAtMs_ = 0;
+
+    bool stalled_ = false;  // faults on demand: see setStalled
 };
 
 }  // namespace grblsim

@@ -77,10 +77,13 @@ void TForm1::ProcessEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+// Usable only while connected: after a port lost during a job or right
+// after the banner, white arrows would look ready and do nothing.
 void TForm1::CNC_JogEnable() {
+    const TColor fill = LinkGone() ? clForm : clWhite;
     for (TShape* s :
          {btJOG_ZUP, btJOG_ZDN, btJOG_YUP, btJOG_YDN, btJOG_XUP, btJOG_XDN, btJOGDrillMotor})
-        s->setBrushColor(clWhite);
+        s->setBrushColor(fill);
     ProcessEvents();
 }
 

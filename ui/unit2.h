@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <vector>
 
 #include "core/state.h"
 #include "core/types.h"
@@ -123,6 +124,8 @@ class TForm1 : public QWidget, public State {
     bool CNC_SendCommand(const QString& command);
     // A real-time byte ("?", 0x18) straight to the port: no CR, no wait, no log.
     void WriteCOMport(const QByteArray& bytes);
+    // An alarm of the controller in the middle of a job stops the job.
+    void CNC_NoteAlarm(const QString& answer);
 
     // ---- The stream of a continuous jog (machine/command_stream.cpp) -------
     // Like CNC_SendCommand, but the line is judged by its own "ok" or
@@ -157,6 +160,10 @@ class TForm1 : public QWidget, public State {
     // STOP's sequence runs: a stopped job unwinds after JobRunning is already
     // false, and nothing may release, load, connect or exit under it.
     bool JobBusy() const { return JobRunning || jobActive_ || stopping_; }
+    // The machine can no longer carry out the job (an alarm, a drill it
+    // would not lift): the job stops as a lost port stops it, and the lower
+    // panel says why in red, also once the job has unwound.
+    void StopJobBecause(const QString& reason);
 
     // ---- Status panels, log and waiting (ui/status.cpp) --------------------
     void ShowStatus1(TColor background, TColor textColor, const QString& text);
@@ -248,6 +255,25 @@ class TForm1 : public QWidget, public State {
     bool spindleSwitching_ = false;
     // What the controller sent during a continuous jog's stream, line by line.
     GrblLineReader streamLines_;
+
+    int machineAlarms_ = 0;   // counts the answers that reported an alarm
+    QString lastAnswer_;      // the answer to the last CNC_SendCommand, as read
+    QString jobStopReason_;   // why the machine stopped the running job, if it did
+
+    // How the last CNC_WaitFinished ended: only Idle means the machine was
+    // seen standing where it was sent.
+    enum class WaitEnd { Idle, Stopped, Alarm, LinkGone, TimedOut };
+    WaitEnd lastWait_ = WaitEnd::Idle;
+    bool LinkGone() const;
+
+    // Command lines in their 100 ms wait for an answer, oldest first. A
+    // command sent by a handler nested in that wait reads before the older
+    // one does, and must leave it its answer.
+    struct PendingAnswer {
+        QString text;
+        bool answered = false;
+    };
+    std::vector<PendingAnswer*> pendingAnswers_;
 };
 
 }  // namespace qv

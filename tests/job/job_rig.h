@@ -20,7 +20,9 @@ struct JobRig : SimRig {
     // While this holds, the operator does not confirm yet.
     std::function<bool(TForm1&)> holdConfirm = [](TForm1&) { return false; };
 
-    explicit JobRig(const QByteArray& drillFile = kThreeHoles) {
+    // `options` set up the simulated controller, faults included.
+    explicit JobRig(const QByteArray& drillFile = kThreeHoles, grblsim::Options options = {}) {
+        serial.sim = grblsim::Controller(options);
         clock.onSleep = [this](int ms) {
             serial.advance(ms);
             act();

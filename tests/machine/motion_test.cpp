@@ -129,7 +129,7 @@ TEST(Motion, RejectedMoveKeepsThePositionAndDoesNotWait) {
 
 TEST(Motion, AcceptedMoveSetsThePositionEvenWhenTheWaitRunsOut) {
     Polled rig;
-    rig.reportAt = [](int) { return QByteArray("<Alarm|MPos:0,0,0>"); };
+    rig.reportAt = [](int) { return QByteArray("<Run|MPos:0,0,0>"); };
     EXPECT_TRUE(rig.f().CNC_MoveTo(0, 0.5L));
     EXPECT_EQ(rig.queries(), 300);
     EXPECT_EQ(rig.f().PosY, 0.5L);

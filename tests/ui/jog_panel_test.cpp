@@ -305,7 +305,9 @@ TEST(JogPanel, ArrowsRefusePressesWithoutAConnection) {
     SimRig rig;
     TForm1& f = rig.f();
     f.rbJOG0010->click();
-    f.CNC_JogEnable();
+    // White arrows without a connection (CNC_JogEnable would not make them so).
+    for (TShape* s : {f.btJOG_ZUP, f.btJOG_ZDN, f.btJOG_YUP, f.btJOG_YDN, f.btJOG_XUP, f.btJOG_XDN})
+        s->setBrushColor(clWhite);
     for (TShape* s : {f.btJOG_ZUP, f.btJOG_ZDN, f.btJOG_YUP, f.btJOG_YDN, f.btJOG_XUP, f.btJOG_XDN})
         for (Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton}) {
             QTest::mousePress(s, b);

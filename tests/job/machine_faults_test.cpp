@@ -1,0 +1,367 @@
+// A machine that does not do what it was told: refused lines, an alarm, a
+// controller that stops carrying out lines, a port that goes away. Nothing
+// may be shown as done that the machine did not confirm, and the drill goes
+// down only where it was moved to.
+#include <gtest/gtest.h>
+
+#include "job_rig.h"
+#include "ui/board_geometry.h"
+#include "ui/marker_check.h"
+
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+const QStringList kInit{"[RESET]", "$X", "G21F200M5"};
+const QStringList kStart{"[RESET]", "$X", "G21F200M5", "G91F200G1Z+2.00", "G92X0Y0Z0", "M3S750"};
+const QStringList kStopped{"[RESET]", "[RESET]", "$X", "G21F200M5"};
+const QStringList kReturn{"G91F200G1Z+8.00", "G53F400G0Y0.000", "G53F400G0X0.000", "G92X0Y0"};
+const char* const kMove1 = "G90F400G0X10.160Y5.080";
+const char* const kMove2 = "G90F400G0X20.000Y5.000";
+const char* const kMove3 = "G90F400G0X30.000Y15.000";
+const char* const kPlunge = "S1000F100G91G1Z-5.00";
+const char* const kRetract = "G91F200G1Z+5.00";
+
+QStringList hole(const char* move) {
+    return {move, kPlunge, kRetract, "S750"};
+}
+
+bool drilled(const TForm1& f, int i) {
+    return f.DrillFlags[i] & dfDrilled;
+}
+
+// The lines the simulated controller counts before hole 2 of kThreeHoles:
+// 2 at the connect, then RUN's $X and G21F200M5, the lift, the work zero,
+// the spindle and the 4 lines of hole 1. Its move is line 12.
+constexpr int kMoveOfHole2 = 12;
+
+grblsim::Options refusing(int line) {
+    grblsim::Options o;
+    o.errorOnLine = line;
+    return o;
+}
+
+// The log from the line naming hole `i` up to the next hole's line.
+QStringList logOfHole(const QStringList& log, int i, int count) {
+    const qsizetype from = log.indexOf(QString("Drill Nr.: %1 from %2").arg(i).arg(count));
+    if (from < 0) return {};
+    qsizetype to = from + 1;
+    while (to < log.size() && !log[to].startsWith(QString("Drill Nr.: %1 from").arg(i + 1)) &&
+           !log[to].startsWith("M5"))
+        ++to;
+    return log.mid(from, to - from);
+}
+
+}  // namespace
+
+// A line the controller refuses keeps its hole undrilled; the job goes on.
+TEST(MachineFaults, RefusedLineLeavesItsHoleUndrilled) {
+    struct Case {
+        const char* name;
+        int refusedLine;
+        QStringList hole2;   // what the controller received for hole 2
+        QStringList logOf2;  // the log of hole 2
+    };
+    const Case cases[] = {
+        {"refused move: no plunge where the drill stands (over hole 1)",
+         kMoveOfHole2,
+         {kMove2, "S750"},
+         {"Drill Nr.: 2 from 3", QString(kMove2) + " error:20",
+          "Drill Nr.: 2 not confirmed by the machine", "S750 ok"}},
+        {"refused plunge: no retract of a drill that never went down",
+         kMoveOfHole2 + 1,
+         {kMove2, kPlunge, "S750"},
+         {"Drill Nr.: 2 from 3", QString(kMove2) + " ok", QString(kPlunge) + " error:20",
+          "Drill Nr.: 2 not confirmed by the machine", "S750 ok"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JobRig rig(kThreeHoles, refusing(c.refusedLine));
+        TForm1& f = rig.f();
+        f.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+        const qsizetype logStart = f.LogLines().size();
+        rig.run();
+        EXPECT_EQ(rig.lines(),
+                  (kStart + hole(kMove1) + c.hole2 + hole(kMove3) + QStringList{"M5"} + kReturn));
+        const QStringList log = rig.logSince(logStart);
+        EXPECT_EQ(logOfHole(log, 2, 3), c.logOf2);
+        EXPECT_EQ(log.filter("not confirmed").size(), 1);
+        EXPECT_TRUE(drilled(f, 1));
+        EXPECT_FALSE(drilled(f, 2));
+        EXPECT_TRUE(drilled(f, 3));
+        EXPECT_EQ(f.NextDrill, 4);
+        EXPECT_EQ(f.pnSTATUS1->caption(), "Job finished!");
+        // Hole 2 is drawn as one still to drill, without the red mark of the
+        // hole in progress; its neighbours as drilled.
+        const QImage& board = f.Platine->image();
+        for (int i = 1; i <= 3; ++i) {
+            SCOPED_TRACE(i);
+            const QPoint p =
+                *boardToPixel(f.DrillPoints[i].X, f.DrillPoints[i].Y, f.GraphScale, board.height());
+            if (i == 2)
+                expectMarker(board, p.x(), p.y(), kCrossPicture, clYellow, clOlive);
+            else
+                expectMarker(board, p.x(), p.y(), kCrossBoxPicture, clLime, clOlive);
+        }
+    }
+}
+
+// A drill the controller would not lift stands in the board: moving on to
+// the next hole would drag it through. The job stops, without a reset (the
+// operator lifts the drill by hand).
+TEST(MachineFaults, RefusedRetractStopsTheJob) {
+    JobRig rig(kThreeHoles, refusing(kMoveOfHole2 + 2));
+    TForm1& f = rig.f();
+    const qsizetype logStart = f.LogLines().size();
+    rig.run();
+    EXPECT_EQ(rig.lines(), (kStart + hole(kMove1) + QStringList{kMove2, kPlunge, kRetract} +
+                            QStringList{"M5", "G92X0Y0"}));
+    EXPECT_EQ(logOfHole(rig.logSince(logStart), 2, 3),
+              (QStringList{"Drill Nr.: 2 from 3", QString(kMove2) + " ok", QString(kPlunge) + " ok",
+                           QString(kRetract) + " error:20",
+                           "Drill Nr.: 2 not confirmed by the machine"}));
+    EXPECT_EQ(f.pnSTATUS2->caption(), "RETRACT NOT CONFIRMED AT 2/3 - JOB STOPPED");
+    EXPECT_EQ(f.pnSTATUS2->color(), clRed);
+    EXPECT_EQ(f.pnSTATUS2->fontColor(), clYellow);
+    EXPECT_TRUE(drilled(f, 1));
+    EXPECT_FALSE(drilled(f, 2));
+    EXPECT_FALSE(drilled(f, 3));
+    EXPECT_TRUE(f.JobStopped);
+    EXPECT_FALSE(f.JobRunning);
+    EXPECT_EQ(f.pnRUN->color(), clGreen);
+}
+
+// A controller that takes no line at all: every line is answered
+// "error:20", "?" with an idle report.
+TEST(MachineFaults, EveryLineRefusedDrillsNothingAndSaysSo) {
+    Rig rig;
+    TForm1& f = rig.f();
+    rig.serial.ports = "ttyUSB0";
+    rig.serial.onWrite = [&](const QByteArray& b) {
+        if (b == "\x18")
+            rig.serial.feed("\r\nGrbl 1.1h ['$' for help]\r\n");
+        else if (b == "?")
+            rig.serial.feed("<Idle|MPos:0.000,0.000,0.000|FS:0,0>\r\n");
+        else
+            rig.serial.feed("error:20\r\n");
+    };
+    // The operator confirms every prompt as it shows.
+    rig.clock.onSleep = [&](int) {
+        if (f.pnSTATUS2->frameColor() == clYellow &&
+            f.pnSTATUS2->caption().startsWith("Click HERE"))
+            f.pnSTATUS2Click();
+    };
+    f.COMport = "ttyUSB0";
+    f.CNC_Connect();
+    writeFile(rig.path("board.drl"), kThreeHoles);
+    f.LoadFile(rig.path("board.drl"));
+    f.cbAutoCorrect->setChecked(false);
+    rig.serial.written.clear();
+    QTest::mouseClick(f.btRunJob, Qt::LeftButton);
+
+    QStringList lines;
+    for (const QByteArray& b : rig.serial.written)
+        if (b != "?") lines << QString::fromLatin1(b).remove('\r');
+    EXPECT_EQ(lines,
+              (QStringList{"\x18", "$X", "G21F200M5", "G91F200G1Z+2.00", "G92X0Y0Z0", "M3S750",
+                           kMove1, "S750", kMove2, "S750", kMove3, "S750", "M5", "G91F200G1Z+8.00",
+                           "G53F400G0Y0.000", "G53F400G0X0.000", "G92X0Y0"}));
+    EXPECT_EQ(f.LogLines().filter("not confirmed"),
+              (QStringList{"Drill Nr.: 1 not confirmed by the machine",
+                           "Drill Nr.: 2 not confirmed by the machine",
+                           "Drill Nr.: 3 not confirmed by the machine"}));
+    for (int i = 1; i <= 3; ++i) EXPECT_FALSE(drilled(f, i)) << i;
+}
+
+// An alarm (a limit switch) during a job stops it, as a lost port does: no
+// reset and no unlock behind the operator's back, the alarm in red, the
+// interrupted hole undrilled. The next job's start brings the controller up.
+TEST(MachineFaults, AlarmStopsTheJob) {
+    struct Case {
+        const char* name;
+        bool autoCorrect;
+        std::function<bool(JobRig&)> when;
+        QStringList sent;  // after RUN's init
+        int notConfirmed;  // 0: no hole was under way
+    };
+    const Case cases[] = {
+        {"during the plunge of hole 2", false,
+         [](JobRig& r) { return r.lines().count(kPlunge) == 2; },
+         kStart.mid(3) + hole(kMove1) + QStringList{kMove2, kPlunge, "M5", "G92X0Y0"}, 2},
+        // The reference prompt shown while the job unwinds does not hide it.
+        {"during the move to the reference hole", true,
+         [](JobRig& r) { return r.lines().contains(kMove3); },
+         QStringList{"G91F200G1Z+2.00", "G92X0Y0Z0", kMove3, "G92X0Y0"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JobRig rig;
+        TForm1& f = rig.f();
+        f.cbAutoCorrect->setChecked(c.autoCorrect);
+        rig.when([&](TForm1&) { return c.when(rig); }, [&] { rig.serial.sim.raiseAlarm(1); });
+        const qsizetype logStart = f.LogLines().size();
+        rig.run();
+        EXPECT_EQ(rig.lines(), (kInit + c.sent));
+        EXPECT_TRUE(rig.serial.sim.locked());
+        EXPECT_EQ(f.pnSTATUS2->caption(), "CNC ALARM: 1");
+        EXPECT_EQ(f.pnSTATUS2->color(), clRed);
+        EXPECT_EQ(f.pnSTATUS2->fontColor(), clYellow);
+        EXPECT_EQ(f.pnSTATUS2->frameColor(), clRed);
+        EXPECT_TRUE(f.JobStopped);
+        EXPECT_FALSE(f.JobRunning);
+        EXPECT_EQ(f.btRunJob->text(), "RUN");
+        EXPECT_EQ(f.pnRUN->color(), clGreen);
+        for (int i = 2; i <= 3; ++i) EXPECT_FALSE(drilled(f, i)) << i;
+        const QStringList notConfirmed = rig.logSince(logStart).filter("not confirmed");
+        if (c.notConfirmed)
+            EXPECT_EQ(
+                notConfirmed,
+                QStringList{
+                    QString("Drill Nr.: %1 not confirmed by the machine").arg(c.notConfirmed)});
+        else
+            EXPECT_TRUE(notConfirmed.isEmpty());
+
+        // RUN releases; the next RUN resets and unlocks the controller and
+        // drills on.
+        rig.run();
+        EXPECT_EQ(f.pnSTATUS1->caption(), "CNC released after STOP");
+        rig.serial.logStart = rig.serial.sim.log().size();
+        f.cbAutoCorrect->setChecked(false);
+        rig.run();
+        EXPECT_EQ(rig.lines().mid(0, 3), kInit);
+        EXPECT_EQ(f.pnSTATUS1->caption(), "Job finished!");
+        EXPECT_TRUE(drilled(f, 3));
+    }
+}
+
+// A controller that stops carrying out lines still answers "?" but never
+// becomes idle, and holds back the answer to a line that must wait for the
+// machine (the plunge changes the spindle speed). Hole 2 is not shown
+// drilled, and as its retract is not confirmed either, the drill may stand
+// in the board: the job stops rather than move on to hole 3.
+TEST(MachineFaults, StalledControllerStopsTheJobAtTheUnconfirmedRetract) {
+    JobRig rig;
+    TForm1& f = rig.f();
+    rig.when(JobRig::showing("Moving... 2/3"), [&] { rig.serial.sim.setStalled(true); });
+    const qsizetype logStart = f.LogLines().size();
+    rig.run();
+    EXPECT_EQ(rig.lines(), (kStart + hole(kMove1) + QStringList{kMove2, kPlunge, kRetract} +
+                            QStringList{"M5", "G92X0Y0"}));
+    EXPECT_EQ(logOfHole(rig.logSince(logStart), 2, 3),
+              (QStringList{"Drill Nr.: 2 from 3", QString(kMove2) + " ok", QString(kPlunge) + " ",
+                           QString(kRetract) + " ", "Drill Nr.: 2 not confirmed by the machine"}));
+    EXPECT_EQ(f.pnSTATUS2->caption(), "RETRACT NOT CONFIRMED AT 2/3 - JOB STOPPED");
+    EXPECT_TRUE(drilled(f, 1));
+    EXPECT_FALSE(drilled(f, 2));
+    EXPECT_FALSE(drilled(f, 3));
+    EXPECT_EQ(f.NextDrill, 3);
+}
+
+// STOP outside a job resets a moving machine, but not while a job starts
+// (RUN's own reset) nor while a stopped job is on its way out: a second
+// reset and re-initialisation would nest inside the first.
+TEST(MachineFaults, StopIsRefusedWhileAJobStartsOrUnwinds) {
+    struct Case {
+        const char* name;
+        std::function<bool(TForm1&, JobRig&)> stopAgain;
+        bool firstStop;  // a STOP during the move to hole 2 comes first
+    };
+    const Case cases[] = {
+        {"during RUN's reset exchange",
+         [](TForm1& f, JobRig& r) { return f.JobBusy() && r.lines() == QStringList{"[RESET]"}; },
+         false},
+        {"during STOP's own sequence",
+         [](TForm1& f, JobRig&) { return f.pnSTATUS2->caption() == "<<<<< CNC STOPPED >>>>>"; },
+         true},
+        {"while the stopped job unwinds",
+         [](TForm1& f, JobRig&) { return f.btRunJob->text() == "RELEASE"; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JobRig rig;
+        TForm1& f = rig.f();
+        bool busy = false;
+        if (c.firstStop) rig.when(JobRig::showing("Moving... 2/3"), [&] { rig.click(f.btSTOP); });
+        rig.when([&](TForm1& f) { return c.stopAgain(f, rig); },
+                 [&] {
+                     rig.click(f.btSTOP);
+                     QMetaObject::invokeMethod(
+                         &f, [&] { busy = f.JobBusy(); }, Qt::QueuedConnection);
+                 });
+        rig.run();
+        EXPECT_TRUE(busy);  // the second STOP came while the job was still on
+        if (c.firstStop) {
+            EXPECT_EQ(rig.lines(), (kStart + hole(kMove1) + QStringList{kMove2} + kStopped +
+                                    QStringList{"M5", "G92X0Y0"}));
+            EXPECT_EQ(f.btRunJob->text(), "RELEASE");
+        } else {
+            EXPECT_EQ(rig.lines(), (kStart + hole(kMove1) + hole(kMove2) + hole(kMove3) +
+                                    QStringList{"M5"} + kReturn));
+            EXPECT_EQ(f.pnSTATUS1->caption(), "Job finished!");
+        }
+    }
+}
+
+// A wait for the machine outside a job ends as soon as the controller is in
+// alarm or the port is gone, and the jog step does not claim a target the
+// machine never reached.
+TEST(MachineFaults, JogStepEndedByAnAlarmOrALostPort) {
+    struct Case {
+        const char* name;
+        bool losePort;
+        TColor arrowAfter;
+    };
+    for (const Case c : {Case{"alarm", false, clWhite}, Case{"lost port", true, clForm}}) {
+        SCOPED_TRACE(c.name);
+        JobRig rig;
+        TForm1& f = rig.f();
+        f.rbJOG1000->click();
+        int sleepsAtFault = -1;
+        rig.when(
+            [](TForm1& f) {
+                return f.btJOG_XUP->brushColor() == clYellow && f.pnRUN->color() == clYellow;
+            },
+            [&] {
+                sleepsAtFault = rig.clock.sleeps;
+                if (c.losePort) {
+                    rig.serial.ports.clear();
+                    QMetaObject::invokeMethod(
+                        &f, [&f] { f.Timer1Timer(); }, Qt::QueuedConnection);
+                } else {
+                    rig.serial.sim.raiseAlarm(1);
+                }
+            });
+        QTest::mouseClick(f.btJOG_XUP, Qt::LeftButton);
+        ASSERT_GE(sleepsAtFault, 0);
+        // The wait ended with the poll under way, not 30 s of polls later.
+        EXPECT_LE(rig.clock.sleeps - sleepsAtFault, 10);
+        EXPECT_EQ(rig.lines(), QStringList{"G90F400G0X50.000Y0.000"});  // no reset, no unlock
+        EXPECT_EQ(f.PosX, 0);
+        EXPECT_EQ(f.btJOG_XUP->brushColor(), c.arrowAfter);
+        EXPECT_EQ(f.pnRUN->color(), clGreen);
+        EXPECT_EQ(f.CNCConnected, !c.losePort);
+    }
+}
+
+// The jog panel is usable only while connected: a port lost during a job
+// leaves it off at the job's end and after the release.
+TEST(MachineFaults, JogPanelStaysOffAfterAPortLostDuringAJob) {
+    JobRig rig;
+    TForm1& f = rig.f();
+    rig.when(JobRig::showing("Drilling... 2/3"), [&] {
+        rig.serial.ports.clear();
+        QMetaObject::invokeMethod(
+            &f, [&f] { f.Timer1Timer(); }, Qt::QueuedConnection);
+    });
+    rig.run();
+    EXPECT_EQ(f.pnSTATUS2->caption(), "CONNECTION LOST TO CNC (ttyUSB0:)");
+    for (TShape* s : {f.btJOG_ZUP, f.btJOG_ZDN, f.btJOG_YUP, f.btJOG_YDN, f.btJOG_XUP, f.btJOG_XDN,
+                      f.btJOGDrillMotor})
+        EXPECT_EQ(s->brushColor(), clForm);
+    EXPECT_FALSE(drilled(f, 2));
+    rig.run();  // releases
+    EXPECT_EQ(f.pnSTATUS1->caption(), "CNC released after STOP");
+    EXPECT_EQ(f.btJOG_XUP->brushColor(), clForm);
+}
