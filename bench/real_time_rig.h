@@ -25,6 +25,7 @@ class QuietDialogs : public Dialogs {
   public:
     void message(const QString&) override {}
     QString openFile(const QString&) override { return {}; }
+    bool question(const QString&, const QString&, const QString&) override { return false; }
 };
 class QuietTone : public Tone {
   public:

@@ -3,6 +3,7 @@
 
 #include "core/drill_line.h"
 #include "core/line_reader.h"
+#include "core/regular_file.h"
 #include "core/text.h"
 #include "machine/serial_port.h"
 #include "ui/unit2.h"
@@ -10,8 +11,10 @@
 namespace qv {
 
 void TForm1::LoadFile(const QString& fileName) {
-    // A fresh window for the new board, even when the file then fails to open.
+    // A fresh window for the new board, even when the file then fails to open;
+    // the next drill goes with the emptied table (1 <= NextDrill <= DrillCount + 1).
     DrillCount = 0;
+    NextDrill = 1;
     HoverDrill = 0;
     ClearLog();
     GraphScale = 12;
@@ -24,11 +27,12 @@ void TForm1::LoadFile(const QString& fileName) {
     Platine->requestRepaint();
     liNEXTDRILL->clear();
 
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    QString error;
+    if (!openRegularFile(fileName, file, &error)) {
         // The previous file name and status lines stay: RUN still refuses a
         // job on an empty table, and the operator sees why in the box.
-        dialogs.message(file.errorString());
+        dialogs.message(error);
         return;
     }
     DrillFileName = fileName;
@@ -40,9 +44,11 @@ void TForm1::LoadFile(const QString& fileName) {
         ShowStatus2(clWhite, clRed, QStringLiteral("CNC NOT CONNECTED!"));
     AddLog("File: " + shown);
 
-    const ReadLines read = readAllLines(file);
+    // Line by line: the read ends where the table does.
+    LineReader reader(file);
+    QString line;
     bool tableFull = false;
-    for (const QString& line : read.lines) {
+    while (reader.next(line)) {
         // The table holds MaxDrills holes; a further hole line ends the read
         // rather than overwriting memory or silently dropping holes unseen.
         if (isDrillLine(line) && DrillCount >= MaxDrills) {
@@ -62,8 +68,8 @@ void TForm1::LoadFile(const QString& fileName) {
     // The operator is told last, when the table, the list and the board are
     // complete: the message box runs its own event loop.
     QString problem;
-    if (read.failed)
-        problem = "Read error in " + shown + ": " + read.error + " - " +
+    if (reader.failed())
+        problem = "Read error in " + shown + ": " + reader.error() + " - " +
                   QString::number(DrillCount) + " holes loaded.";
     else if (tableFull)
         problem = "Only the first " + QString::number(MaxDrills) + " holes were loaded.";

@@ -1,24 +1,44 @@
 #pragma once
-// Reads a whole text file into lines (CR LF, LF or a lone CR end a line). A
-// file that fails half-way still gives the lines read before the failure, so
-// that the operator keeps what was readable and is told about the rest.
+// Reads a text file line by line (CR LF, LF or a lone CR end a line), one
+// block at a time: only as much of the file is read as the reader asks for,
+// and no line grows without bound, so a reader that stops early (the drill
+// table is full) stops reading, and a file of many megabytes without a line
+// end costs no more memory than one long line.
 
+#include <QByteArray>
 #include <QIODevice>
 #include <QString>
-#include <QStringList>
 
 namespace qv {
 
-struct ReadLines {
-    QStringList lines;
-    // False when the device was read to its end. After a failure the last,
-    // possibly cut, line is dropped: a hole position cut in half would be
-    // drilled in the wrong place.
-    bool failed = false;
-    QString error;  // the system's text for the failed read
-};
+class LineReader {
+  public:
+    // A line longer than this (without its line end) ends the read as a
+    // failure: no drill file or settings file holds one.
+    static constexpr qsizetype kMaxLineLength = 65536;
 
-// Reads `device` (open for reading) to its end.
-ReadLines readAllLines(QIODevice& device);
+    explicit LineReader(QIODevice& device, qsizetype maxLineLength = kMaxLineLength);
+
+    // The next line without its line end, one byte per character. False at
+    // the end of the device, and after a failure: the lines handed out before
+    // it stay good, but the line the failure cut is not handed out (a hole
+    // position cut in half would be drilled in the wrong place).
+    bool next(QString& line);
+
+    bool failed() const { return failed_; }
+    // The system's text for the failed read, or that a line was too long.
+    QString error() const { return error_; }
+
+  private:
+    QIODevice& device_;
+    qsizetype maxLineLength_;
+    QByteArray buffer_;
+    qsizetype pos_ = 0;          // start of the line not yet handed out
+    qsizetype scanned_ = 0;      // no line end lies between pos_ and here
+    bool skipLineFeed_ = false;  // the last line ended at a CR: an LF right after belongs to it
+    bool atEnd_ = false;
+    bool failed_ = false;
+    QString error_;
+};
 
 }  // namespace qv

@@ -13,6 +13,10 @@ namespace qv {
 // The settings file, in the working folder of the program.
 inline const QString SettingsFileName = QStringLiteral("QUORVANDEL.SET");
 
+// The largest settings file that is read: the file the program writes is
+// about 600 bytes, and a larger one is no settings file an operator edited.
+inline constexpr qsizetype MaxSettingsFileSize = 64 * 1024;
+
 // Applies one line of the settings file. A ";" in the first column makes a
 // comment. Any other line is upper-cased (ASCII letters only) and searched for
 // the nine keys anywhere in it; each key found gets the rest of the line after

@@ -1,6 +1,8 @@
 #include "core/text.h"
 
+#include <algorithm>
 #include <charconv>
+#include <limits>
 #include <string>
 
 namespace qv {
@@ -48,11 +50,24 @@ std::optional<Real> parseDecimal(const QString& text, bool allowExponent) {
 }
 
 QString formatFixed(Real value, int decimals) {
-    char buf[128];
+    // Room for every finite value written out in full: the largest has
+    // max_exponent10 + 1 integer digits. A value from about 1e124 up used to
+    // overflow a small buffer and came out as an empty number, which turned a
+    // move into "G0XY5.000"; written whole, the controller refuses it for what
+    // it is.
+    decimals = std::clamp(decimals, 0, 64);
+    char buf[std::numeric_limits<Real>::max_exponent10 + 1 + 64 + 8];
     const auto res =
         std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
     if (res.ec != std::errc()) return QString();
-    return QString::fromLatin1(buf, int(res.ptr - buf));
+    QString out = QString::fromLatin1(buf, int(res.ptr - buf));
+    // A value that rounds to zero is written without a sign: -0 and -0.0001
+    // are "0.000", as a plain 0 is.
+    if (out.startsWith(QLatin1Char('-')) && std::all_of(out.cbegin() + 1, out.cend(), [](QChar c) {
+            return c == QLatin1Char('0') || c == QLatin1Char('.');
+        }))
+        out.remove(0, 1);
+    return out;
 }
 
 QString upperAscii(const QString& text) {

@@ -16,8 +16,10 @@ namespace qv {
 // must use up the whole text; anything else, an empty text included, fails.
 std::optional<Real> parseDecimal(const QString& text, bool allowExponent = true);
 
-// A fixed-point number with exactly `decimals` decimals and a point:
-// 12.3456 -> "12.346", -4 -> "-4.000", 0 -> "0.000".
+// A fixed-point number with exactly `decimals` (0 to 64) decimals and a point:
+// 12.3456 -> "12.346", -4 -> "-4.000", 0 -> "0.000". Every finite value is
+// written in full, however large; one that rounds to zero carries no sign
+// (-0.0001 -> "0.000"). Infinities and NaN give "inf", "-inf" and "nan".
 QString formatFixed(Real value, int decimals);
 
 // Upper-cases the ASCII letters a to z only.

@@ -88,8 +88,11 @@ void TForm1::ListCOMPorts() {
     const QString list = LazSerial1.portNames();
     if (list.isEmpty()) return;  // an empty list never empties the box
     liCOMPORT->clear();
-    for (const QString& name : list.split(QLatin1Char(','), Qt::SkipEmptyParts))
-        liCOMPORT->addItem(name);
+    // Every piece between commas is an entry, an empty one too; only the text
+    // after the last comma is left out when it is empty.
+    QStringList names = list.split(QLatin1Char(','));
+    if (names.last().isEmpty()) names.removeLast();
+    for (const QString& name : names) liCOMPORT->addItem(name);
     const QList<QListWidgetItem*> same = liCOMPORT->findItems(COMport, Qt::MatchExactly);
     if (same.isEmpty()) {
         liCOMPORT->setCurrentRow(-1);

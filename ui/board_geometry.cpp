@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 
@@ -9,13 +10,30 @@ namespace qv {
 
 namespace {
 
+// Rounding noise in a pixel position: the position comes from a decimal
+// coordinate, which binary floating point holds only approximately, scaled by
+// 2.54, which it cannot hold either. The error of the few operations is a
+// handful of units in the last of 64 bits; this allows thousands of them, and
+// is still far below the distance from a half of any position that is not
+// one (a coordinate with up to a dozen digits lies at least 1e-12 of a pixel
+// away from a half).
+constexpr Real kNoise = Real(1) / Real(std::uint64_t(1) << 52);
+
 std::optional<int> nearestInt(Real v) {
-    // std::rint rounds by the rounding mode, which is to-nearest-even unless
-    // someone changed it: an exact half goes to the even integer. It gives
-    // what nearbyint gives, without saving and restoring the floating-point
-    // environment, which costs more than the rest of a mouse move's scan.
     // The range check keeps the conversion defined.
-    const Real r = std::rint(v);
+    if (!(v > Real(std::numeric_limits<int>::min()) - 1 &&
+          v < Real(std::numeric_limits<int>::max()) + 1))
+        return std::nullopt;
+    // An exact half goes to the even integer. A coordinate such as X0.3175 at
+    // scale 12 lies exactly half-way (5.5 px), but its computed position may
+    // be a few units in the last place to either side; taken as what it
+    // stands for, it goes to the even pixel, 6, and not by the noise to 5.
+    const Real below = std::floor(v);
+    Real r;
+    if (std::fabs(v - (below + Real(0.5))) <= kNoise * (std::fabs(v) + 512))
+        r = std::fmod(below, Real(2)) == 0 ? below : below + 1;
+    else
+        r = std::floor(v + Real(0.5));
     if (!(r >= Real(std::numeric_limits<int>::min()) && r <= Real(std::numeric_limits<int>::max())))
         return std::nullopt;
     return int(r);
@@ -30,9 +48,10 @@ const char* const kCrossBox[5] = {"KCCCK", "C.C.C", "CCKCC", "C.C.C", "KCCCK"};
 }  // namespace
 
 std::optional<QPoint> boardToPixel(Real x, Real y, int graphScale, int height) {
-    const std::optional<int> px = nearestInt(x * graphScale / Real(2.54) + BoardMargin);
-    const std::optional<int> py =
-        nearestInt(Real(height - BoardMargin) - y * graphScale / Real(2.54));
+    // One precision throughout: 2.54 as a long double, not a double widened.
+    // The mixed quotient put X0.3175 at pixel 5 instead of 6.
+    const std::optional<int> px = nearestInt(x * graphScale / 2.54L + BoardMargin);
+    const std::optional<int> py = nearestInt(Real(height - BoardMargin) - y * graphScale / 2.54L);
     if (!px || !py) return std::nullopt;
     return QPoint(*px, *py);
 }

@@ -17,10 +17,14 @@ inline constexpr int BoardMargin = 4;
 
 // The pixel of a hole at (x, y) mm on a picture `height` pixels high, with
 // `graphScale` pixels per 2.54 mm; board Y grows upward on the screen. The
-// products and quotients are taken in extended precision in the order
+// products and quotients are taken in extended precision, 2.54 included, in
+// the order
 //   px = nearest(x * scale / 2.54 + 4), py = nearest((height - 4) - y * scale / 2.54),
-// an exact half going to the even integer. Empty when a result does not fit a
-// signed 32-bit integer (a hole millions of millimetres off the board).
+// an exact half going to the even integer: a coordinate that lies exactly
+// half-way between two pixels (X0.3175 at scale 12, 5.5 px) goes to the even
+// one even though binary floating point holds it only approximately. Empty
+// when a result does not fit a signed 32-bit integer (a hole millions of
+// millimetres off the board).
 std::optional<QPoint> boardToPixel(Real x, Real y, int graphScale, int height);
 
 // The 5 x 5 pattern of a marker kind 0 (box), 1 (cross) or 2 (cross in box):

@@ -71,12 +71,13 @@ void TForm1::ClearBoard() {
     Platine->clear(clOlive);
 }
 
-// Runs inside the view's paint event, just before the picture is shown: the
-// picture is rebuilt in place, without asking for yet another paint.
-void TForm1::PlatinePaint() {
-    Platine->image().fill(QColor::fromRgb(toRgb(clOlive)));
-    drawAllDrills(*this);
-}
+// Runs inside the view's paint event (first showing, uncovering, a repaint
+// request). The kept picture holds every marker as it was drawn, the red mark
+// of the next drill and the hover ring included, so a repaint shows it as it
+// stands. Redrawing it by the flags here would drop the ring while HoverDrill
+// stays set, and the next mouse move, meaning to remove the ring, would draw
+// a stray one instead.
+void TForm1::PlatinePaint() {}
 
 void TForm1::PlatineMouseMove(int x, int y) {
     if (DrillCount <= 0) return;

@@ -1,6 +1,7 @@
 // Start-up, EXIT, FILE and the Auto-Correction box.
 
 #include <QCoreApplication>
+#include <optional>
 
 #include "machine/serial_port.h"
 #include "ui/unit2.h"
@@ -32,16 +33,49 @@ void TForm1::FormActivate() {
 }
 
 void TForm1::btEXITClick() {
+    // Not twice at once: a second click or a desktop close that arrives while
+    // EXIT waits or asks is this same EXIT.
+    if (exitRunning_) return;
+    exitRunning_ = true;
+    struct Done {
+        bool& running;
+        ~Done() { running = false; }
+    } done{exitRunning_};
     Delay(100);
     ProcessEvents();
     // Not behind a running job, and not while a connection is being made.
     if (JobBusy() || Connecting || exiting_) return;
+    // The panels as they were, to be shown again when the program goes on.
+    struct PanelLook {
+        TPanel* panel;
+        TColor color, fontColor;
+        QString caption;
+        std::optional<TColor> frame;
+    };
+    const auto lookOf = [](TPanel* p) {
+        return PanelLook{p, p->color(), p->fontColor(), p->caption(), p->frameColor()};
+    };
+    const PanelLook before[] = {lookOf(pnSTATUS1), lookOf(pnSTATUS2)};
     ShowStatus1(clWhite, clBlue, QStringLiteral("Program Exit by User"));
     ShowStatus2(clWhite, clBlue, QStringLiteral("GOOD BYE!"));
     ProcessEvents();
     Delay(500);
     if (JobBusy() || Connecting || exiting_) return;  // something started while we waited
-    if (!SaveSettings()) return;                      // the window stays open; the error was shown
+    if (!SaveSettings()) {
+        // Not saved, and the operator chose to stay (he was shown why): the
+        // program goes on, so the farewell goes where nothing replaced it.
+        const QString farewell[] = {QStringLiteral("Program Exit by User"),
+                                    QStringLiteral("GOOD BYE!")};
+        for (int i = 0; i < 2; ++i) {
+            const PanelLook& look = before[i];
+            if (look.panel->caption() != farewell[i]) continue;
+            look.panel->setColor(look.color);
+            look.panel->setFontColor(look.fontColor);
+            look.panel->setCaption(look.caption);
+            look.panel->setFrameColor(look.frame.value_or(look.color));
+        }
+        return;
+    }
     exiting_ = true;
     close();
     QCoreApplication::quit();

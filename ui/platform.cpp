@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QThread>
 #include <cmath>
 #include <vector>
@@ -47,6 +48,15 @@ class RealDialogs : public Dialogs {
         QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationName(), text,
                         QMessageBox::Ok);
         box.exec();
+    }
+    bool question(const QString& text, const QString& yes, const QString& no) override {
+        QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationName(), text);
+        QPushButton* yesButton = box.addButton(yes, QMessageBox::AcceptRole);
+        QPushButton* noButton = box.addButton(no, QMessageBox::RejectRole);
+        box.setDefaultButton(noButton);
+        box.setEscapeButton(noButton);
+        box.exec();
+        return box.clickedButton() == yesButton;
     }
     QString openFile(const QString& filter) override {
         return QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), QString(),

@@ -25,6 +25,9 @@ class Dialogs {
     virtual ~Dialogs() = default;
     // A modal message box with an OK button; returns when dismissed.
     virtual void message(const QString& text) = 0;
+    // A modal question with two buttons; true when the operator chose `yes`.
+    // Escape or closing the box chooses `no`, which is also the default.
+    virtual bool question(const QString& text, const QString& yes, const QString& no) = 0;
     // The file-open dialog; `filter` is in the form
     // "Description|pattern|Description|pattern". Returns the chosen full path,
     // or an empty string when the operator cancels.

@@ -170,15 +170,15 @@ void TForm1::CreateControls() {
     cbAutoCorrect = place(new QCheckBox(QStringLiteral("Auto-Correction"), Panel2), 8, 8, 105, 19);
     cbAutoCorrect->setFont(arial(12));
     cbAutoCorrect->setChecked(true);
-    lbAngleErr = place(new QLabel(QStringLiteral("AngleError:"), Panel2), 128, 9, 61, 15);
-    lbAngleErr->setFont(arial(12));
-    setLabelColours(lbAngleErr, clNavy);
-    lbSizeerr = place(new QLabel(QStringLiteral("SizeError:"), Panel2), 232, 9, 53, 15);
-    lbSizeerr->setFont(arial(12));
-    setLabelColours(lbSizeerr, clNavy);
-    // The labels grow to the right with their text, as auto-sized labels do.
-    lbAngleErr->setMinimumWidth(61);
-    lbSizeerr->setMinimumWidth(53);
+    lbAngleErr = place(new TLabel(QStringLiteral("AngleError:"), Panel2), 128, 9, 61, 15);
+    lbSizeerr = place(new TLabel(QStringLiteral("SizeError:"), Panel2), 232, 9, 53, 15);
+    // Sized to their captions, growing to the right from their places, so
+    // that "AngleError= 0.34°" shows whole during the alignment.
+    for (TLabel* l : {lbAngleErr, lbSizeerr}) {
+        l->setFont(arial(12));
+        setLabelColours(l, clNavy);
+        l->setAutoSize(true);
+    }
     shSizeWarning =
         place(new TShape(Panel2, TShape::Kind::RoundRect, clSilver, clSilver), 335, 10, 17, 12);
 
@@ -243,7 +243,7 @@ void TForm1::WireEvents() {
     connect(cbAutoCorrect, &QCheckBox::toggled, this, &TForm1::cbAutoCorrectChange);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
 
-    connect(Platine, &BoardView::paintRequested, this, &TForm1::PlatinePaint);
+    connect(Platine, &BoardView::painting, this, &TForm1::PlatinePaint);
     connect(Platine, &BoardView::mouseMoved, this, &TForm1::PlatineMouseMove);
     connect(Platine, &BoardView::mouseDown, this, &TForm1::PlatineMouseDown);
     connect(Platine, &BoardView::mouseUp, this, &TForm1::PlatineMouseUp);

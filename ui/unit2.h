@@ -22,6 +22,7 @@
 #include "ui/colors.h"
 #include "ui/platform.h"
 #include "ui/widgets/board_view.h"
+#include "ui/widgets/label.h"
 #include "ui/widgets/list_box.h"
 #include "ui/widgets/panel.h"
 #include "ui/widgets/shape.h"
@@ -81,8 +82,8 @@ class TForm1 : public QWidget, public State {
     QGroupBox* GroupBox2;
     TPanel* Panel2;
     QCheckBox* cbAutoCorrect;
-    QLabel* lbAngleErr;
-    QLabel* lbSizeerr;
+    TLabel* lbAngleErr;
+    TLabel* lbSizeerr;
     TShape* shSizeWarning;
     TPanel* pnRUN;
     QPushButton* btRunJob;
@@ -106,7 +107,9 @@ class TForm1 : public QWidget, public State {
 
     // ---- Settings file (core/settings_file.cpp) ----------------------------
     void LoadSettings();
-    // Returns false when the file could not be written (the error was shown).
+    // Returns true when the program may end: the file was written, or it
+    // could not be and the operator, shown why, chose to leave without
+    // saving. False when he chose to stay.
     bool SaveSettings();
 
     // ---- Drill plan analysis (core/analysis.cpp) ---------------------------
@@ -274,6 +277,10 @@ class TForm1 : public QWidget, public State {
         bool answered = false;
     };
     std::vector<PendingAnswer*> pendingAnswers_;
+
+    // EXIT's sequence runs: it waits and may ask, and a second EXIT or a
+    // desktop close meanwhile is the same one.
+    bool exitRunning_ = false;
 };
 
 }  // namespace qv

@@ -1,6 +1,10 @@
 // Loading a drill file: the table, the list, the status panels and the log.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "support/rig.h"
 
 using namespace qv;
@@ -158,6 +162,7 @@ TEST(DrillFile, MissingFileKeepsNameAndStatusButClearsTheRest) {
     TForm1& f = rig.f();
     writeFile(rig.path("good.drl"), "X10.16Y5.08\nX20Y20\n");
     f.LoadFile(rig.path("good.drl"));
+    f.NextDrill = 2;
     f.GraphScale = 8;
     f.lbSizeerr->setText("SizeError: 1.0");
     f.shSizeWarning->setBrushColor(clRed);
@@ -169,6 +174,7 @@ TEST(DrillFile, MissingFileKeepsNameAndStatusButClearsTheRest) {
     EXPECT_EQ(f.pnSTATUS1->caption(), rig.path("good.drl").toUpper());
     EXPECT_EQ(f.pnSTATUS2->caption().toStdString(), "CNC NOT CONNECTED!");
     EXPECT_EQ(f.DrillCount, 0);
+    EXPECT_EQ(f.NextDrill, 1);  // with the emptied table
     EXPECT_EQ(f.HoverDrill, 0);
     EXPECT_EQ(f.GraphScale, 12);
     EXPECT_TRUE(f.LogLines().isEmpty());
@@ -221,4 +227,55 @@ TEST(DrillFile, ConnectedStatusNamesThePort) {
     EXPECT_EQ(f.pnSTATUS2->caption().toStdString(), "Connected to COM3:");
     EXPECT_EQ(f.pnSTATUS2->fontColor(), clBlue);
     EXPECT_EQ(f.pnSTATUS2->color(), clWhite);
+}
+
+// What is not a regular file is no drill file: a FIFO blocked the program for
+// good, /dev/zero filled its memory. Each is refused at once in the message
+// box, the table stays empty, and what the last good load showed stays.
+TEST(DrillFile, NotARegularFileIsRefusedAtOnce) {
+    Rig rig;
+    TForm1& f = rig.f();
+    const QByteArray fifo = QFile::encodeName(rig.path("fifo.drl"));
+    const QByteArray heldFifo = QFile::encodeName(rig.path("held.drl"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(heldFifo.constData(), 0600), 0);
+    const int writer = ::open(heldFifo.constData(), O_RDWR);  // a writer that stays
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "X1Y1\n", 5), 5);
+    ASSERT_TRUE(QFile::link("/dev/zero", rig.path("zero.drl")));
+    ASSERT_TRUE(QDir(rig.dir.path()).mkdir("folder.drl"));
+    writeFile(rig.path("good.drl"), "X10.16Y5.08\nX20Y20\n");
+    ASSERT_TRUE(QFile::link(rig.path("good.drl"), rig.path("link.drl")));
+
+    for (const QString& path : {rig.path("fifo.drl"), rig.path("held.drl"), QString("/dev/zero"),
+                                rig.path("zero.drl"), rig.path("folder.drl")}) {
+        SCOPED_TRACE(path.toStdString());
+        rig.dialogs.messages.clear();
+        f.LoadFile(rig.path("link.drl"));  // a link to a drill file is one
+        ASSERT_EQ(f.DrillCount, 2);
+        f.NextDrill = 3;
+        f.LoadFile(path);
+        EXPECT_EQ(rig.dialogs.messages, QStringList{"Not a regular file"});
+        EXPECT_EQ(f.DrillCount, 0);
+        EXPECT_EQ(f.NextDrill, 1);
+        EXPECT_EQ(f.liNEXTDRILL->count(), 0);
+        EXPECT_TRUE(f.LogLines().isEmpty());
+        EXPECT_EQ(f.DrillFileName, rig.path("link.drl"));
+    }
+    ::close(writer);
+}
+
+// A line without end is no drill line: the read stops there as a failed
+// read, with the holes before it kept.
+TEST(DrillFile, OverlongLineEndsTheRead) {
+    Rig rig;
+    TForm1& f = rig.f();
+    writeFile(rig.path("long.drl"), "X1Y1\nX2Y2\n" + QByteArray(100000, '0') + "\nX3Y3\n");
+    f.LoadFile(rig.path("long.drl"));
+    EXPECT_EQ(f.DrillCount, 2);
+    EXPECT_EQ(f.NextDrill, 1);
+    const QString problem = "Read error in " + rig.path("long.drl").toUpper() +
+                            ": Line longer than 65536 characters - 2 holes loaded.";
+    EXPECT_EQ(rig.dialogs.messages, QStringList{problem});
+    EXPECT_EQ(f.LogLines().value(3), problem);
 }

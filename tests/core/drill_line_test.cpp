@@ -1,11 +1,8 @@
 // Drill lines: which lines are holes, where they are split, how the
-// coordinates convert; and reading a file that fails half-way.
+// coordinates convert.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-
 #include "core/drill_line.h"
-#include "core/line_reader.h"
 
 using namespace qv;
 
@@ -72,50 +69,4 @@ TEST(DrillLine, SmallBoardLimitsAreStrict) {
     EXPECT_TRUE(beyondSmallBoard({100.01L, 0}));
     EXPECT_TRUE(beyondSmallBoard({0, 75.01L}));
     EXPECT_FALSE(beyondSmallBoard({-500, -500}));
-}
-
-namespace {
-
-// A device that hands out its bytes and then fails, as a disk or a network
-// share can half-way through a file.
-class FailingDevice : public QIODevice {
-  public:
-    explicit FailingDevice(QByteArray bytes) : bytes_(std::move(bytes)) {}
-    bool isSequential() const override { return true; }
-
-  protected:
-    qint64 readData(char* data, qint64 max) override {
-        if (bytes_.isEmpty()) {
-            setErrorString(QStringLiteral("Input/output error"));
-            return -1;
-        }
-        const qint64 n = std::min<qint64>({max, 4, bytes_.size()});
-        memcpy(data, bytes_.constData(), size_t(n));
-        bytes_.remove(0, n);
-        return n;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-  private:
-    QByteArray bytes_;
-};
-
-}  // namespace
-
-TEST(LineReader, KeepsCompleteLinesBeforeAFailure) {
-    FailingDevice dev("X1Y2\r\nX3Y4\rX5.5Y6");
-    ASSERT_TRUE(dev.open(QIODevice::ReadOnly));
-    const ReadLines r = readAllLines(dev);
-    EXPECT_TRUE(r.failed);
-    EXPECT_EQ(r.error.toStdString(), "Input/output error");
-    EXPECT_EQ(r.lines, (QStringList{"X1Y2", "X3Y4"}));
-}
-
-TEST(LineReader, WholeDeviceWithEveryLineEnd) {
-    QByteArray bytes("M48\r\nX1Y2\nX3Y4\rX5Y6\r\rX7Y8");
-    QBuffer buf(&bytes);
-    ASSERT_TRUE(buf.open(QIODevice::ReadOnly));
-    const ReadLines r = readAllLines(buf);
-    EXPECT_FALSE(r.failed);
-    EXPECT_EQ(r.lines, (QStringList{"M48", "X1Y2", "X3Y4", "X5Y6", "", "X7Y8"}));
 }

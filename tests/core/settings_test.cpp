@@ -1,14 +1,19 @@
 // The settings file: what each line does to the settings, the log of a read,
 // the missing file, the exact file written, and a save that fails.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -92,24 +97,94 @@ TEST(SettingsFile, ReadLogsEveryLineAsRead) {
     expectSettings(f, expected, "read");
 }
 
-TEST(SettingsFile, MissingOrUnreadableKeepsDefaults) {
-    for (const bool asDirectory : {false, true}) {
+// A missing or unreadable file, and what is no settings file at all (a FIFO
+// froze the program, /dev/zero filled its memory, a huge file flooded the log
+// for a minute): the box once, the log says why in one line, the defaults
+// stay.
+TEST(SettingsFile, MissingUnreadableOrNoSettingsFileKeepsDefaults) {
+    const QString notFound = "QUORVANDEL.SET not found. Using Default Settings!";
+    const QString notRegular = "QUORVANDEL.SET is not a regular file. Using Default Settings!";
+    const QString tooLarge = "QUORVANDEL.SET is larger than 64 KiB. Using Default Settings!";
+    // Many lines that would set a value, to show that none of them is read.
+    QByteArray huge;
+    while (huge.size() <= MaxSettingsFileSize) huge += "XYspeed=F300\r\n";
+    huge.truncate(MaxSettingsFileSize + 1);
+    const struct {
+        const char* what;
+        std::function<void(const QString& path)> make;
+        QString box;
+        QStringList log;
+    } cases[] = {
+        {"missing",
+         [](const QString&) {},
+         notFound,
+         {"QUORVANDEL.SET", "Not found!", "Using Default Settings!"}},
+        // Opens, then the first read fails.
+        {"unreadable",
+         [](const QString& p) { QFile::link("/proc/self/mem", p); },
+         notFound,
+         {"QUORVANDEL.SET", "", "Not found!", "Using Default Settings!"}},
+        {"folder",
+         [](const QString& p) { QDir().mkdir(p); },
+         notRegular,
+         {"QUORVANDEL.SET", "Not a regular file!", "Using Default Settings!"}},
+        {"fifo",
+         [](const QString& p) { ::mkfifo(QFile::encodeName(p).constData(), 0600); },
+         notRegular,
+         {"QUORVANDEL.SET", "Not a regular file!", "Using Default Settings!"}},
+        {"link to /dev/zero",
+         [](const QString& p) { QFile::link("/dev/zero", p); },
+         notRegular,
+         {"QUORVANDEL.SET", "Not a regular file!", "Using Default Settings!"}},
+        {"64 KiB and one byte",
+         [&](const QString& p) { writeFile(p, huge); },
+         tooLarge,
+         {"QUORVANDEL.SET", "Larger than 64 KiB!", "Using Default Settings!"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         Rig rig;
         TForm1& f = rig.f();
-        if (asDirectory) {
-            ASSERT_TRUE(QDir(rig.dir.path()).mkdir("QUORVANDEL.SET"));
-        }
+        c.make(rig.path("QUORVANDEL.SET"));
         QStringList logAtMessage;
         rig.dialogs.onMessage = [&](const QString&) { logAtMessage = f.LogLines(); };
         f.LoadSettings();
-        EXPECT_EQ(rig.dialogs.messages,
-                  QStringList({"QUORVANDEL.SET not found. Using Default Settings!"}));
+        EXPECT_EQ(rig.dialogs.messages, QStringList{c.box});
         // The log goes on only after the operator has dismissed the box.
-        EXPECT_EQ(logAtMessage, QStringList({"QUORVANDEL.SET"}));
-        EXPECT_EQ(f.LogLines(),
-                  QStringList({"QUORVANDEL.SET", "Not found!", "Using Default Settings!"}));
-        expectSettings(f, Settings{}, asDirectory ? "directory" : "missing");
+        EXPECT_EQ(logAtMessage, c.log.mid(0, c.log.size() - 2));
+        EXPECT_EQ(f.LogLines(), c.log);
+        expectSettings(f, Settings{}, c.what);
     }
+}
+
+// A FIFO with a writer that stays: neither the open nor a read may wait.
+TEST(SettingsFile, FifoWithAWriterIsRefusedAtOnce) {
+    Rig rig;
+    TForm1& f = rig.f();
+    const QByteArray fifo = QFile::encodeName(rig.path("QUORVANDEL.SET"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    const int writer = ::open(fifo.constData(), O_RDWR);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "XYspeed=F300\r\n", 14), 14);
+    f.LoadSettings();
+    ::close(writer);
+    EXPECT_EQ(rig.dialogs.messages,
+              QStringList{"QUORVANDEL.SET is not a regular file. Using Default Settings!"});
+    expectSettings(f, Settings{}, "fifo");
+}
+
+// Exactly 64 KiB is still a settings file.
+TEST(SettingsFile, SixtyFourKiBAreRead) {
+    Rig rig;
+    TForm1& f = rig.f();
+    QByteArray bytes = "XYspeed=F300\r\n";
+    bytes += QByteArray(MaxSettingsFileSize - bytes.size() - 2, ';') + "\r\n";
+    ASSERT_EQ(bytes.size(), MaxSettingsFileSize);
+    writeFile(rig.path("QUORVANDEL.SET"), bytes);
+    f.LoadSettings();
+    EXPECT_TRUE(rig.dialogs.messages.isEmpty());
+    EXPECT_EQ(f.XYspeed, "F300");
+    EXPECT_EQ(f.LogLines().size(), 4);
 }
 
 TEST(SettingsFile, SaveWritesTheDefaultsExactly) {
@@ -189,26 +264,158 @@ TEST(SettingsFile, SaveAndReadBackGiveTheSameValuesInCapitals) {
     EXPECT_EQ(f.LogLines().size(), 2 + 31);
 }
 
-// A directory in the file's place: the save is refused with the system's
-// reason, and EXIT keeps the window open on false.
-TEST(SettingsFile, SaveOverADirectoryFailsAndSaysSo) {
-    Rig rig;
-    TForm1& f = rig.f();
-    rig.serial.setDevice("COM1");
-    ASSERT_TRUE(QDir(rig.dir.path()).mkpath("QUORVANDEL.SET/keep"));
-    EXPECT_FALSE(f.SaveSettings());
-    ASSERT_EQ(rig.dialogs.messages.size(), 1);
-    QSaveFile probe(rig.path("QUORVANDEL.SET"));
-    EXPECT_FALSE(probe.open(QIODevice::WriteOnly));
-    EXPECT_EQ(rig.dialogs.messages[0].toStdString(), probe.errorString().toStdString());
-    EXPECT_FALSE(rig.dialogs.messages[0].isEmpty());
-    EXPECT_TRUE(QDir(rig.path("QUORVANDEL.SET/keep")).exists());
-    EXPECT_TRUE(f.LogLines().isEmpty());
+namespace {
+
+// The question shown when the settings cannot be saved at all.
+QStringList saveQuestion(const QString& reason) {
+    return {"QUORVANDEL.SET could not be saved:\n" + reason +
+                "\n\nLeave the program without saving the settings?",
+            "Leave without saving", "Stay"};
+}
+
+QStringList folderEntries(const Rig& rig) {
+    return QDir(rig.dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Makes a folder refuse new files while the files in it stay writable, and
+// undoes it at the end. Root, whom permissions do not bind, gets the
+// immutable flag of the folder; anybody else the folder's permissions.
+// `skip` says why it could not be arranged; `error` is what creating a file
+// there then fails with.
+class NoNewFiles {
+  public:
+    explicit NoNewFiles(const QString& dir) : native_(QFile::encodeName(dir)) {
+        if (::geteuid() == 0) {
+            const int fd = ::open(native_.constData(), O_RDONLY | O_DIRECTORY);
+            int flags = 0;
+            if (fd < 0 || ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 ||
+                ::ioctl(fd, FS_IOC_SETFLAGS, (flags |= FS_IMMUTABLE_FL, &flags)) != 0) {
+                skip = "cannot make " + dir + " immutable: " + strerror(errno);
+                if (fd >= 0) ::close(fd);
+                return;
+            }
+            ::close(fd);
+            immutable_ = true;
+        } else {
+            if (::chmod(native_.constData(), 0555) != 0) {
+                skip = "cannot take the write permission of " + dir + ": " + strerror(errno);
+                return;
+            }
+            chmodded_ = true;
+        }
+        QFile probe(dir + "/probe");
+        if (probe.open(QIODevice::WriteOnly)) {
+            probe.remove();
+            skip = "a new file can still be made in " + dir;
+            return;
+        }
+        const int fd =
+            ::open(QFile::encodeName(dir + "/probe").constData(), O_RDWR | O_CREAT, 0600);
+        error = QString::fromLocal8Bit(strerror(errno));
+        if (fd >= 0) ::close(fd);
+    }
+    ~NoNewFiles() {
+        if (immutable_) {
+            const int fd = ::open(native_.constData(), O_RDONLY | O_DIRECTORY);
+            int flags = 0;
+            if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+                flags &= ~FS_IMMUTABLE_FL;
+                ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+            }
+            if (fd >= 0) ::close(fd);
+        }
+        if (chmodded_) ::chmod(native_.constData(), 0700);
+    }
+    QString skip;
+    QString error;
+
+  private:
+    QByteArray native_;
+    bool immutable_ = false;
+    bool chmodded_ = false;
+};
+
+}  // namespace
+
+// In a folder where no new file can be made, but the settings file itself
+// is writable, the save writes the file in place: no question, the file
+// exactly as a save writes it, whether the old one was shorter or longer.
+TEST(SettingsFile, SaveWritesInPlaceWhereNoNewFileCanBeMade) {
+    for (const int oldSize : {28, 3000}) {
+        SCOPED_TRACE(oldSize);
+        Rig rig;
+        TForm1& f = rig.f();
+        rig.serial.setDevice("COM1");
+        writeFile(rig.path("QUORVANDEL.SET"), QByteArray(oldSize, ';'));
+        const NoNewFiles guard(rig.dir.path());
+        if (!guard.skip.isEmpty()) GTEST_SKIP() << guard.skip.toStdString();
+        EXPECT_TRUE(f.SaveSettings());
+        EXPECT_TRUE(rig.dialogs.questions.isEmpty());
+        EXPECT_TRUE(rig.dialogs.messages.isEmpty());
+        EXPECT_EQ(readFile(rig.path("QUORVANDEL.SET")), formatSettingsFile(f));
+        EXPECT_EQ(folderEntries(rig), QStringList{"QUORVANDEL.SET"});
+    }
+}
+
+// No file and no way to make one: the operator is shown why and chooses to
+// leave without saving (true) or to stay (false); nothing is left behind.
+TEST(SettingsFile, UnsavableSettingsLetTheOperatorChoose) {
+    for (const bool leave : {false, true}) {
+        SCOPED_TRACE(leave);
+        Rig rig;
+        TForm1& f = rig.f();
+        rig.serial.setDevice("COM1");
+        const NoNewFiles guard(rig.dir.path());
+        if (!guard.skip.isEmpty()) GTEST_SKIP() << guard.skip.toStdString();
+        rig.dialogs.answerYes = leave;
+        EXPECT_EQ(f.SaveSettings(), leave);
+        EXPECT_EQ(rig.dialogs.questions, QList<QStringList>{saveQuestion(guard.error)});
+        EXPECT_TRUE(rig.dialogs.messages.isEmpty());
+        EXPECT_TRUE(folderEntries(rig).isEmpty());
+    }
+}
+
+// What is not a regular file is never written: not through a temporary file
+// that would replace a device or a FIFO a link points to, not in place, where
+// a FIFO would block the program.
+TEST(SettingsFile, SaveNeverWritesWhatIsNotARegularFile) {
+    const struct {
+        const char* what;
+        std::function<void(const QString& dir)> make;
+    } cases[] = {
+        {"folder", [](const QString& d) { QDir(d).mkpath("QUORVANDEL.SET/keep"); }},
+        {"fifo",
+         [](const QString& d) {
+             ::mkfifo(QFile::encodeName(d + "/QUORVANDEL.SET").constData(), 0600);
+         }},
+        {"link to a fifo",
+         [](const QString& d) {
+             ::mkfifo(QFile::encodeName(d + "/fifo").constData(), 0600);
+             QFile::link(d + "/fifo", d + "/QUORVANDEL.SET");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        TForm1& f = rig.f();
+        rig.serial.setDevice("COM1");
+        c.make(rig.dir.path());
+        const QStringList before = folderEntries(rig);
+        EXPECT_FALSE(f.SaveSettings());
+        EXPECT_EQ(rig.dialogs.questions, QList<QStringList>{saveQuestion("Not a regular file")});
+        EXPECT_EQ(folderEntries(rig), before);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(rig.path("QUORVANDEL.SET")).constData(), &st), 0);
+        EXPECT_FALSE(S_ISREG(st.st_mode));
+        EXPECT_TRUE(f.LogLines().isEmpty());
+    }
 }
 
 // The disk fills up in the middle of the save (a file size limit stands in
-// for the full disk, as it holds for root too): the settings file the operator
-// had stays whole, no half-written file is left, and the reason is shown.
+// for the full disk, as it holds for root too): the temporary file cannot be
+// written, nor the file in place, whose old content is put back. The settings
+// file the operator had stays whole, no other file is left, and he is shown
+// why and asked.
 TEST(SettingsFile, FailedWriteLeavesThePreviousFileWhole) {
     Rig rig;
     TForm1& f = rig.f();
@@ -222,13 +429,13 @@ TEST(SettingsFile, FailedWriteLeavesThePreviousFileWhole) {
     small.rlim_cur = 64;  // the new file needs about 600 bytes
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved = f.SaveSettings();
+    const bool mayLeave = f.SaveSettings();
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
-    EXPECT_FALSE(saved);
-    EXPECT_EQ(rig.dialogs.messages, QStringList({QString::fromLocal8Bit(strerror(EFBIG))}));
+    EXPECT_FALSE(mayLeave);
+    EXPECT_EQ(rig.dialogs.questions,
+              QList<QStringList>{saveQuestion(QString::fromLocal8Bit(strerror(EFBIG)))});
     EXPECT_EQ(readFile(rig.path("QUORVANDEL.SET")), previous);
-    EXPECT_EQ(QDir(rig.dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
-              QStringList({"QUORVANDEL.SET"}));
+    EXPECT_EQ(folderEntries(rig), QStringList{"QUORVANDEL.SET"});
 }

@@ -125,6 +125,34 @@ TEST(Connection, PortListIsSortedAndSelectsTheConfiguredPort) {
     EXPECT_EQ(f.LastPortList, "COM7");
 }
 
+// Every piece between commas is an entry, an empty piece too; only an empty
+// text after the last comma is left out. The box sorts the entries.
+TEST(Connection, PortListKeepsEveryPieceBetweenCommas) {
+    const struct {
+        const char* list;
+        QStringList entries;
+    } cases[] = {
+        {"COM1", {"COM1"}},
+        {"COM1,", {"COM1"}},
+        {"COM1,,COM3", {"", "COM1", "COM3"}},
+        {",COM1", {"", "COM1"}},
+        {",", {""}},
+        {",,", {"", ""}},
+        {"COM1,,", {"", "COM1"}},
+        {" ,COM2", {" ", "COM2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        Rig rig;
+        TForm1& f = rig.f();
+        rig.serial.ports = c.list;
+        f.ListCOMPorts();
+        QStringList entries;
+        for (int i = 0; i < f.liCOMPORT->count(); ++i) entries << f.liCOMPORT->item(i)->text();
+        EXPECT_EQ(entries, c.entries);
+    }
+}
+
 TEST(Connection, ChoosingAPortTakesEffectAtTheNextConnect) {
     SimRig rig;
     TForm1& f = rig.f();

@@ -39,8 +39,15 @@ class RecordingDialogs : public Dialogs {
         filters << filter;
         return nextFile;
     }
+    bool question(const QString& text, const QString& yes, const QString& no) override {
+        questions << QStringList{text, yes, no};
+        return onQuestion ? onQuestion(text) : answerYes;
+    }
 
     QStringList messages;
+    QList<QStringList> questions;  // text, yes button, no button
+    bool answerYes = false;        // the operator's answer; the box's default is no
+    std::function<bool(const QString&)> onQuestion;
     QStringList filters;
     QString nextFile;  // what the operator picks; empty = cancel
     std::function<void(const QString&)> onMessage;

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
+#include <cstdio>
 
+#include "core/text.h"
 #include "marker_check.h"
 #include "ui/board_geometry.h"
 
@@ -34,6 +36,103 @@ TEST(BoardGeometry, ExactHalvesGoToEven) {
     // 1.27 mm at one pixel per 2.54 mm is exactly half a pixel.
     EXPECT_EQ(*boardToPixel(1.27L, 1.27L, 1, 355), QPoint(4, 350));   // 4.5, 350.5
     EXPECT_EQ(*boardToPixel(-1.27L, 1.27L, 1, 356), QPoint(4, 352));  // 3.5, 351.5
+}
+
+namespace {
+
+// A coordinate as the drill-file reader converts its text.
+Real coordinate(long hundredThousandths) {
+    char text[32];
+    const long a = hundredThousandths < 0 ? -hundredThousandths : hundredThousandths;
+    std::snprintf(text, sizeof text, "%s%ld.%05ld", hundredThousandths < 0 ? "-" : "", a / 100000,
+                  a % 100000);
+    return parseDecimal(QString::fromLatin1(text)).value();
+}
+
+// The pixel of the decimal coordinate n / 100000 mm, worked out exactly in
+// integers: offset + sign * n * scale / 254000, nearest, an exact half to the
+// even integer. `half` tells whether it was one.
+int exactPixel(long n, int scale, long offset, int sign, bool* half) {
+    const long den = 254000;
+    const long num = offset * den + sign * n * scale;
+    const long below = num >= 0 ? num / den : -((-num + den - 1) / den);  // floor
+    const long rest = num - below * den;
+    *half = 2 * rest == den;
+    if (2 * rest < den) return int(below);
+    if (2 * rest > den) return int(below + 1);
+    return int(below % 2 == 0 ? below : below + 1);
+}
+
+}  // namespace
+
+// Coordinates that lie exactly half-way between two pixels go to the even
+// one. The quotient by 2.54 taken with a double 2.54 among long doubles put 26
+// of them between -2 and 4 mm on the odd side (X0.3175 at pixel 5 for 6).
+TEST(BoardGeometry, ExactHalfPixelsOfFileCoordinatesGoToEven) {
+    const struct {
+        const char* text;
+        int scale;
+        int px;  // x: 4 + text * scale / 2.54
+        int py;  // y: 351 - text * scale / 2.54
+    } cases[] = {
+        {"0.3175", 12, 6, 350},    // 5.5, 349.5
+        {"1.5875", 12, 12, 344},   // 11.5, 343.5
+        {"2.2225", 12, 14, 340},   // 14.5, 340.5
+        {"-0.9525", 12, 0, 356},   // -0.5, 355.5
+        {"0.15875", 8, 4, 350},    // 4.5, 350.5
+        {"3.01625", 8, 14, 342},   // 13.5, 341.5
+        {"-1.42875", 8, 0, 356},   // -0.5, 355.5
+        {"63.8175", 12, 306, 50},  // 305.5, 49.5
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.text << " @" << c.scale);
+        const Real v = parseDecimal(QString::fromLatin1(c.text)).value();
+        EXPECT_EQ(*boardToPixel(v, v, c.scale, 355), QPoint(c.px, c.py));
+    }
+}
+
+// Every coordinate of five decimals from -2 to 4 mm, at both scales and on
+// both axes, lands on the pixel the exact arithmetic gives; 28 of them per
+// axis are exact halves.
+TEST(BoardGeometry, EveryFileCoordinateNearTheOriginMapsExactly) {
+    int halves = 0;
+    for (long n = -200000; n <= 400000; ++n) {
+        const Real v = coordinate(n);
+        for (const int scale : {12, 8}) {
+            const std::optional<QPoint> p = boardToPixel(v, v, scale, 355);
+            bool halfX = false, halfY = false;
+            const int px = exactPixel(n, scale, 4, 1, &halfX);
+            const int py = exactPixel(n, scale, 351, -1, &halfY);
+            halves += halfX + halfY;
+            if (p->x() != px || p->y() != py)
+                ADD_FAILURE() << "coordinate " << n << "e-5 @" << scale << ": " << p->x() << ","
+                              << p->y() << " instead of " << px << "," << py;
+        }
+    }
+    EXPECT_EQ(halves, 56);
+}
+
+// Over the whole reach of the machine, each exact half and its neighbours a
+// hundred-thousandth of a millimetre to either side.
+TEST(BoardGeometry, ExactHalvesAcrossTheWholeBoard) {
+    int halves = 0;
+    for (const int scale : {12, 8}) {
+        // scale 12: odd multiples of 0.3175 mm; scale 8: of 0.15875 mm.
+        const long step = scale == 12 ? 31750 : 15875;
+        for (long n = -step * 1001; n <= step * 1001; n += 2 * step) {
+            for (const long m : {n - 1, n, n + 1}) {
+                const Real v = coordinate(m);
+                bool halfX = false, halfY = false;
+                const QPoint want(exactPixel(m, scale, 4, 1, &halfX),
+                                  exactPixel(m, scale, 351, -1, &halfY));
+                halves += halfX;
+                EXPECT_EQ(m == n, halfX && halfY);
+                if (*boardToPixel(v, v, scale, 355) != want)
+                    ADD_FAILURE() << "coordinate " << m << "e-5 @" << scale;
+            }
+        }
+    }
+    EXPECT_EQ(halves, 2 * 1002);
 }
 
 TEST(BoardGeometry, PixelOutsideIntegerRangeIsNone) {

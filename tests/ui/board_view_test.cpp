@@ -2,6 +2,7 @@
 // view, and the operator's clicks on the board.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTest>
 
 #include "marker_check.h"
@@ -55,16 +56,6 @@ TEST_F(BoardFixture, ShowDrillpointsChoosesByTheFirstFlagSet) {
         f.ShowDrillpoints();
         expectMarker(img(), 52, 327, pictureOf(c.kind), c.color, clOlive);
     }
-}
-
-TEST_F(BoardFixture, RepaintClearsAndDrawsByFlagsOnly) {
-    load(kFourHoles);
-    f.DrillFlags[2] = dfDrilled;
-    f.MarkDrillPoint(mkCrossBox, clRed, 20.32L, 10.16L);
-    f.PlatinePaint();
-    expectMarker(img(), 52, 327, kCrossPicture, clYellow, clOlive);
-    expectMarker(img(), 64, 327, kCrossBoxPicture, clLime, clOlive);
-    expectMarker(img(), 100, 303, kCrossPicture, clYellow, clOlive);
 }
 
 TEST_F(BoardFixture, KindFourDrawsNothing) {
@@ -192,4 +183,63 @@ TEST_F(BoardClicks, RightClickTogglesIgnoreAndDrawsNoRedMark) {
     plain = img();
     drawHoverRing(plain, at(5).x(), at(5).y(), 12);
     expectMarker(plain, at(5).x(), at(5).y(), kCrossPicture, clYellow, clOlive);
+}
+
+namespace {
+
+// The board by the flags of the twelve holes, all still to drill.
+QImage plainBoard() {
+    QImage want = oliveImage();
+    for (int k = 1; k <= 12; ++k) drawMarker(want, mkCross, clYellow, 4 + 12 * k, 327);
+    return want;
+}
+
+}  // namespace
+
+// A repaint (the view uncovered, a repaint the program asks for) shows the
+// board as it was: the red mark of the next drill and the ring stay. Had the
+// repaint dropped the ring while HoverDrill stayed set, the next move would
+// draw a second ring instead of taking the first away.
+TEST_F(BoardClicks, RepaintKeepsTheRedMarkAndTheRing) {
+    QTest::mouseMove(f.Platine, at(7));
+    QTest::mouseClick(f.Platine, Qt::LeftButton, {}, at(7));
+    QImage want = plainBoard();
+    drawHoverRing(want, at(7).x(), at(7).y(), 12);
+    drawMarker(want, mkCrossBox, clRed, at(7).x(), at(7).y());
+    ASSERT_EQ(img(), want);
+    // Pixels in which the view as painted differs from `want`.
+    const auto shown = [&] {
+        const QImage painted = f.Platine->grab().toImage();
+        return painted.size() == want.size() ? differingPixels(painted, want) : -1;
+    };
+
+    f.PlatinePaint();
+    f.Platine->requestRepaint();
+    QCoreApplication::processEvents();
+    f.Platine->repaint();
+    EXPECT_EQ(img(), want);
+    EXPECT_EQ(shown(), 0);
+
+    QTest::mouseMove(f.Platine, at(8));
+    ASSERT_EQ(f.HoverDrill, 8);
+    want = plainBoard();
+    drawMarker(want, mkCrossBox, clRed, at(7).x(), at(7).y());
+    drawHoverRing(want, at(8).x(), at(8).y(), 12);
+    EXPECT_EQ(img(), want);
+}
+
+// Two quick right clicks, as the window system delivers them (the second
+// press comes as a double click), toggle ignore twice: the flags are as
+// before. A quick pair of left clicks chooses the drill as one click does.
+TEST_F(BoardClicks, QuickDoubleClicksActTwice) {
+    const QPoint inWindow = f.Platine->mapTo(&f, at(5));
+    QTest::mouseMove(f.windowHandle(), inWindow);
+    ASSERT_EQ(f.HoverDrill, 5);
+    QTest::mouseDClick(f.windowHandle(), Qt::RightButton, {}, inWindow);
+    EXPECT_EQ(f.DrillFlags[5], 0);
+    QTest::mouseClick(f.windowHandle(), Qt::RightButton, {}, inWindow);
+    EXPECT_EQ(f.DrillFlags[5], dfIgnored);
+    QTest::mouseDClick(f.windowHandle(), Qt::LeftButton, {}, inWindow);
+    EXPECT_EQ(f.NextDrill, 5);
+    EXPECT_EQ(f.liNEXTDRILL->currentRow(), 4);
 }

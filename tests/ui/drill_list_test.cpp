@@ -2,7 +2,10 @@
 // drills with the right button and the blank key.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QTest>
+#include <utility>
 
 #include "marker_check.h"
 #include "support/rig.h"
@@ -137,4 +140,49 @@ TEST_F(DrillList, NothingSelectedDoesNothing) {
     EXPECT_EQ(img(), before);
     EXPECT_EQ(f.lbXPosition->text().toStdString(), "X:----.---");
     for (int k = 1; k <= 9; ++k) EXPECT_EQ(f.DrillFlags[k], 0);
+}
+
+namespace {
+
+// A quick pair of clicks as Qt hands it to a widget: the second press comes
+// as a double click.
+void sendDoubleClick(QWidget* w, Qt::MouseButton b, QPoint pos) {
+    const QPointF local(pos), global(w->mapToGlobal(pos));
+    for (const auto& [type, buttons] : {std::pair{QEvent::MouseButtonPress, Qt::MouseButtons(b)},
+                                        {QEvent::MouseButtonRelease, Qt::MouseButtons()},
+                                        {QEvent::MouseButtonDblClick, Qt::MouseButtons(b)},
+                                        {QEvent::MouseButtonRelease, Qt::MouseButtons()}}) {
+        QMouseEvent e(type, local, global, b, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &e);
+    }
+}
+
+}  // namespace
+
+// Two quick right clicks toggle ignore twice, the flags end as they were,
+// whether the window system delivers them or they come straight to the list.
+// A quick pair of left clicks chooses the entry as one click does.
+TEST_F(DrillList, QuickDoubleClicksActTwice) {
+    clickEntry(1, Qt::LeftButton);  // drill 2 is chosen and selected
+    ASSERT_EQ(f.NextDrill, 2);
+    const QPoint inWindow = f.liNEXTDRILL->viewport()->mapTo(&f, entry(1));
+    QTest::mouseDClick(f.windowHandle(), Qt::RightButton, {}, inWindow);
+    EXPECT_EQ(f.DrillFlags[2], 0);
+    QTest::mouseClick(f.windowHandle(), Qt::RightButton, {}, inWindow);
+    EXPECT_EQ(f.DrillFlags[2], dfIgnored);
+    sendDoubleClick(f.liNEXTDRILL->viewport(), Qt::RightButton, entry(1));
+    EXPECT_EQ(f.DrillFlags[2], dfIgnored);
+    expectMarker(img(), at(2).x(), at(2).y(), kCrossBoxPicture, clBlack, clOlive);
+    EXPECT_EQ(f.liNEXTDRILL->currentRow(), 1);
+
+    f.liNEXTDRILL->scrollToItem(f.liNEXTDRILL->item(2));
+    sendDoubleClick(f.liNEXTDRILL->viewport(), Qt::LeftButton, entry(2));
+    EXPECT_EQ(f.NextDrill, 3);
+    EXPECT_EQ(f.liNEXTDRILL->currentRow(), 2);
+    expectMarker(img(), at(3).x(), at(3).y(), kCrossBoxPicture, clRed, clOlive);
+    f.liNEXTDRILL->scrollToItem(f.liNEXTDRILL->item(3));
+    QTest::mouseDClick(f.windowHandle(), Qt::LeftButton, {},
+                       f.liNEXTDRILL->viewport()->mapTo(&f, entry(3)));
+    EXPECT_EQ(f.NextDrill, 4);
+    EXPECT_EQ(f.liNEXTDRILL->currentRow(), 3);
 }

@@ -18,16 +18,8 @@ void BoardView::clear(TColor c) {
     update();
 }
 
-void BoardView::requestRepaint() {
-    redrawPending_ = true;
-    update();
-}
-
 void BoardView::paintEvent(QPaintEvent* e) {
-    if (redrawPending_) {
-        redrawPending_ = false;
-        emit paintRequested();
-    }
+    emit painting();
     QPainter p(this);
     p.drawImage(e->rect(), image_, e->rect());
 }

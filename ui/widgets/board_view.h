@@ -1,7 +1,6 @@
 #pragma once
 // The board picture: a kept image of the whole drawing area that markers are
-// drawn into pixel by pixel and that the paint event shows. A repaint the
-// program asks for clears the image and redraws it by the drill flags.
+// drawn into pixel by pixel and that every paint event shows as it stands.
 
 #include <QImage>
 #include <QWidget>
@@ -20,14 +19,14 @@ class BoardView : public QWidget {
 
     // Fills the whole picture with one colour.
     void clear(TColor c);
-    // Asks for a repaint that clears and redraws the picture (paintRequested).
-    void requestRepaint();
+    // Asks for a repaint of the view.
+    void requestRepaint() { update(); }
     // Shows the kept image now.
     void showImage() { update(); }
 
   signals:
-    // The picture must be cleared and redrawn by the flags.
-    void paintRequested();
+    // The view is about to be painted from the kept image.
+    void painting();
     void mouseMoved(int x, int y);
     void mouseDown(Qt::MouseButton button);
     void mouseUp(Qt::MouseButton button);
@@ -42,7 +41,6 @@ class BoardView : public QWidget {
 
   private:
     QImage image_;
-    bool redrawPending_ = false;
 };
 
 }  // namespace qv

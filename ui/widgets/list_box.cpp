@@ -36,6 +36,16 @@ void TListBox::mousePressEvent(QMouseEvent* e) {
     QListWidget::mousePressEvent(e);
 }
 
+// Qt delivers the second press of a quick pair as a double click. To the
+// operator it is a press like any other: two quick right clicks toggle ignore
+// twice, and a quick second left click chooses the entry again.
+void TListBox::mouseDoubleClickEvent(QMouseEvent* e) {
+    QMouseEvent press(QEvent::MouseButtonPress, e->position(), e->scenePosition(),
+                      e->globalPosition(), e->button(), e->buttons(), e->modifiers(),
+                      e->pointingDevice());
+    mousePressEvent(&press);
+}
+
 void TListBox::mouseReleaseEvent(QMouseEvent* e) {
     const bool wasLeft = leftPressed_ && e->button() == Qt::LeftButton;
     leftPressed_ = false;

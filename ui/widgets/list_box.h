@@ -1,7 +1,8 @@
 #pragma once
-// A single-selection list box that tells of a mouse button going down before
-// it moves its selection, keeps its selection on a right click, and hands
-// typed characters to the window.
+// A single-selection list box that tells of every mouse button going down
+// (the second press of a double click included) before it moves its
+// selection, keeps its selection on a right click, and hands typed characters
+// to the window.
 
 #include <QListWidget>
 
@@ -27,6 +28,7 @@ class TListBox : public QListWidget {
 
   protected:
     void mousePressEvent(QMouseEvent*) override;
+    void mouseDoubleClickEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
 
