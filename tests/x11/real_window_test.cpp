@@ -225,9 +225,7 @@ class RealWindow : public ::testing::Test {
     }
 
     // Focus, as a window manager gives it to a window that opens.
-    void activate(unsigned long w) {
-        desktop.xdotool({"windowfocus", "--sync", QString::number(w)});
-    }
+    void activate(unsigned long w) { xdo({"windowfocus", "--sync", QString::number(w)}); }
 
     // The program up and connected: the jog panel turned ready.
     void startConnected() {
@@ -244,8 +242,8 @@ class RealWindow : public ::testing::Test {
         const unsigned long dialog = desktop.findWindow(kFileDialogTitle, kActLimit);
         ASSERT_NE(dialog, 0u) << "no file dialog";
         activate(dialog);
-        desktop.xdotool({"type", "--delay", "20", path});
-        desktop.xdotool({"key", "Return"});
+        xdo({"type", "--delay", "20", path});
+        xdo({"key", "Return"});
         ASSERT_TRUE(
             waitFor([&] { return desktop.visibleWindow(kFileDialogTitle) == 0; }, Ms(15000)))
             << "the file dialog did not close";
@@ -260,21 +258,27 @@ class RealWindow : public ::testing::Test {
     }
 
     // --- input ---
+    // xdotool, which must do what it was asked.
+    void xdo(const QStringList& args) {
+        bool ok = false;
+        desktop.xdotool(args, Ms(15000), &ok);
+        EXPECT_TRUE(ok) << "xdotool " << args.join(' ').toStdString();
+    }
     QStringList at(QPoint p) const {
         return {"mousemove", QString::number(origin.x() + p.x()),
                 QString::number(origin.y() + p.y())};
     }
-    void moveTo(QPoint p) { desktop.xdotool(at(p)); }
+    void moveTo(QPoint p) { xdo(at(p)); }
     void click(QPoint p, int button = 1) {
-        desktop.xdotool(at(p) + QStringList{"click", QString::number(button)});
+        xdo(at(p) + QStringList{"click", QString::number(button)});
     }
     // Two presses well inside the double-click time.
     void doubleClick(QPoint p, int button) {
-        desktop.xdotool(at(p) + QStringList{"click", "--repeat", "2", "--delay", "80",
-                                            QString::number(button)});
+        xdo(at(p) +
+            QStringList{"click", "--repeat", "2", "--delay", "80", QString::number(button)});
     }
-    void press(int button) { desktop.xdotool({"mousedown", QString::number(button)}); }
-    void release(int button) { desktop.xdotool({"mouseup", QString::number(button)}); }
+    void press(int button) { xdo({"mousedown", QString::number(button)}); }
+    void release(int button) { xdo({"mouseup", QString::number(button)}); }
 
     // --- what is seen from outside ---
     QImage shot() const { return desktop.screenshot().copy(QRect(origin, QSize(799, 600))); }
@@ -471,7 +475,7 @@ TEST_F(RealWindow, FifoTypedIntoTheDialogIsRefusedWithAMessage) {
     const unsigned long box = desktop.findWindow(kMessageBoxTitle, Ms(15000));
     ASSERT_NE(box, 0u) << "no message box: the program hangs on the FIFO";
     activate(box);
-    desktop.xdotool({"key", "Return"});
+    xdo({"key", "Return"});
     EXPECT_TRUE(waitFor([&] { return desktop.visibleWindow(kMessageBoxTitle) == 0; }, Ms(10000)))
         << "Enter did not close the message box";
     // Still answering: FILE opens the dialog again, Escape closes it.
@@ -479,7 +483,7 @@ TEST_F(RealWindow, FifoTypedIntoTheDialogIsRefusedWithAMessage) {
     const unsigned long dialog = desktop.findWindow(kFileDialogTitle, kActLimit);
     ASSERT_NE(dialog, 0u) << "the program no longer answers FILE";
     activate(dialog);
-    desktop.xdotool({"key", "Escape"});
+    xdo({"key", "Escape"});
     EXPECT_TRUE(waitFor([&] { return desktop.visibleWindow(kFileDialogTitle) == 0; }, Ms(10000)));
 }
 
