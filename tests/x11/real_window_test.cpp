@@ -148,10 +148,11 @@ class RealWindow : public ::testing::Test {
         if (!desktop.start(&why))
             GTEST_SKIP() << "\n*** NO X SERVER: the real-window tests did NOT run: "
                          << why.toStdString() << " ***";
-        startMachine();
-        writeFile(dir.filePath("QUORVANDEL.SET"),
-                  ";Settings for the CNC-PCB-Drill\r\n;CNC is connected to Port:\r\nCOMport=" +
-                      link.toUtf8() + "\r\n");
+        ASSERT_NO_FATAL_FAILURE(startMachine());
+        ASSERT_NO_FATAL_FAILURE(
+            writeFile(dir.filePath("QUORVANDEL.SET"),
+                      ";Settings for the CNC-PCB-Drill\r\n;CNC is connected to Port:\r\nCOMport=" +
+                          link.toUtf8() + "\r\n"));
     }
 
     void TearDown() override {
@@ -250,7 +251,7 @@ class RealWindow : public ::testing::Test {
     }
 
     void loadBoard() {
-        writeFile(dir.filePath("board.drl"), kBoardFile);
+        ASSERT_NO_FATAL_FAILURE(writeFile(dir.filePath("board.drl"), kBoardFile));
         ASSERT_NO_FATAL_FAILURE(chooseInFileDialog(dir.filePath("board.drl")));
         // The centre of a hole's cross is black on the olive board.
         ASSERT_TRUE(waitFor([&] { return colourAt(shot(), kHoles[0]) == clBlack; }, kActLimit))
