@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -58,6 +59,9 @@ const char* const kHelp =
     "  --vanish-after SECONDS close the port and remove the link after that\n"
     "                         many real seconds (0 to 1000000), then exit, like\n"
     "                         a machine unplugged (SIGUSR1 does it at any time)\n"
+    "  --state-file FILE      keep FILE holding one line, \"<state> MPos:x,y,z\",\n"
+    "                         rewritten whenever the state or the position\n"
+    "                         changes (for watching the machine from outside)\n"
     "  --help                 this text\n"
     "\n"
     "Every signal that would end the program and can be caught (SIGTERM,\n"
@@ -182,12 +186,44 @@ bool writeAll(int fd, std::string& pending) {
     return true;
 }
 
+// The machine as seen from outside, for whoever watches it without speaking
+// the protocol (a test that must not disturb the program's own polls): one
+// line "<state> MPos:x,y,z". It is written beside FILE and renamed over it,
+// so a reader never sees half a line.
+class StateFile {
+  public:
+    explicit StateFile(std::string path) : path_(std::move(path)), temp_(path_ + ".new") {}
+
+    void update(const grblsim::Controller& sim) {
+        const grblsim::Position p = sim.machinePos();
+        char line[160];
+        std::snprintf(line, sizeof line, "%s MPos:%.3f,%.3f,%.3f\n", sim.stateName().c_str(), p.x,
+                      p.y, p.z);
+        if (line == written_) return;
+        std::FILE* f = std::fopen(temp_.c_str(), "w");
+        if (!f) return;
+        const bool ok = std::fputs(line, f) >= 0;
+        if (std::fclose(f) == 0 && ok && std::rename(temp_.c_str(), path_.c_str()) == 0)
+            written_ = line;
+    }
+
+    // While the machine moves its position changes all the time: look again
+    // this often, rather than only when the next block ends.
+    static constexpr double kMovingRefreshMs = 10;
+
+  private:
+    std::string path_;
+    std::string temp_;
+    std::string written_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
     grblsim::Options options;
     std::string linkPath;
     std::string logPath;
+    std::string statePath;
     double speed = 1;
     std::optional<double> vanishAfterS;
 
@@ -214,6 +250,8 @@ int main(int argc, char** argv) {
             linkPath = value;
         } else if (arg == "--log") {
             logPath = value;
+        } else if (arg == "--state-file") {
+            statePath = value;
         } else if (arg == "--garbage") {
             options.garbageAtStart = value;
         } else if (arg == "--grbl") {
@@ -327,6 +365,8 @@ int main(int argc, char** argv) {
     // Answers the host has not taken yet. The firmware's main loop stalls on a
     // full transmit buffer and takes no more lines then; we stop reading.
     constexpr std::size_t kHeldOutput = 4096;
+    std::optional<StateFile> stateFile;
+    if (!statePath.empty()) stateFile.emplace(statePath);
     std::string pending;
     auto last = Clock::now();
     const bool vanishes = vanishAfterS.has_value();
@@ -350,6 +390,7 @@ int main(int argc, char** argv) {
             std::fflush(logFile);
         }
         sim.clearLog();  // a server may run for days of status polls
+        if (stateFile) stateFile->update(sim);
         pending += sim.takeOutput();
         if (!writeAll(master, pending)) {
             std::fprintf(stderr, "grblsim: write failed: %s\n", std::strerror(errno));
@@ -361,6 +402,8 @@ int main(int argc, char** argv) {
         double waitMs = 1000;
         const double simMs = sim.msUntilNextEvent();
         if (std::isfinite(simMs)) waitMs = std::clamp(std::ceil(simMs / speed), 1.0, 1000.0);
+        if (stateFile && sim.queuedBlocks() > 0)
+            waitMs = std::min(waitMs, StateFile::kMovingRefreshMs);
         if (vanishes) {
             const double leftMs =
                 std::chrono::duration<double, std::milli>(vanishAt - Clock::now()).count();

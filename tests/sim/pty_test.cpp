@@ -7,6 +7,7 @@
 #include <QSerialPort>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -187,6 +188,43 @@ TEST_F(SimPty, ReplacesAStaleLink) {
     openPort();
     write("\x18");
     EXPECT_TRUE(readUntilEndsWith(kBanner).ends_with(kBanner));
+}
+
+// --state-file lets a test watch the machine without speaking to it: the file
+// follows the state and the position through a move.
+TEST_F(SimPty, StateFileFollowsTheMachine) {
+    const QString stateFile = dir.filePath("machine.state");
+    // Real time: the move lasts 480 ms, long enough to be seen under way.
+    proc.start(QString::fromUtf8(GRBLSIM_PATH),
+               {"--link", link, "--log", logFile, "--state-file", stateFile});
+    ASSERT_TRUE(proc.waitForStarted(kDeadlineMs));
+    auto read = [&] {
+        QFile f(stateFile);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+    };
+    QDeadlineTimer started(kDeadlineMs);
+    while (!QFileInfo(link).isSymLink() && !started.hasExpired()) proc.waitForReadyRead(20);
+    openPort();
+    while (read().empty() && !started.hasExpired()) QThread::msleep(5);
+    EXPECT_EQ(read(), "Idle MPos:0.000,0.000,0.000\n");
+
+    write("G0X4\n");
+    std::vector<std::string> seen;
+    QDeadlineTimer deadline(kDeadlineMs);
+    while ((seen.empty() || seen.back() != "Idle MPos:4.000,0.000,0.000\n") &&
+           !deadline.hasExpired()) {
+        const std::string now = read();
+        if (!now.empty() && (seen.empty() || seen.back() != now)) seen.push_back(now);
+        QThread::msleep(5);
+    }
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen.back(), "Idle MPos:4.000,0.000,0.000\n");
+    // On the way: running, somewhere between the two ends.
+    const std::string& underWay = seen[seen.size() / 2];
+    EXPECT_EQ(underWay.rfind("Run MPos:", 0), 0u) << underWay;
+    const double x = std::stod(underWay.substr(9));
+    EXPECT_GT(x, 0.0);
+    EXPECT_LT(x, 4.0);
 }
 
 struct StartCase {

@@ -1,0 +1,627 @@
+// The real program in a real X session, driven by real X11 input, against the
+// simulated machine on a pseudo-terminal. Only this shows how the window
+// system and Qt deliver input: a widget that grabbed the mouse on a press gets
+// no leave event until the release, a quick second press arrives as a double
+// click, and the window becomes active only when the window system says so.
+//
+// Everything is watched from outside the program: the lines the machine
+// received (grblsim's log), where the machine stands (grblsim's state file)
+// and the pixels on the screen. Places on the screen follow from the window's
+// fixed layout.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRect>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <iostream>
+#include <optional>
+#include <vector>
+
+#include "desktop.h"
+#include "ui/marker_check.h"
+
+using namespace qv;
+using namespace qv::test;
+using namespace qv::x11;
+
+namespace {
+
+const QString kCaption = QStringLiteral("QUORVANDEL v0\\.1     CNC-1610 PCB-DRILL CONTROLLER");
+const QString kMessageBoxTitle = QStringLiteral("Quorvandel");
+const QString kFileDialogTitle = QStringLiteral("Open");
+
+// Under AddressSanitizer the program starts and runs several times slower.
+constexpr Ms kStartLimit(60000);
+constexpr Ms kActLimit(30000);
+
+// --- the window's layout, in its client area ---------------------------------
+
+// A control in a group box sits below the box's caption line: 2 px right and
+// 17 px down of the box's corner, plus its own place.
+QRect inGroup(QPoint group, QRect child) {
+    return child.translated(group + QPoint(2, 17));
+}
+
+const QRect kFileButton(24, 408, 83, 25);
+const QPoint kBoard(10 + 6, 8 + 9);  // Platine in Panel1
+const QPoint kFormBackground(4, 300);
+
+const QPoint kJogGroup(535, 377);
+const QRect kJogXUp = inGroup(kJogGroup, {121, 89, 39, 49});
+const QRect kJogXDn = inGroup(kJogGroup, {16, 88, 42, 49});
+const QRect kJogYUp = inGroup(kJogGroup, {64, 40, 47, 41});
+const QRect kJogYDn = inGroup(kJogGroup, {65, 145, 49, 40});
+const QRect kJogZUp = inGroup(kJogGroup, {189, 64, 47, 41});
+const QRect kJogZDn = inGroup(kJogGroup, {189, 120, 49, 41});
+const QRect kDrillMotor = inGroup(kJogGroup, {65, 88, 47, 50});
+const QRect kStep1mm = inGroup(kJogGroup, {55, 8, 36, 17});
+const QRect kStep50mm = inGroup(kJogGroup, {183, 8, 48, 17});
+
+const QRect kLamp = inGroup({16, 440}, {71, 0, 18, 13});
+
+const QPoint kMachineGroup(132, 480);
+const QRect kPanel2 = inGroup(kMachineGroup, {15, 5, 360, 30});
+const QRect kAngleLabel = QRect(128, 9, 61, 15).translated(kPanel2.topLeft());
+const QRect kSizeLabel = QRect(232, 9, 53, 15).translated(kPanel2.topLeft());
+const QRect kSizeLamp = QRect(335, 10, 17, 12).translated(kPanel2.topLeft());
+const QRect kRunPanel = inGroup(kMachineGroup, {16, 48, 93, 40});
+const QRect kRunButton = QRect(8, 7, 78, 25).translated(kRunPanel.topLeft());
+
+const QPoint kStatusGroup(132, 392);
+const QRect kStatus1 = inGroup(kStatusGroup, {8, 0, 378, 32});
+const QRect kStatus2 = inGroup(kStatusGroup, {8, 36, 378, 29});
+
+const QRect kDrillList = inGroup({536, 304}, {10, 0, 80, 48});
+const QPoint kFirstEntry = kDrillList.topLeft() + QPoint(20, 8);
+
+// A radio button is clicked on its round indicator.
+QPoint indicator(const QRect& radio) {
+    return radio.topLeft() + QPoint(7, radio.height() / 2);
+}
+
+// --- the board --------------------------------------------------------------
+
+// Holes on whole multiples of 2.54 mm fall on whole pixels at the small-board
+// scale (12 px per 2.54 mm): px = X / 2.54 * 12 + 4, py = 351 - Y / 2.54 * 12.
+// The third lies farther than 10 mm from the origin: the reference hole.
+const char* const kBoardFile = "X2.54Y2.54\r\nX5.08Y5.08\r\nX12.7Y5.08\r\n";
+const QPoint kHoles[3] = {kBoard + QPoint(16, 339), kBoard + QPoint(28, 327),
+                          kBoard + QPoint(64, 327)};
+
+// --- what the screen shows ---------------------------------------------------
+
+TColor colourAt(const QImage& shot, QPoint p) {
+    return pixelColor(shot, p.x(), p.y());
+}
+
+// Pixels of `area` that clearly differ from the background (the text's ink).
+int inkIn(const QImage& shot, const QRect& area, TColor background) {
+    const QColor bg = QColor::fromRgb(toRgb(background));
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            n += std::abs(c.red() - bg.red()) > 48 || std::abs(c.green() - bg.green()) > 48 ||
+                 std::abs(c.blue() - bg.blue()) > 48;
+        }
+    return n;
+}
+
+// The rightmost column of `area` with ink, or -1.
+int rightmostInk(const QImage& shot, const QRect& area, TColor background) {
+    for (int x = area.right(); x >= area.left(); --x)
+        if (inkIn(shot, QRect(x, area.top(), 1, area.height()), background) > 0) return x;
+    return -1;
+}
+
+// --- the machine ------------------------------------------------------------
+
+struct MachineState {
+    QString state;
+    double x = 0, y = 0, z = 0;
+    bool operator==(const MachineState&) const = default;
+};
+
+struct Move {
+    double x = 0, y = 0;
+};
+
+// While the machine moves the state file is rewritten every 10 ms: at the
+// 500 mm/min rapid rate it may lag the machine by this much.
+constexpr double kStateLagMm = 0.1;
+constexpr double kJogStepMm = 1.0;
+
+class RealWindow : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        QString why;
+        if (!desktop.start(&why))
+            GTEST_SKIP() << "\n*** NO X SERVER: the real-window tests did NOT run: "
+                         << why.toStdString() << " ***";
+        ASSERT_NO_FATAL_FAILURE(startMachine());
+        ASSERT_NO_FATAL_FAILURE(
+            writeFile(dir.filePath("QUORVANDEL.SET"),
+                      ";Settings for the CNC-PCB-Drill\r\n;CNC is connected to Port:\r\nCOMport=" +
+                          link.toUtf8() + "\r\n"));
+    }
+
+    void TearDown() override {
+        if (HasFailure()) {
+            QFile out(dir.filePath("program.out"));
+            if (out.open(QIODevice::ReadOnly))
+                std::cerr << "--- the program's output:\n"
+                          << out.readAll().right(4000).toStdString();
+            std::cerr << "--- the machine received (without status polls):\n"
+                      << received().join('\n').right(3000).toStdString() << "\n";
+        }
+        endProcess(program);
+        endProcess(sim);
+    }
+
+    static void writeFile(const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    // grblsim on a pseudo-terminal in the test's folder; its rapid rate is the
+    // default 500 mm/min.
+    void startMachine() {
+        sim.start(QStringLiteral(GRBLSIM_PATH),
+                  {"--link", link, "--log", logPath, "--state-file", statePath});
+        ASSERT_TRUE(sim.waitForStarted(10000));
+        QByteArray out;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                sim.waitForReadyRead(20);
+                out += sim.readAllStandardOutput();
+                return out.contains('\n');
+            },
+            Ms(10000)));
+        ASSERT_TRUE(QFileInfo(link).isSymLink());
+    }
+
+    // The program in the test's folder (its QUORVANDEL.SET names the machine's
+    // port), up to its visible window. Nothing activates the window yet.
+    void startProgram() {
+        QProcessEnvironment env = desktop.environment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // The file dialog keeps its history; not in the home folder.
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath("config"));
+        QDir(dir.path()).mkdir("run");
+        QFile::setPermissions(dir.filePath("run"), QFileDevice::ReadOwner |
+                                                       QFileDevice::WriteOwner |
+                                                       QFileDevice::ExeOwner);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath("run"));
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(dir.path());
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.setStandardOutputFile(dir.filePath("program.out"));
+        program.start(QStringLiteral(QUORVANDEL_PATH), {});
+        ASSERT_TRUE(program.waitForStarted(10000));
+        window = desktop.findWindow(kCaption, kStartLimit);
+        ASSERT_NE(window, 0u) << "the main window did not show";
+        const QByteArray geo =
+            desktop.xdotool({"getwindowgeometry", "--shell", QString::number(window)});
+        QRect r;
+        for (const QByteArray& line : geo.split('\n')) {
+            const int v = line.mid(line.indexOf('=') + 1).toInt();
+            if (line.startsWith("X=")) r.moveLeft(v);
+            if (line.startsWith("Y=")) r.moveTop(v);
+            if (line.startsWith("WIDTH=")) r.setWidth(v);
+            if (line.startsWith("HEIGHT=")) r.setHeight(v);
+        }
+        ASSERT_EQ(r.size(), QSize(799, 600)) << geo.toStdString();
+        origin = r.topLeft();
+    }
+
+    // Focus, as a window manager gives it to a window that opens.
+    void activate(unsigned long w) { xdo({"windowfocus", "--sync", QString::number(w)}); }
+
+    // The program up and connected: the jog panel turned ready.
+    void startConnected() {
+        ASSERT_NO_FATAL_FAILURE(startProgram());
+        activate(window);
+        ASSERT_TRUE(
+            waitFor([&] { return colourAt(shot(), kJogXUp.center()) == clWhite; }, kActLimit))
+            << "the program did not connect to the machine";
+    }
+
+    // FILE, the path typed into the dialog's file name, Enter.
+    void chooseInFileDialog(const QString& path) {
+        click(kFileButton.center());
+        const unsigned long dialog = desktop.findWindow(kFileDialogTitle, kActLimit);
+        ASSERT_NE(dialog, 0u) << "no file dialog";
+        activate(dialog);
+        xdo({"type", "--delay", "20", path});
+        xdo({"key", "Return"});
+        ASSERT_TRUE(
+            waitFor([&] { return desktop.visibleWindow(kFileDialogTitle) == 0; }, Ms(15000)))
+            << "the file dialog did not close";
+    }
+
+    void loadBoard() {
+        ASSERT_NO_FATAL_FAILURE(writeFile(dir.filePath("board.drl"), kBoardFile));
+        ASSERT_NO_FATAL_FAILURE(chooseInFileDialog(dir.filePath("board.drl")));
+        // The centre of a hole's cross is black on the olive board.
+        ASSERT_TRUE(waitFor([&] { return colourAt(shot(), kHoles[0]) == clBlack; }, kActLimit))
+            << "the board shows no hole";
+    }
+
+    // --- input ---
+    // xdotool, which must do what it was asked.
+    void xdo(const QStringList& args) {
+        bool ok = false;
+        desktop.xdotool(args, Ms(15000), &ok);
+        EXPECT_TRUE(ok) << "xdotool " << args.join(' ').toStdString();
+    }
+    QStringList at(QPoint p) const {
+        return {"mousemove", QString::number(origin.x() + p.x()),
+                QString::number(origin.y() + p.y())};
+    }
+    void moveTo(QPoint p) { xdo(at(p)); }
+    void click(QPoint p, int button = 1) {
+        xdo(at(p) + QStringList{"click", QString::number(button)});
+    }
+    // Two presses well inside the double-click time.
+    void doubleClick(QPoint p, int button) {
+        xdo(at(p) +
+            QStringList{"click", "--repeat", "2", "--delay", "80", QString::number(button)});
+    }
+    void press(int button) { xdo({"mousedown", QString::number(button)}); }
+    void release(int button) { xdo({"mouseup", QString::number(button)}); }
+
+    // --- what is seen from outside ---
+    QImage shot() const { return desktop.screenshot().copy(QRect(origin, QSize(799, 600))); }
+
+    QStringList received() const {
+        QFile f(logPath);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        QStringList lines;
+        for (const QByteArray& l : f.readAll().split('\n'))
+            if (!l.isEmpty() && l != "[?]") lines << QString::fromLatin1(l);
+        return lines;
+    }
+
+    std::vector<Move> movesSent() const {
+        static const QRegularExpression move(
+            QStringLiteral("^G90.*G0X(-?[0-9]+\\.[0-9]+)Y(-?[0-9]+\\.[0-9]+)$"));
+        std::vector<Move> moves;
+        for (const QString& line : received()) {
+            const auto m = move.match(line);
+            if (m.hasMatch()) moves.push_back({m.captured(1).toDouble(), m.captured(2).toDouble()});
+        }
+        return moves;
+    }
+
+    std::optional<MachineState> machine() const {
+        QFile f(statePath);
+        if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+        static const QRegularExpression re(
+            QStringLiteral("^(\\S+) MPos:(-?[0-9.]+),(-?[0-9.]+),(-?[0-9.]+)$"));
+        const auto m = re.match(QString::fromLatin1(f.readAll().trimmed()));
+        if (!m.hasMatch()) return std::nullopt;
+        return MachineState{m.captured(1), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                            m.captured(4).toDouble()};
+    }
+
+    // The machine idle at one place, and no new move sent, for half a second.
+    bool machineStands(Ms limit) const {
+        std::optional<MachineState> last;
+        std::size_t lastMoves = 0;
+        int same = 0;
+        return waitFor(
+            [&] {
+                const auto s = machine();
+                const std::size_t n = movesSent().size();
+                same = s && s->state == "Idle" && s == last && n == lastMoves ? same + 1 : 0;
+                last = s;
+                lastMoves = n;
+                return same >= 5;
+            },
+            limit, Ms(100));
+    }
+
+    QTemporaryDir dir;
+    QString link = dir.filePath("port");
+    QString logPath = dir.filePath("grblsim.log");
+    QString statePath = dir.filePath("machine.state");
+    Desktop desktop;
+    QProcess sim;
+    QProcess program;
+    unsigned long window = 0;
+    QPoint origin;
+};
+
+}  // namespace
+
+// --- start-up -----------------------------------------------------------------
+
+// Under a window manager the window is activated as it opens; the start-up
+// (settings, port list, automatic connection) belongs to that moment and not
+// before it.
+TEST_F(RealWindow, ConnectsOnlyOnceTheWindowSystemActivatesTheWindow) {
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    pause(Ms(1500));
+    EXPECT_EQ(received(), QStringList{}) << "the machine was spoken to before activation";
+    EXPECT_EQ(colourAt(shot(), kLamp.center()), clRed);
+
+    activate(window);
+    EXPECT_TRUE(waitFor([&] { return received().size() >= 3; }, kActLimit));
+    EXPECT_TRUE(waitFor([&] { return colourAt(shot(), kLamp.center()) == clLime; }, kActLimit));
+    EXPECT_EQ(received(), (QStringList{"[RESET]", "$X", "G21F200M5"}));
+}
+
+// --- the continuous jog ---------------------------------------------------------
+
+// Right button held on X+, then the pointer dragged off the arrow with the
+// button still down: the jog ends there. Qt sends the grabbing arrow no leave
+// event until the release, so only real input shows whether it does.
+TEST_F(RealWindow, ContinuousJogEndsWhenThePointerLeavesTheArrow) {
+    ASSERT_NO_FATAL_FAILURE(startConnected());
+    click(indicator(kStep1mm));
+    moveTo(kJogXUp.center());
+    press(3);
+    pause(Ms(1000));
+    moveTo(kJogXUp.center() + QPoint(40, 0));  // beside the arrow, inside the jog panel
+    const std::size_t sentWhenLeft = movesSent().size();
+    const std::optional<MachineState> whenLeft = machine();
+    ASSERT_GE(sentWhenLeft, 3u) << "the jog did not stream moves while the button was held";
+    ASSERT_TRUE(whenLeft);
+
+    pause(Ms(1500));
+    // One move may have been on its way when the pointer left.
+    EXPECT_LE(movesSent().size(), sentWhenLeft + 1) << "moves went out after the pointer left";
+    EXPECT_EQ(colourAt(shot(), kJogXUp.center()), clWhite) << "the arrow still shows a move";
+    EXPECT_TRUE(machineStands(Ms(10000))) << "the machine does not come to rest";
+    const std::optional<MachineState> stood = machine();
+    ASSERT_TRUE(stood);
+    EXPECT_LE(stood->x - whenLeft->x, 2 * kJogStepMm + kStateLagMm)
+        << "the machine ran on from X" << whenLeft->x << " to X" << stood->x;
+    release(3);
+}
+
+// Right button held on X+ for 4 s and released over it: the machine stands
+// within two steps of where it was at the release, and the program's idea of
+// the position is the machine's.
+TEST_F(RealWindow, ContinuousJogStopsWhereTheButtonIsReleased) {
+    ASSERT_NO_FATAL_FAILURE(startConnected());
+    click(indicator(kStep1mm));
+    moveTo(kJogXUp.center());
+    press(3);
+    pause(Ms(4000));
+    release(3);
+    const std::optional<MachineState> atRelease = machine();
+    ASSERT_TRUE(atRelease);
+
+    ASSERT_TRUE(machineStands(Ms(20000))) << "the machine does not come to rest";
+    const MachineState stood = *machine();
+    const std::vector<Move> moves = movesSent();
+    ASSERT_GE(moves.size(), 10u);
+    EXPECT_EQ(moves.front().x, kJogStepMm);  // the stream moves in 1 mm steps
+    EXPECT_LE(stood.x - atRelease->x, 2 * kJogStepMm + kStateLagMm)
+        << "the machine ran on from X" << atRelease->x << " to X" << stood.x;
+    EXPECT_DOUBLE_EQ(moves.back().x, stood.x) << "the last move sent is not where the machine is";
+    EXPECT_DOUBLE_EQ(moves.back().y, stood.y);
+
+    // Where the program believes the machine is shows in its next step: a
+    // single 1 mm step (left click) must go 1 mm on from where it stands.
+    click(kJogXUp.center(), 1);
+    ASSERT_TRUE(waitFor([&] { return movesSent().size() > moves.size(); }, kActLimit));
+    ASSERT_TRUE(machineStands(Ms(20000)));
+    EXPECT_DOUBLE_EQ(movesSent().back().x, stood.x + kJogStepMm);
+    EXPECT_DOUBLE_EQ(machine()->x, stood.x + kJogStepMm);
+}
+
+// A 50 mm step is under way when the machine is unplugged: the wait for it
+// ends with the port, and the panel does not look usable without a machine.
+TEST_F(RealWindow, PortLostDuringAJogStepEndsTheWaitAndDisablesThePanel) {
+    ASSERT_NO_FATAL_FAILURE(startConnected());
+    click(indicator(kStep50mm));
+    click(kJogXUp.center(), 1);
+    ASSERT_TRUE(waitFor([&] { return machine() && machine()->state == "Run"; }, kActLimit));
+    ASSERT_TRUE(waitFor([&] { return colourAt(shot(), kJogXUp.center()) == clYellow; }, kActLimit));
+
+    ::kill(static_cast<pid_t>(sim.processId()), SIGUSR1);  // gone, like a pulled cable
+    ASSERT_TRUE(sim.waitForFinished(10000));
+
+    // The port watch looks every 2 s; the 300 polls of a wait would take 30 s.
+    const QPoint runPanel = kRunPanel.topLeft() + QPoint(3, 3);
+    waitFor(
+        [&] {
+            const QImage s = shot();
+            return colourAt(s, kJogXUp.center()) != clYellow && colourAt(s, runPanel) != clYellow;
+        },
+        Ms(10000));
+    const QImage s = shot();
+    EXPECT_NE(colourAt(s, kJogXUp.center()), clYellow) << "the arrow still shows its move";
+    EXPECT_NE(colourAt(s, runPanel), clYellow)
+        << "the RUN panel still shows a wait for the machine";
+    const TColor form = colourAt(s, kFormBackground);
+    for (const QRect& shape : {kJogXUp, kJogXDn, kJogYUp, kJogYDn, kJogZUp, kJogZDn, kDrillMotor})
+        EXPECT_EQ(colourAt(s, shape.center()), form)
+            << "a jog control at " << shape.x() << "," << shape.y() << " looks usable";
+    EXPECT_EQ(colourAt(s, kLamp.center()), clRed);
+}
+
+// --- the board and the drill list ------------------------------------------------
+
+TEST_F(RealWindow, FileTypedIntoTheDialogShowsItsHoles) {
+    ASSERT_NO_FATAL_FAILURE(startConnected());
+    ASSERT_NO_FATAL_FAILURE(loadBoard());
+    pause(Ms(300));
+    const QImage s = shot();
+    for (const QPoint& hole : kHoles)
+        expectMarker(s, hole.x(), hole.y(), kCrossPicture, clYellow, clOlive);
+}
+
+// A FIFO blocks an open that waits for a writer: the program must say it is
+// no drill file, and go on answering.
+TEST_F(RealWindow, FifoTypedIntoTheDialogIsRefusedWithAMessage) {
+    ASSERT_NO_FATAL_FAILURE(startConnected());
+    const QString fifo = dir.filePath("pipe.drl");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_NO_FATAL_FAILURE(chooseInFileDialog(fifo));
+
+    const unsigned long box = desktop.findWindow(kMessageBoxTitle, Ms(15000));
+    ASSERT_NE(box, 0u) << "no message box: the program hangs on the FIFO";
+    activate(box);
+    xdo({"key", "Return"});
+    EXPECT_TRUE(waitFor([&] { return desktop.visibleWindow(kMessageBoxTitle) == 0; }, Ms(10000)))
+        << "Enter did not close the message box";
+    // Still answering: FILE opens the dialog again, Escape closes it.
+    click(kFileButton.center());
+    const unsigned long dialog = desktop.findWindow(kFileDialogTitle, kActLimit);
+    ASSERT_NE(dialog, 0u) << "the program no longer answers FILE";
+    activate(dialog);
+    xdo({"key", "Escape"});
+    EXPECT_TRUE(waitFor([&] { return desktop.visibleWindow(kFileDialogTitle) == 0; }, Ms(10000)));
+}
+
+// Qt turns the second of two quick presses into a double click: a quick pair
+// of right clicks must still be two toggles of "ignore", on the list and on
+// the board, leaving the hole as it was.
+TEST_F(RealWindow, QuickDoubleRightClickLeavesTheIgnoreFlagAsItWas) {
+    ASSERT_NO_FATAL_FAILURE(startConnected());
+    ASSERT_NO_FATAL_FAILURE(loadBoard());
+
+    // The list: hole 1 chosen with the left button, ignored with one right
+    // click (so the clicks do reach the list), then the quick pair on it.
+    click(kFirstEntry, 1);
+    pause(Ms(600));
+    click(kFirstEntry, 3);
+    pause(Ms(600));
+    {
+        SCOPED_TRACE("hole 1 after one right click on the list");
+        expectMarker(shot(), kHoles[0].x(), kHoles[0].y(), kCrossBoxPicture, clBlack, clOlive);
+    }
+    doubleClick(kFirstEntry, 3);
+    pause(Ms(600));
+    {
+        SCOPED_TRACE("hole 1 after a quick pair of right clicks on the list");
+        expectMarker(shot(), kHoles[0].x(), kHoles[0].y(), kCrossBoxPicture, clBlack, clOlive);
+    }
+
+    // The board: the ring on hole 3, one right click, then the quick pair.
+    moveTo(kHoles[2]);
+    pause(Ms(300));
+    click(kHoles[2], 3);
+    pause(Ms(600));
+    {
+        SCOPED_TRACE("hole 3 after one right click on the board");
+        expectMarker(shot(), kHoles[2].x(), kHoles[2].y(), kCrossBoxPicture, clBlack, clOlive);
+    }
+    doubleClick(kHoles[2], 3);
+    pause(Ms(600));
+    {
+        SCOPED_TRACE("hole 3 after a quick pair of right clicks on the board");
+        expectMarker(shot(), kHoles[2].x(), kHoles[2].y(), kCrossBoxPicture, clBlack, clOlive);
+    }
+}
+
+// --- a job ----------------------------------------------------------------------
+
+class RealWindowJob : public RealWindow {
+  protected:
+    bool promptShown() const {
+        const QImage s = shot();
+        return colourAt(s, kStatus2.topLeft() + QPoint(1, 14)) == clYellow &&
+               colourAt(s, kStatus2.topLeft() + QPoint(6, 14)) == clSilver;
+    }
+    QImage status1() const { return shot().copy(kStatus1); }
+
+    // RUN, and the first prompt ("Adjust Machine to Load-Position!").
+    void runToFirstPrompt() {
+        ASSERT_NO_FATAL_FAILURE(startConnected());
+        ASSERT_NO_FATAL_FAILURE(loadBoard());
+        click(kRunButton.center());
+        ASSERT_TRUE(waitFor([&] { return promptShown(); }, kActLimit)) << "no prompt after RUN";
+    }
+
+    // The operator clicks the prompt and waits for the next one, told by its
+    // new instruction in the upper panel.
+    void confirmAndWaitForNextPrompt() {
+        const QImage before = status1();
+        click(kStatus2.center());
+        ASSERT_TRUE(waitFor([&] { return status1() != before && promptShown(); }, kActLimit))
+            << "the next prompt did not come";
+    }
+};
+
+// During the reference adjustment the two read-outs must show their numbers:
+// "AngleError= 0.00°" and "SizeError= 0.00%" reach well past the 61 and 53 px
+// the captions were first laid out for.
+TEST_F(RealWindowJob, AlignmentReadOutsShowTheirWholeText) {
+    ASSERT_NO_FATAL_FAILURE(runToFirstPrompt());
+    ASSERT_NO_FATAL_FAILURE(confirmAndWaitForNextPrompt());  // load position -> origin
+    click(kStatus2.center());                                // origin confirmed
+    ASSERT_TRUE(waitFor([&] { return received().contains("G91F100G1Z-2.00"); }, kActLimit))
+        << "the job did not go down to the reference hole";
+    ASSERT_TRUE(waitFor([&] { return inkIn(shot(), kAngleLabel, clSilver) > 0; }, kActLimit))
+        << "the adjustment shows no read-out";
+    pause(Ms(300));
+
+    const QImage s = shot();
+    const QRect pastAngle(kAngleLabel.right() + 1, kAngleLabel.top(),
+                          kSizeLabel.left() - 2 - kAngleLabel.right(), kAngleLabel.height());
+    const QRect pastSize(kSizeLabel.right() + 1, kSizeLabel.top(),
+                         kSizeLamp.left() - 2 - kSizeLabel.right(), kSizeLabel.height());
+    EXPECT_GT(inkIn(s, kSizeLabel, clSilver), 0);
+    EXPECT_GT(inkIn(s, pastAngle, clSilver), 0)
+        << "\"AngleError= ...\" is cut off at the label's first width; its text ends at x="
+        << rightmostInk(s, QRect(kAngleLabel.topLeft(), pastAngle.bottomRight()), clSilver)
+        << ", the old box at x=" << kAngleLabel.right();
+    EXPECT_GT(inkIn(s, pastSize, clSilver), 0)
+        << "\"SizeError= ...\" is cut off at the label's first width; its text ends at x="
+        << rightmostInk(s, QRect(kSizeLabel.topLeft(), pastSize.bottomRight()), clSilver)
+        << ", the old box at x=" << kSizeLabel.right();
+}
+
+// --- the desktop's close request --------------------------------------------------
+
+// Outside a job the close request is EXIT: the settings are saved, the
+// program ends.
+TEST_F(RealWindow, DesktopCloseOutsideAJobSavesAndEnds) {
+    ASSERT_NO_FATAL_FAILURE(startConnected());
+    ASSERT_TRUE(desktop.sendDeleteWindow(window));
+    ASSERT_TRUE(program.waitForFinished(static_cast<int>(kActLimit.count())))
+        << "the program did not end";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+
+    QFile f(dir.filePath("QUORVANDEL.SET"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    EXPECT_EQ(lines.size(), 32);  // 31 lines, each ended by CR LF
+    EXPECT_TRUE(lines.contains("COMport=" + link.toUtf8() + "\r"));
+    EXPECT_EQ(lines.value(lines.size() - 2), ";End Of File\r");
+}
+
+// During a job the close request is refused, as EXIT is: the program would
+// otherwise leave the machine in the middle of its work.
+TEST_F(RealWindowJob, DesktopCloseDuringAJobIsRefused) {
+    ASSERT_NO_FATAL_FAILURE(runToFirstPrompt());
+    QFile settings(dir.filePath("QUORVANDEL.SET"));
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    const QByteArray before = settings.readAll();
+    settings.close();
+
+    ASSERT_TRUE(desktop.sendDeleteWindow(window));
+    pause(Ms(2000));  // EXIT would have ended the program after 0.6 s
+    EXPECT_EQ(program.state(), QProcess::Running) << "the program ended during a job";
+    EXPECT_EQ(desktop.visibleWindow(kCaption), window);
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_EQ(settings.readAll(), before);
+    // The job goes on: the load position confirmed, the origin is asked for.
+    confirmAndWaitForNextPrompt();
+}
