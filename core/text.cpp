@@ -60,14 +60,7 @@ QString formatFixed(Real value, int decimals) {
     const auto res =
         std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
     if (res.ec != std::errc()) return QString();
-    QString out = QString::fromLatin1(buf, int(res.ptr - buf));
-    // A value that rounds to zero is written without a sign: -0 and -0.0001
-    // are "0.000", as a plain 0 is.
-    if (out.startsWith(QLatin1Char('-')) && std::all_of(out.cbegin() + 1, out.cend(), [](QChar c) {
-            return c == QLatin1Char('0') || c == QLatin1Char('.');
-        }))
-        out.remove(0, 1);
-    return out;
+    return QString::fromLatin1(buf, int(res.ptr - buf));
 }
 
 QString upperAscii(const QString& text) {

@@ -38,11 +38,11 @@ TEST(FormatFixed, ExactTexts) {
         {0, 3, "0.000"},
         {-4, 3, "-4.000"},
         {-150.25L, 3, "-150.250"},
-        {-0.0L, 3, "0.000"},       // negative zero carries no sign
-        {-0x1p-11L, 3, "0.000"},   // nor does one that rounds to zero (-0.00048828125)
+        {-0.0L, 3, "-0.000"},      // negative zero keeps its sign, as printf writes it
+        {-0x1p-11L, 3, "-0.000"},  // so does one that rounds to zero (-0.00048828125)
         {-0x1p-10L, 3, "-0.001"},  // one that does not keeps its sign (-0.0009765625)
         {0x1p-10L, 3, "0.001"},
-        {-0.004L, 2, "0.00"},
+        {-0.004L, 2, "-0.00"},
         {-0.74L, 2, "-0.74"},
         {1e6L, 3, "1000000.000"},
         {-123456789.0625L, 3, "-123456789.062"},  // an exact half goes to even
