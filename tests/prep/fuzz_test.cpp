@@ -8,8 +8,6 @@
 #include <cmath>
 #include <random>
 
-#include "core/drill_line.h"
-#include "core/line_reader.h"
 #include "prep/output.h"
 #include "prep/plan.h"
 #include "prep/report.h"
@@ -107,9 +105,7 @@ TEST(PrepFuzz, DamagedFilesNeverBreakTheReaderOrTheOutput) {
                 QByteArray bytes = QByteArray::fromStdString(written);
                 QBuffer buffer(&bytes);
                 buffer.open(QIODevice::ReadOnly);
-                std::vector<TDrillPoint> loaded;
-                for (const QString& line : readAllLines(buffer).lines)
-                    if (isDrillLine(line)) loaded.push_back(drillLinePoint(line));
+                const std::vector<TDrillPoint> loaded = controllerHoles(buffer);
                 ASSERT_EQ(loaded.size(), job.holes.size()) << name << " " << round;
                 for (std::size_t i = 0; i < loaded.size(); ++i) {
                     ASSERT_EQ(loaded[i].X, thousandths(job.holes[i].x) / 1000.0L);

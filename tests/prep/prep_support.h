@@ -45,15 +45,19 @@ inline PrepRun run(const std::vector<std::string>& args) {
     return r;
 }
 
-// The holes of a file as the controller's reader takes them: every line that
-// begins with a capital X, split at its first Y, in millimetres.
+// The holes as the controller's reader takes them: every line that begins
+// with a capital X, split at its first Y, in millimetres.
+inline std::vector<TDrillPoint> controllerHoles(QIODevice& device) {
+    std::vector<TDrillPoint> out;
+    LineReader reader(device);
+    for (QString line; reader.next(line);)
+        if (isDrillLine(line)) out.push_back(drillLinePoint(line));
+    return out;
+}
 inline std::vector<TDrillPoint> controllerHoles(const std::string& path) {
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly)) return {};
-    std::vector<TDrillPoint> out;
-    for (const QString& line : readAllLines(file).lines)
-        if (isDrillLine(line)) out.push_back(drillLinePoint(line));
-    return out;
+    return controllerHoles(file);
 }
 
 }  // namespace qv::prep::test
