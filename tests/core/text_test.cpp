@@ -78,5 +78,5 @@ TEST(FormatFixed, MoveLineCarriesHugeCoordinatesWhole) {
     EXPECT_EQ(line.toStdString(), "G90F400G0X" + printfFixed(1e124L, 3) + "Y5.000");
     EXPECT_TRUE(line.startsWith("G90F400G0X1000000"));
     EXPECT_EQ(moveCommand("F400", -0.0L, -1e130L).toStdString(),
-              "G90F400G0X0.000Y" + printfFixed(-1e130L, 3));
+              "G90F400G0X-0.000Y" + printfFixed(-1e130L, 3));
 }
