@@ -28,12 +28,14 @@ std::optional<int> nearestInt(Real v) {
     // scale 12 lies exactly half-way (5.5 px), but its computed position may
     // be a few units in the last place to either side; taken as what it
     // stands for, it goes to the even pixel, 6, and not by the noise to 5.
-    const Real below = std::floor(v);
-    Real r;
-    if (std::fabs(v - (below + Real(0.5))) <= kNoise * (std::fabs(v) + 512))
-        r = std::fmod(below, Real(2)) == 0 ? below : below + 1;
-    else
-        r = std::floor(v + Real(0.5));
+    // std::rint rounds to nearest, an exact half to even, and is cheap; the
+    // nearness test below runs for every hole on every mouse move.
+    Real r = std::rint(v);
+    const Real d = v - r;  // within [-0.5, 0.5]
+    if (std::fabs(std::fabs(d) - Real(0.5)) <= kNoise * (std::fabs(v) + 512)) {
+        const Real below = d > 0 ? r : r - 1;  // v lies half-way above `below`
+        r = static_cast<long long>(below) % 2 == 0 ? below : below + 1;
+    }
     if (!(r >= Real(std::numeric_limits<int>::min()) && r <= Real(std::numeric_limits<int>::max())))
         return std::nullopt;
     return int(r);
