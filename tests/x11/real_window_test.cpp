@@ -436,11 +436,20 @@ TEST_F(RealWindow, PortLostDuringAJogStepEndsTheWaitAndDisablesThePanel) {
     ASSERT_TRUE(sim.waitForFinished(10000));
 
     // The port watch looks every 2 s; the 300 polls of a wait would take 30 s.
+    // The wait ends with the port at once, the panel goes off at the watch's
+    // next look: wait for both.
     const QPoint runPanel = kRunPanel.topLeft() + QPoint(3, 3);
+    const auto panelOff = [&](const QImage& s) {
+        const TColor form = colourAt(s, kFormBackground);
+        for (const QRect& shape :
+             {kJogXUp, kJogXDn, kJogYUp, kJogYDn, kJogZUp, kJogZDn, kDrillMotor})
+            if (colourAt(s, shape.center()) != form) return false;
+        return true;
+    };
     waitFor(
         [&] {
             const QImage s = shot();
-            return colourAt(s, kJogXUp.center()) != clYellow && colourAt(s, runPanel) != clYellow;
+            return colourAt(s, runPanel) != clYellow && panelOff(s);
         },
         Ms(10000));
     const QImage s = shot();
