@@ -110,7 +110,7 @@ void drawHoverRing(QImage& image, int px, int py, int graphScale) {
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
-    p.setPen(QPen(toQColor(clGreen), 1));
+    p.setPen(QPen(plainQColor(clGreen), 1));
     p.setBrush(Qt::NoBrush);
     // With a 1-pixel pen the outline of a w x w rectangle covers w + 1 pixels,
     // so this ring spans px - h .. px + h.

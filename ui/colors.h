@@ -25,8 +25,10 @@ inline constexpr TColor clCream = 0xF0FBFF;
 inline constexpr TColor clForm = 0x8000001F;
 inline constexpr TColor clNone = 0x1FFFFFFF;
 
-// The Qt colour of a TColor; clForm becomes the palette's window colour.
-QColor toQColor(TColor c);
+// The Qt colour of an ordinary (not system) colour.
+inline QColor plainQColor(TColor c) {
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
 
 // The 24-bit RGB value (0xRRGGBB, as QImage stores it) of an ordinary colour.
 constexpr std::uint32_t toRgb(TColor c) {

@@ -5,7 +5,7 @@
 #include <QImage>
 #include <QWidget>
 
-#include "ui/colors.h"
+#include "ui/widgets/colors.h"
 
 namespace qv {
 

@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <optional>
 
-#include "ui/colors.h"
+#include "ui/widgets/colors.h"
 
 namespace qv {
 

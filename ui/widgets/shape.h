@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "ui/colors.h"
+#include "ui/widgets/colors.h"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "ui/colors.h"
+#include "ui/widgets/colors.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -7,7 +7,7 @@ namespace qv {
 
 QColor toQColor(TColor c) {
     if (c & 0x80000000u) return QApplication::palette().color(QPalette::Window);
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+    return plainQColor(c);
 }
 
 }  // namespace qv

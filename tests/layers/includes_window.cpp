@@ -1,0 +1,1 @@
+#include "ui/unit2.h"
