@@ -29,7 +29,7 @@ class GrblLink {
         // The owner counts the machine connected. Before and after, nothing
         // is sent or read, even on an open port.
         std::function<bool()> connected;
-        // STOP: the machine is being reset, and waits for it end.
+        // STOP came: the machine is being reset, and the waits for it end.
         std::function<bool()> stopped;
         // An answer reported an alarm (its text as alarmIn gives it).
         std::function<void(const QString& alarm)> alarmed;
