@@ -1,11 +1,23 @@
 // The command channel: one line at a time to the controller, a fixed 100 ms
 // wait while the window stays alive, then whatever has arrived is the answer.
+// The exchange itself is the link's (machine/grbl_link.h); the window logs it.
 
 #include "machine/grbl_protocol.h"
 #include "machine/serial_port.h"
 #include "ui/unit2.h"
 
 namespace qv {
+
+// The link waits as the window does (its events run in every 10 ms step), is
+// connected while the window is, and ends its waits at STOP.
+GrblLink::Host TForm1::LinkHost() {
+    return {
+        [this](int ms) { Delay(ms); },
+        [this] { return CNCConnected; },
+        [this] { return JobStopped; },
+        [this](const QString& alarm) { CNC_NoteAlarm(alarm); },
+    };
+}
 
 bool TForm1::OpenCOMport(const QString& device) {
     if (!CNCConnected) {
@@ -17,23 +29,7 @@ bool TForm1::OpenCOMport(const QString& device) {
 }
 
 QString TForm1::ReadCOMport() {
-    if (!CNCConnected) return QString();
-    QString answer = QString::fromLatin1(LazSerial1.read());
-    CNC_NoteAlarm(answer);
-    // Answers to lines sent before this read, still waiting below it, go to
-    // them.
-    for (PendingAnswer* pending : pendingAnswers_) {
-        if (pending->answered) continue;
-        const EarlierAnswer earlier = takeEarlierAnswer(answer);
-        if (earlier.kind == EarlierAnswer::None) break;
-        if (earlier.kind == EarlierAnswer::Reset) {
-            for (PendingAnswer* p : pendingAnswers_) p->answered = true;
-            break;
-        }
-        pending->text = earlier.line;
-        pending->answered = true;
-    }
-    return answer;
+    return link_.read();
 }
 
 // Every answer passes here, whichever exchange reads it. A controller in
@@ -42,33 +38,24 @@ QString TForm1::ReadCOMport() {
 // stops it; the controller is neither reset nor unlocked behind the
 // operator's back (the next job's start does that). STOP's own reset causes
 // an alarm by design, but STOP has already ended the job by then.
-void TForm1::CNC_NoteAlarm(const QString& answer) {
-    const std::optional<QString> alarm = alarmIn(answer);
-    if (!alarm) return;
-    ++machineAlarms_;
-    if (JobRunning && !JobStopped) StopJobBecause(QStringLiteral("CNC ALARM: ") + *alarm);
+void TForm1::CNC_NoteAlarm(const QString& alarm) {
+    if (JobRunning && !JobStopped) StopJobBecause(QStringLiteral("CNC ALARM: ") + alarm);
 }
 
 bool TForm1::LinkGone() const {
-    return !CNCConnected || !LazSerial1.active();
+    return link_.gone();
 }
 
 void TForm1::WriteCOMport(const QByteArray& bytes) {
-    LazSerial1.write(bytes);
+    link_.write(bytes);
 }
 
 bool TForm1::CNC_SendCommand(const QString& command) {
-    if (!CNCConnected || !LazSerial1.active()) return false;
-    LazSerial1.write(command.toLatin1() + '\r');
-    PendingAnswer mine;
-    pendingAnswers_.push_back(&mine);
-    Delay(100);
-    pendingAnswers_.pop_back();  // nested commands have come and gone by now
-    const QString answer = mine.text + ReadCOMport();
-    lastAnswer_ = answer;
-    const bool accepted = answerAccepted(answer);
-    AddLog(command + QLatin1Char(' ') + answerForLog(answer));
-    return accepted;
+    const GrblLink::Answer answer = link_.send(command);
+    if (!answer.sent) return false;
+    lastAnswer_ = answer.text;
+    AddLog(command + QLatin1Char(' ') + answerForLog(answer.text));
+    return answer.accepted;
 }
 
 }  // namespace qv

@@ -7,23 +7,10 @@
 
 namespace qv {
 
-namespace {
-constexpr int kResetAttempts = 5;
-}
-
 bool TForm1::CNC_MachineInit() {
-    ++machineResets_;
-    QString answer;
-    for (int attempt = 0; attempt < kResetAttempts; ++attempt) {
-        WriteCOMport(QByteArray(1, kSoftReset));
-        Delay(100);
-        answer = ReadCOMport();
-        // A port the watch closed meanwhile will never bring the banner.
-        if (answer.contains(QLatin1String("Grbl")) || LinkGone()) break;
-        Delay(400);
-    }
-    if (!answer.contains(QLatin1String("Grbl"))) return false;
-    AddLog(answer);
+    const QString banner = link_.resetUntilBanner();
+    if (banner.isEmpty()) return false;
+    AddLog(banner);
     CNC_SendCommand(QStringLiteral("$X"));         // release the alarm lock
     CNC_SendCommand(QStringLiteral("G21F200M5"));  // millimetres, feed 200, spindle off
     GetMachinePos();

@@ -153,12 +153,12 @@ void TForm1::JogStream(TShape* arrow, int dx, int dy) {
     // end the stream: nothing may go on feeding the machine moves that nobody
     // asked for, and a JogContinuous left true would keep later moves from
     // waiting for the machine.
-    const int resets = machineResets_;
+    const int resets = link_.resets();
     const auto going = [&] {
         return JogContinuous && CNCConnected && LazSerial1.active() &&
-               arrow->brushColor() == clYellow && !JobStopped && machineResets_ == resets;
+               arrow->brushColor() == clYellow && !JobStopped && link_.resets() == resets;
     };
-    streamLines_.clear();
+    link_.startStream();
     const JogTarget commandedFrom{PosX, PosY};
     std::optional<JogTarget> machineFrom;
     int silentQueries = 0;

@@ -18,7 +18,7 @@
 
 #include "core/state.h"
 #include "core/types.h"
-#include "machine/grbl_lines.h"
+#include "machine/grbl_link.h"
 #include "ui/colors.h"
 #include "ui/platform.h"
 #include "ui/widgets/board_view.h"
@@ -127,8 +127,8 @@ class TForm1 : public QWidget, public State {
     bool CNC_SendCommand(const QString& command);
     // A real-time byte ("?", 0x18) straight to the port: no CR, no wait, no log.
     void WriteCOMport(const QByteArray& bytes);
-    // An alarm of the controller in the middle of a job stops the job.
-    void CNC_NoteAlarm(const QString& answer);
+    // An alarm of the controller (its text) in the middle of a job stops the job.
+    void CNC_NoteAlarm(const QString& alarm);
 
     // ---- The stream of a continuous jog (machine/command_stream.cpp) -------
     // Like CNC_SendCommand, but the line is judged by its own "ok" or
@@ -235,7 +235,6 @@ class TForm1 : public QWidget, public State {
 
   private:
     void CreateControls();
-    int PollStatus(int waitMs, int limit, QString& answer);
     void WireEvents();
     void JogXY(TShape* arrow, Qt::MouseButton button, int dx, int dy);
     void JogXYRelease(TShape* arrow);
@@ -252,31 +251,22 @@ class TForm1 : public QWidget, public State {
     bool jogMoving_ = false;  // an XY jog move (a step or a continuous jog) is in progress
     bool jobActive_ = false;  // RUN's job has not returned yet
     bool stopping_ = false;   // STOP's reset sequence runs
-    int machineResets_ = 0;   // counts the controller's re-initialisations
 
     // The spindle button waits for the machine or for its answer.
     bool spindleSwitching_ = false;
-    // What the controller sent during a continuous jog's stream, line by line.
-    GrblLineReader streamLines_;
-
-    int machineAlarms_ = 0;   // counts the answers that reported an alarm
-    QString lastAnswer_;      // the answer to the last CNC_SendCommand, as read
-    QString jobStopReason_;   // why the machine stopped the running job, if it did
+    QString lastAnswer_;     // the answer to the last CNC_SendCommand, as read
+    QString jobStopReason_;  // why the machine stopped the running job, if it did
 
     // How the last CNC_WaitFinished ended: only Idle means the machine was
     // seen standing where it was sent.
-    enum class WaitEnd { Idle, Stopped, Alarm, LinkGone, TimedOut };
+    using WaitEnd = GrblLink::PollEnd;
     WaitEnd lastWait_ = WaitEnd::Idle;
     bool LinkGone() const;
 
-    // Command lines in their 100 ms wait for an answer, oldest first. A
-    // command sent by a handler nested in that wait reads before the older
-    // one does, and must leave it its answer.
-    struct PendingAnswer {
-        QString text;
-        bool answered = false;
-    };
-    std::vector<PendingAnswer*> pendingAnswers_;
+    // The exchange with the controller (machine/grbl_link.h); it counts the
+    // controller's re-initialisations and the answers that reported an alarm.
+    GrblLink::Host LinkHost();
+    GrblLink link_{LazSerial1, LinkHost()};
 
     // EXIT's sequence runs: it waits and may ask, and a second EXIT or a
     // desktop close meanwhile is the same one.

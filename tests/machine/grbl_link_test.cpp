@@ -1,0 +1,302 @@
+// The link to the controller on its own, without a window: the simulated
+// controller behind the port, its time driven by the link's waits.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "machine/grbl_link.h"
+#include "support/sim_serial.h"
+
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+// The link's owner: connected until the test says otherwise, a wait that runs
+// the controller's time in 10 ms steps, and `during`, which acts in every step
+// as the operator's clicks do in the window's event pumps.
+struct LinkRig {
+    SimSerial serial;
+    bool connected = true;
+    bool stopped = false;
+    int waitedMs = 0;
+    QStringList alarms;
+    std::function<void()> during;
+    GrblLink link{serial,
+                  {[this](int ms) {
+                       for (int step = 0; step < ms; step += 10) {
+                           waitedMs += 10;
+                           serial.advance(10);
+                           if (during) during();
+                       }
+                   },
+                   [this] { return connected; }, [this] { return stopped; },
+                   [this](const QString& alarm) { alarms << alarm; }}};
+
+    explicit LinkRig(grblsim::Options options = {}) : serial(options) {
+        serial.setDevice(QStringLiteral("ttyUSB0"));
+        serial.open(nullptr);
+    }
+    // Status queries the controller received.
+    int queries() const {
+        int n = 0;
+        for (const std::string& line : serial.sim.log()) n += line == "[?]";
+        return n;
+    }
+    // Sends a move and lets it run for `ms` without looking.
+    void startMove(const QString& line, int ms = 0) {
+        ASSERT_TRUE(link.send(line).accepted);
+        serial.advance(ms);
+        serial.logStart = serial.sim.log().size();
+        waitedMs = 0;
+    }
+};
+
+// 10 mm at the simulator's rapid rate of 500 mm/min: 1200 ms.
+const QString kMove = QStringLiteral("G90F400G0X10.000Y0.000");
+
+}  // namespace
+
+TEST(GrblLink, SendWritesTheLineAndJudgesWhatCameWithin100Ms) {
+    grblsim::Options rejects;
+    rejects.errorOnLine = 1;
+    grblsim::Options locked;
+    locked.startLocked = true;
+    grblsim::Options silent;
+    silent.silent = true;
+    const struct {
+        const char* name;
+        grblsim::Options options;
+        const char* line;
+        const char* answer;
+        bool accepted;
+    } cases[] = {
+        {"ok", {}, "G21F200M5", "ok\r\n", true},
+        {"error", rejects, "G21F200M5", "error:20\r\n", false},
+        {"alarm lock", locked, "G0X1", "error:9\r\n", false},
+        // The unlock message comes before the "ok": not accepted as it stands.
+        {"unlock", locked, "$X", "[MSG:Caution: Unlocked]\r\nok\r\n", false},
+        {"silent", silent, "G21F200M5", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkRig rig(c.options);
+        const GrblLink::Answer a = rig.link.send(c.line);
+        EXPECT_TRUE(a.sent);
+        EXPECT_EQ(a.text, c.answer);
+        EXPECT_EQ(a.accepted, c.accepted);
+        EXPECT_EQ(rig.serial.lines(), QStringList{c.line});
+        EXPECT_EQ(rig.waitedMs, 100);
+    }
+}
+
+TEST(GrblLink, NothingGoesOutOrIsReadUnlessConnectedWithAnOpenPort) {
+    for (const bool hostConnected : {false, true}) {
+        SCOPED_TRACE(hostConnected ? "port closed" : "not connected");
+        LinkRig rig;
+        rig.connected = hostConnected;
+        if (hostConnected) rig.serial.close();
+        EXPECT_TRUE(rig.link.gone());
+        EXPECT_FALSE(rig.link.send("G0X1").sent);
+        EXPECT_FALSE(rig.link.sendAwaitAnswer("G0X1").sent);
+        EXPECT_EQ(rig.link.streamStatus(), QString());
+        EXPECT_TRUE(rig.serial.sim.log().empty());
+        EXPECT_EQ(rig.waitedMs, 0);
+    }
+    // A host that does not count itself connected leaves the port unread.
+    LinkRig rig;
+    rig.connected = false;
+    rig.serial.sim.injectOutput("ok\r\n");
+    EXPECT_EQ(rig.link.read(), QString());
+    rig.connected = true;
+    EXPECT_EQ(rig.link.read(), "ok\r\n");
+}
+
+// On a slow link the plain exchange credits a late "ok" to the next line; the
+// stream's exchange waits for each line's own answer, and leaves the status
+// report that came first out of it.
+TEST(GrblLink, LateOkGoesToTheNextReadUnlessTheLineAwaitsItsOwn) {
+    {
+        LinkRig rig;
+        rig.serial.replyLagMs = 150;
+        const GrblLink::Answer first = rig.link.send("G0X1");
+        const GrblLink::Answer second = rig.link.send("G0X2");
+        EXPECT_EQ(first.text, "");
+        EXPECT_FALSE(first.accepted);
+        EXPECT_EQ(second.text, "ok\r\n");  // the first line's
+        EXPECT_TRUE(second.accepted);
+    }
+    {
+        LinkRig rig;
+        rig.serial.replyLagMs = 150;
+        rig.link.startStream();
+        rig.link.write("?");
+        const GrblLink::Answer first = rig.link.sendAwaitAnswer("G0X1");
+        EXPECT_EQ(first.text, "ok\r\n");
+        EXPECT_TRUE(first.accepted);
+        EXPECT_EQ(rig.waitedMs, 150);
+        const GrblLink::Answer second = rig.link.sendAwaitAnswer("G0X2");
+        EXPECT_EQ(second.text, "ok\r\n");
+        EXPECT_TRUE(second.accepted);
+        EXPECT_EQ(rig.serial.lines(), (QStringList{"G0X1", "G0X2"}));
+    }
+}
+
+// The stream's wait for an answer that does not come ends at STOP, at a
+// reset of the controller, when the link goes, or after 10 s.
+TEST(GrblLink, AwaitedAnswerThatNeverComes) {
+    const struct {
+        const char* name;
+        std::function<void(LinkRig&)> act;  // at 300 ms
+        int waitedMs;
+    } cases[] = {
+        {"STOP", [](LinkRig& r) { r.stopped = true; }, 300},
+        {"reset", [](LinkRig& r) { r.link.resetUntilBanner(); }, 400},
+        {"port closed", [](LinkRig& r) { r.serial.close(); }, 300},
+        {"silence", [](LinkRig&) {}, 10000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkRig rig;
+        rig.serial.sim.setSilent(true);
+        bool acted = false;
+        rig.during = [&] {
+            if (acted || rig.waitedMs != 300) return;
+            acted = true;
+            rig.serial.sim.setSilent(false);  // the reset's banner must come
+            c.act(rig);
+            rig.serial.sim.setSilent(true);
+        };
+        const GrblLink::Answer a = rig.link.sendAwaitAnswer("G0X1");
+        EXPECT_TRUE(a.sent);
+        EXPECT_EQ(a.text, "");
+        EXPECT_FALSE(a.accepted);
+        EXPECT_EQ(rig.waitedMs, c.waitedMs);
+    }
+}
+
+// A line sent nested in an older line's wait (CONTINUE's "M3" while a move
+// waits for its answer) reads first; the "ok" it finds is the older line's
+// and stays that line's.
+TEST(GrblLink, NestedLineLeavesTheOlderLineItsAnswer) {
+    LinkRig rig;
+    std::optional<GrblLink::Answer> nested;
+    rig.during = [&] {
+        if (nested) return;
+        nested = GrblLink::Answer{};
+        nested = rig.link.send("M3");  // answered only once the move has ended
+    };
+    const GrblLink::Answer outer = rig.link.send(kMove);
+    ASSERT_TRUE(nested);
+    EXPECT_EQ(nested->text, "");
+    EXPECT_FALSE(nested->accepted);
+    EXPECT_EQ(outer.text, "ok\r\n");
+    EXPECT_TRUE(outer.accepted);
+    EXPECT_EQ(rig.serial.lines(), (QStringList{kMove, "M3"}));
+}
+
+TEST(GrblLink, PollForStandstillEnds) {
+    using End = GrblLink::PollEnd;
+    const struct {
+        const char* name;
+        bool move;
+        std::function<void(LinkRig&)> act;  // at 500 ms
+        End end;
+        int polls;
+    } cases[] = {
+        {"standing", false, nullptr, End::Idle, 1},
+        // The move has run 100 ms when the polls start; the query at 1200 ms,
+        // when it ends, is the first to read Idle.
+        {"moving", true, nullptr, End::Idle, 12},
+        {"STOP", true, [](LinkRig& r) { r.stopped = true; }, End::Stopped, 5},
+        // The "ALARM:1" line comes with the fifth query's answer.
+        {"limit switch", true, [](LinkRig& r) { r.serial.sim.raiseAlarm(1); }, End::Alarm, 5},
+        {"port closed", true, [](LinkRig& r) { r.serial.close(); }, End::LinkGone, 5},
+        {"disconnected", true, [](LinkRig& r) { r.connected = false; }, End::LinkGone, 5},
+        {"stalled", true, [](LinkRig& r) { r.serial.sim.setStalled(true); }, End::TimedOut, 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkRig rig;
+        if (c.move) rig.startMove(kMove);
+        rig.during = [&] {
+            if (c.act && rig.waitedMs == 500) c.act(rig);
+        };
+        const GrblLink::Poll poll = rig.link.waitIdle();
+        EXPECT_EQ(poll.end, c.end);
+        EXPECT_EQ(poll.polls, c.polls);
+        EXPECT_EQ(rig.queries(), c.polls);
+        EXPECT_EQ(rig.waitedMs, 100 * c.polls);
+        EXPECT_EQ(rig.link.alarms(), c.end == End::Alarm ? 1 : 0);
+        EXPECT_EQ(rig.alarms, c.end == End::Alarm ? QStringList{"1"} : QStringList{});
+    }
+}
+
+TEST(GrblLink, MachinePositionOnceTheMachineStands) {
+    LinkRig rig;
+    rig.startMove(kMove);
+    const StatusPosition pos = rig.link.machinePosition();
+    EXPECT_EQ(pos.x, Real(10));
+    EXPECT_EQ(pos.y, Real(0));
+    // Every 200 ms from 100 ms on: the query at 1300 ms is the first after
+    // the move's end.
+    EXPECT_EQ(rig.queries(), 7);
+
+    // A machine that never stands gives no position, whatever its reports say.
+    LinkRig stalled;
+    stalled.serial.sim.setStalled(true);
+    stalled.startMove(kMove);
+    const StatusPosition none = stalled.link.machinePosition();
+    EXPECT_FALSE(none.x);
+    EXPECT_FALSE(none.y);
+    EXPECT_EQ(stalled.queries(), 50);
+}
+
+TEST(GrblLink, ResetUntilTheBanner) {
+    grblsim::Options silent;
+    silent.silent = true;
+    const QString banner = QStringLiteral("\r\nGrbl 1.1h ['$' for help]\r\n");
+    const struct {
+        const char* name;
+        grblsim::Options options;
+        bool moving;
+        bool closeAtFirstWait;
+        QString answer;
+        int resets;  // the Ctrl-X the controller received
+        int waitedMs;
+    } cases[] = {
+        {"standing", {}, false, false, banner, 1, 100},
+        // A reset during motion: "ALARM:3" at once, the banner and the lock
+        // message 500 ms later, and the second reset, just then, brings them
+        // once more.
+        {"moving", {}, true, false, (banner + "[MSG:'$H'|'$X' to unlock]\r\n").repeated(2), 2, 600},
+        {"silent", silent, false, false, "", 5, 2500},
+        {"port closed", {}, false, true, "", 1, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkRig rig(c.options);
+        if (c.moving) rig.startMove(kMove, 300);
+        if (c.closeAtFirstWait) rig.during = [&] { rig.serial.close(); };
+        EXPECT_EQ(rig.link.resetUntilBanner(), c.answer);
+        EXPECT_EQ(rig.link.resets(), 1);
+        EXPECT_EQ(rig.serial.lines(), QStringList(c.resets, "[RESET]"));
+        EXPECT_EQ(rig.waitedMs, c.waitedMs);
+        EXPECT_EQ(rig.alarms, c.moving ? QStringList{"3"} : QStringList{});
+    }
+}
+
+TEST(GrblLink, StreamStatusIsTheReportLine) {
+    LinkRig rig;
+    rig.startMove(kMove, 300);
+    rig.link.startStream();
+    // 400 ms into the 1200 ms move; the first report carries the work offset.
+    EXPECT_EQ(rig.link.streamStatus(),
+              "<Run|MPos:3.333,0.000,0.000|FS:500,0|WCO:0.000,0.000,0.000>");
+    EXPECT_EQ(rig.waitedMs, 10);
+
+    rig.serial.sim.setSilent(true);
+    rig.waitedMs = 0;
+    EXPECT_EQ(rig.link.streamStatus(), QString());
+    EXPECT_EQ(rig.waitedMs, 500);
+}
