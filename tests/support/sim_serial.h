@@ -11,14 +11,9 @@
 #include <utility>
 
 #include "machine/serial_port.h"
-#include "support/rig.h"
-
-// The simulator is plain C++ and may use names Qt takes as keywords.
-#pragma push_macro("emit")
-#undef emit
 #include "sim/controller.h"
 #include "sim/serial_line.h"
-#pragma pop_macro("emit")
+#include "support/rig.h"
 
 namespace qv::test {
 
