@@ -20,7 +20,7 @@ bool StartFileLoader::eventFilter(QObject* watched, QEvent* event) {
     done_ = true;  // before the start-up, whose waits may deliver another activation
     static_cast<QObject&>(form_).event(event);
     // FILE is refused while a job runs; so is this.
-    if (!form_.JobBusy()) form_.LoadFile(fileName_);
+    if (form_.MayStart(Operation::File)) form_.LoadFile(fileName_);
     return true;
 }
 

@@ -1,6 +1,8 @@
 // Connecting to the machine, bringing GRBL into a known state, and watching
 // that its port is still there.
 
+#include <QScopeGuard>
+
 #include "machine/grbl_protocol.h"
 #include "machine/serial_port.h"
 #include "ui/unit2.h"
@@ -33,6 +35,7 @@ void TForm1::CNC_Connect() {
         CNC_JogDisable();
     } else {
         Connecting = true;
+        const auto connected = qScopeGuard([this] { Connecting = false; });
         LazSerial1.setDevice(COMport);
         if (!OpenCOMport(COMport)) {
             ShowStatus2(
@@ -66,7 +69,6 @@ void TForm1::CNC_Connect() {
                 CNC_JogDisable();
             }
         }
-        Connecting = false;
     }
     pnCONNECTED->repaintNow();
 }
@@ -125,14 +127,12 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::liCOMPORTClick() {
-    if (JobBusy()) return;
+    if (!MayStart(Operation::PortChoice)) return;
     COMport = liCOMPORT->selectedText();
 }
 
 void TForm1::btCONNECTClick() {
-    // A second click while a connection is being made would run nested in
-    // its waits and pull the port from under it.
-    if (JobBusy() || Connecting) return;
+    if (!MayStart(Operation::Connect)) return;
     ListCOMPorts();
     CNC_Connect();
 }

@@ -77,9 +77,7 @@ void TForm1::btJOG_ZDNMouseDown(Qt::MouseButton) {
 void TForm1::btJOGDrillMotorMouseDown(Qt::MouseButton) {
     const TColor fill = btJOGDrillMotor->brushColor();
     if (fill == clForm) return;
-    // One switch at a time; and none inside an XY jog, whose waits it would
-    // hold up and whose answers its own reads would take.
-    if (spindleSwitching_ || jogMoving_ || !CNCConnected) return;
+    if (!MayStart(Operation::Spindle)) return;
     spindleSwitching_ = true;
     const auto done = qScopeGuard([this] { spindleSwitching_ = false; });
     if (!CNC_WaitFinished()) return;
@@ -114,13 +112,8 @@ void TForm1::rbJOG1000Change() {
 // moves run inside this handler; mouse-up and mouse-leave arrive in the event
 // pumps of the moves and end the stream through JogContinuous.
 void TForm1::JogXY(TShape* arrow, Qt::MouseButton button, int dx, int dy) {
-    if (!CNCConnected) return;
     if (arrow->brushColor() != clWhite) return;
-    // One XY move at a time. A second one nested in the pumps of the first
-    // would start from PosX/PosY as they were before the first move ended and
-    // drive the machine back when the first one updates them. Nor while the
-    // spindle button waits for the machine to switch the spindle.
-    if (jogMoving_ || spindleSwitching_) return;
+    if (!MayStart(Operation::JogXY)) return;
     jogMoving_ = true;
     const auto done = qScopeGuard([this] { jogMoving_ = false; });
 
@@ -195,12 +188,10 @@ void TForm1::JogXYRelease(TShape* arrow) {
 // One relative Z move of JogStep at F100; it leaves the machine in relative
 // mode, and the next XY move sets absolute mode again. No position changes.
 void TForm1::JogZ(TShape* arrow, char direction) {
-    if (!CNCConnected) return;
     if (JogStep > 10.0L) return;  // the 50 mm step is no Z step
     // Refused at once, before waiting for the machine: a busy or disabled
-    // arrow, and any press during an XY move, which a Z move nested in its
-    // pumps would hold up (a continuous jog) or mix with.
-    if (jogMoving_ || spindleSwitching_ || arrow->brushColor() != clWhite) return;
+    // arrow, and any press the jog panel's state refuses.
+    if (arrow->brushColor() != clWhite || !MayStart(Operation::JogZ)) return;
     if (!CNC_WaitFinished()) return;
     if (!CNCConnected || arrow->brushColor() != clWhite) return;
     arrow->setBrushColor(clYellow);

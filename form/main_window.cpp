@@ -1,6 +1,7 @@
 // Start-up, EXIT, FILE and the Auto-Correction box.
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <optional>
 
 #include "machine/serial_port.h"
@@ -35,16 +36,13 @@ void TForm1::FormActivate() {
 void TForm1::btEXITClick() {
     // Not twice at once: a second click or a desktop close that arrives while
     // EXIT waits or asks is this same EXIT.
-    if (exitRunning_) return;
+    if (!MayStart(Operation::Exit)) return;
     exitRunning_ = true;
-    struct Done {
-        bool& running;
-        ~Done() { running = false; }
-    } done{exitRunning_};
+    const auto done = qScopeGuard([this] { exitRunning_ = false; });
     Delay(100);
     ProcessEvents();
     // Not behind a running job, and not while a connection is being made.
-    if (JobBusy() || Connecting || exiting_) return;
+    if (!MayStart(Operation::Leave)) return;
     // The panels as they were, to be shown again when the program goes on.
     struct PanelLook {
         TPanel* panel;
@@ -60,7 +58,7 @@ void TForm1::btEXITClick() {
     ShowStatus2(clWhite, clBlue, QStringLiteral("GOOD BYE!"));
     ProcessEvents();
     Delay(500);
-    if (JobBusy() || Connecting || exiting_) return;  // something started while we waited
+    if (!MayStart(Operation::Leave)) return;  // something started while we waited
     if (!SaveSettings()) {
         // Not saved, and the operator chose to stay (he was shown why): the
         // program goes on, so the farewell goes where nothing replaced it.
@@ -82,10 +80,10 @@ void TForm1::btEXITClick() {
 }
 
 void TForm1::btFILEClick() {
-    if (JobBusy()) return;
+    if (!MayStart(Operation::File)) return;
     const QString fileName = dialogs.openFile(OpenDialogFilter);
     // The dialog runs its own event loop: a job may have started meanwhile.
-    if (fileName.isEmpty() || JobBusy()) return;
+    if (fileName.isEmpty() || !MayStart(Operation::File)) return;
     LoadFile(fileName);
 }
 

@@ -1,19 +1,16 @@
 // RUN, PAUSE and STOP. A job runs inside RUN's click; PAUSE and STOP are
 // handled inside the job's waits and reach it only through the job flags.
 
+#include <QScopeGuard>
+
 #include "machine/grbl_protocol.h"
 #include "ui/unit2.h"
 
 namespace qv {
 
 void TForm1::btRunJobClick() {
-    if (JobRunning) return;
-    // A stopped job unwinds after STOP has cleared JobRunning, and STOP's own
-    // reset sequence takes seconds: releasing under either would clear
-    // JobStopped while the old job still tests it. Nor may a job start inside
-    // the waits of a connection being made.
-    if (jobActive_ || stopping_ || Connecting) return;
     if (JobStopped) {
+        if (!MayStart(Operation::Release)) return;
         JobStopped = false;
         Delay(200);
         ProcessEvents();
@@ -24,16 +21,18 @@ void TForm1::btRunJobClick() {
         CNC_JogEnable();
         return;
     }
-    if (!CNCConnected || DrillFileName.isEmpty()) return;
-    jobActive_ = true;
-    jobStopReason_.clear();
-    CNC_MachineInit();
-    JobPaused = false;
-    JobStopped = false;
-    JobRunning = true;
-    CNC_RunJob();
-    JobRunning = false;
-    jobActive_ = false;
+    if (!MayStart(Operation::Run)) return;
+    {
+        jobActive_ = true;
+        const auto active = qScopeGuard([this] { jobActive_ = false; });
+        jobStopReason_.clear();
+        CNC_MachineInit();
+        JobPaused = false;
+        JobStopped = false;
+        JobRunning = true;
+        CNC_RunJob();
+        JobRunning = false;
+    }
     // The job's last texts (a prompt shown while it unwound) must not hide
     // why the machine stopped it; nor may the RUN panel still look busy.
     if (!jobStopReason_.isEmpty()) {
@@ -51,7 +50,7 @@ void TForm1::StopJobBecause(const QString& reason) {
 
 void TForm1::btPAUSEClick() {
     ProcessEvents();
-    if (!JobRunning) return;
+    if (!MayStart(Operation::Pause)) return;
     if (JobPaused) {
         CNC_JogDisable();
         btPAUSE->setText(QStringLiteral("PAUSE"));
@@ -79,13 +78,13 @@ void TForm1::btSTOPClick() {
         // No job, but the machine may still be moving a long jog step or
         // turning the spindle: the emergency button stops it all the same,
         // and leaves the job's state alone.
-        // Not while a job starts (RUN's own reset) or a stopped job unwinds:
-        // a second reset and re-initialisation would nest inside the first.
-        if (!CNCConnected || Connecting || stopping_ || jobActive_) return;
+        if (!MayStart(Operation::StopIdle)) return;
         WriteCOMport(QByteArray(1, kSoftReset));
-        stopping_ = true;
-        CNC_MachineInit();
-        stopping_ = false;
+        {
+            stopping_ = true;
+            const auto stopped = qScopeGuard([this] { stopping_ = false; });
+            CNC_MachineInit();
+        }
         // The reset stopped the spindle; the spindle button must not say otherwise.
         if (btJOGDrillMotor->brushColor() == clYellow) btJOGDrillMotor->setBrushColor(clWhite);
         return;
@@ -94,6 +93,7 @@ void TForm1::btSTOPClick() {
     JobStopped = true;
     JobRunning = false;
     stopping_ = true;
+    const auto stopped = qScopeGuard([this] { stopping_ = false; });
     Delay(200);
     ProcessEvents();
     ShowStatus1(clRed, clYellow, QStringLiteral("<<<<< USER BREAK! >>>>>"));
@@ -105,7 +105,6 @@ void TForm1::btSTOPClick() {
     pnPAUSE->setColor(clOrange);
     btRunJob->setText(QStringLiteral("RELEASE"));
     pnRUN->setColor(clGreen);
-    stopping_ = false;
 }
 
 }  // namespace qv

@@ -290,7 +290,24 @@ void TForm1::closeEvent(QCloseEvent* e) {
         return;
     }
     e->ignore();
-    if (!JobBusy()) QMetaObject::invokeMethod(this, &TForm1::btEXITClick, Qt::QueuedConnection);
+    if (MayStart(Operation::DesktopClose))
+        QMetaObject::invokeMethod(this, &TForm1::btEXITClick, Qt::QueuedConnection);
+}
+
+bool TForm1::MayStart(Operation operation) const {
+    Activity now;
+    now.connected = CNCConnected;
+    now.connecting = Connecting;
+    now.jobRunning = JobRunning;
+    now.jobActive = jobActive_;
+    now.stopping = stopping_;
+    now.jobStopped = JobStopped;
+    now.haveFile = !DrillFileName.isEmpty();
+    now.exitRunning = exitRunning_;
+    now.exiting = exiting_;
+    now.jogMoving = jogMoving_;
+    now.spindleSwitching = spindleSwitching_;
+    return startAllowed(operation, now);
 }
 
 }  // namespace qv

@@ -135,17 +135,17 @@ Controller::Controller(Options o) : opt_(std::move(o)), silent_(opt_.silent) {
         {31, "0"},       {32, "0"},        {100, "250.000"}, {101, "250.000"}, {102, "250.000"},
         {110, rapid},    {111, rapid},     {112, rapid},     {120, "10.000"},  {121, "10.000"},
         {122, "10.000"}, {130, "200.000"}, {131, "200.000"}, {132, "200.000"}};
-    emit(banner());
-    if (!opt_.garbageAtStart.empty()) emit(opt_.garbageAtStart);
+    reply(banner());
+    if (!opt_.garbageAtStart.empty()) reply(opt_.garbageAtStart);
     if (opt_.startLocked) {
         locked_ = true;
-        emit(lockMessage());
+        reply(lockMessage());
     }
 }
 
 // --- output ---------------------------------------------------------------
 
-void Controller::emit(std::string bytes) {
+void Controller::reply(std::string bytes) {
     if (silent_) return;
     schedule(now_ + opt_.replyDelayMs, std::move(bytes));
 }
@@ -335,16 +335,16 @@ void Controller::processLines() {
 
 bool Controller::handleLine(const Line& line) {
     if (opt_.errorOnLine > 0 && line.number == opt_.errorOnLine) {
-        emit(errorLine(opt_.errorCode));
+        reply(errorLine(opt_.errorCode));
         return true;
     }
     const std::string& cleaned = line.cleaned;
     if (line.overflow) {
-        emit(errorLine(kLineOverflow));
+        reply(errorLine(kLineOverflow));
         return true;
     }
     if (cleaned.empty()) {
-        emit("ok\r\n");
+        reply("ok\r\n");
         return true;
     }
     if (cleaned.front() == '$') {
@@ -352,12 +352,12 @@ bool Controller::handleLine(const Line& line) {
         return true;
     }
     if (locked_) {
-        emit(errorLine(kAlarmLock));
+        reply(errorLine(kAlarmLock));
         return true;
     }
     Plan plan;
     if (const int err = planLine(cleaned, plan)) {
-        emit(errorLine(err));
+        reply(errorLine(err));
         return true;
     }
     if (plan.needsSync && !queue_.empty()) return false;
@@ -370,7 +370,7 @@ bool Controller::handleLine(const Line& line) {
     }
     for (auto& b : plan.blocks) queue_.push_back(b);
     plannerPos_ = plan.plannerEnd;
-    emit("ok\r\n");
+    reply("ok\r\n");
     return true;
 }
 
@@ -379,12 +379,12 @@ void Controller::handleSystem(const std::string& cmd) {
     if (cmd == "$X") {
         if (locked_) {
             locked_ = false;
-            emit(v11 ? "[MSG:Caution: Unlocked]\r\n" : "[Caution: Unlocked]\r\n");
+            reply(v11 ? "[MSG:Caution: Unlocked]\r\n" : "[Caution: Unlocked]\r\n");
         }
-        emit("ok\r\n");
+        reply("ok\r\n");
     } else if (cmd == "$H") {
         // Homing switches are rare on these machines; stock settings disable it.
-        emit(errorLine(kSettingDisabled));
+        reply(errorLine(kSettingDisabled));
     } else if (cmd == "$G") {
         std::string s = v11 ? "[GC:" : "[";
         s += "G" + std::to_string(modal_.motion) + " G54 G17 " + (modal_.inches ? "G20" : "G21") +
@@ -392,32 +392,32 @@ void Controller::handleSystem(const std::string& cmd) {
              std::to_string(modal_.spindle) + " M9 T0 F" +
              fixed(modal_.inches ? modal_.feedMmPerMin / 25.4 : modal_.feedMmPerMin, 0) + " S" +
              fixed(modal_.s, 0) + "]\r\n";
-        emit(s);
-        emit("ok\r\n");
+        reply(s);
+        reply("ok\r\n");
     } else if (cmd == "$I") {
-        emit(v11 ? "[VER:1.1h.20190825:]\r\n[OPT:V,15,128]\r\n" : "[0.9j.20160726:]\r\n");
-        emit("ok\r\n");
+        reply(v11 ? "[VER:1.1h.20190825:]\r\n[OPT:V,15,128]\r\n" : "[0.9j.20160726:]\r\n");
+        reply("ok\r\n");
     } else if (cmd == "$$") {
         std::string s;
         for (const auto& [number, value] : settings_)
             s += "$" + std::to_string(number) + "=" + value + "\r\n";
-        emit(s);
-        emit("ok\r\n");
+        reply(s);
+        reply("ok\r\n");
     } else if (cmd == "$#") {
         std::string s;
         for (const char* name : {"G54", "G55", "G56", "G57", "G58", "G59", "G28", "G30"})
             s += std::string("[") + name + ":0.000,0.000,0.000]\r\n";
         s += "[G92:" + triple(g92_) + "]\r\n[TLO:0.000]\r\n";
         s += v11 ? "[PRB:0.000,0.000,0.000:0]\r\n" : "[PRB:0.000,0.000,0.000]\r\n";
-        emit(s);
-        emit("ok\r\n");
+        reply(s);
+        reply("ok\r\n");
     } else if (cmd.size() > 1 && cmd[1] >= '0' && cmd[1] <= '9') {
-        emit(writeSetting(cmd));
+        reply(writeSetting(cmd));
     } else if (cmd == "$" && v11) {
-        emit("[HLP:$$ $# $G $I $N $x=val $Nx=line $J=line $SLP $C $X $H ~ ! ? ctrl-x]\r\n");
-        emit("ok\r\n");
+        reply("[HLP:$$ $# $G $I $N $x=val $Nx=line $J=line $SLP $C $X $H ~ ! ? ctrl-x]\r\n");
+        reply("ok\r\n");
     } else {
-        emit("ok\r\n");
+        reply("ok\r\n");
     }
 }
 
@@ -661,11 +661,11 @@ void Controller::softReset() {
         locked_ = true;
         resetting_ = true;
         resetDoneAtMs_ = now_ + kAlarmResetMs;
-        emit(opt_.version == Version::V11 ? "ALARM:3\r\n" : "ALARM: Abort during cycle\r\n");
+        reply(opt_.version == Version::V11 ? "ALARM:3\r\n" : "ALARM: Abort during cycle\r\n");
         return;
     }
-    emit(banner());
-    if (locked_) emit(lockMessage());
+    reply(banner());
+    if (locked_) reply(lockMessage());
 }
 
 void Controller::finishAlarmReset() {
@@ -674,8 +674,8 @@ void Controller::finishAlarmReset() {
     partial_ = LineBuffer{};
     lines_.clear();
     lineBytes_ = 0;
-    emit(banner());
-    emit(lockMessage());
+    reply(banner());
+    reply(lockMessage());
 }
 
 void Controller::reportIfAsked() {
@@ -706,7 +706,7 @@ void Controller::statusReport() {
         s += ",MPos:" + triple(mpos) + ",WPos:" + triple(minus(mpos, g92_));
     }
     s += ">\r\n";
-    emit(std::move(s));
+    reply(std::move(s));
 }
 
 // --- time -----------------------------------------------------------------
@@ -777,8 +777,8 @@ void Controller::raiseAlarm(int code) {
     blockElapsedMs_ = 0;
     held_ = false;
     locked_ = true;
-    emit(opt_.version == Version::V11 ? "ALARM:" + std::to_string(code) + "\r\n"
-                                      : std::string("ALARM: Hard limit\r\n"));
+    reply(opt_.version == Version::V11 ? "ALARM:" + std::to_string(code) + "\r\n"
+                                       : std::string("ALARM: Hard limit\r\n"));
     processLines();  // lines waiting for the planner now meet the lock
 }
 

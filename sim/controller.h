@@ -135,7 +135,7 @@ class Controller {
         std::size_t bytes;  // its bytes in the receive buffer, line end included
     };
 
-    void emit(std::string bytes);
+    void reply(std::string bytes);
     void schedule(double dueMs, std::string bytes);
     void processLines();
     bool handleLine(const Line& line);  // false: must wait for the machine

@@ -217,16 +217,20 @@ class StateFile {
     std::string written_;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// What the command line asks for.
+struct Settings {
     grblsim::Options options;
     std::string linkPath;
     std::string logPath;
     std::string statePath;
     double speed = 1;
     std::optional<double> vanishAfterS;
+};
 
+// Reads the command line into `out`. Returns the exit status when the program
+// is to end at once (the help text, or a refused option), nothing otherwise.
+std::optional<int> parseOptions(int argc, char** argv, Settings& out) {
+    grblsim::Options& options = out.options;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         auto next = [&](std::string_view& value) {
@@ -247,11 +251,11 @@ int main(int argc, char** argv) {
         } else if (!next(value)) {
             return usageError("unknown option or missing value: " + std::string(arg));
         } else if (arg == "--link") {
-            linkPath = value;
+            out.linkPath = value;
         } else if (arg == "--log") {
-            logPath = value;
+            out.logPath = value;
         } else if (arg == "--state-file") {
-            statePath = value;
+            out.statePath = value;
         } else if (arg == "--garbage") {
             options.garbageAtStart = value;
         } else if (arg == "--grbl") {
@@ -272,7 +276,7 @@ int main(int argc, char** argv) {
         } else if (arg == "--rapid") {
             options.rapidMmPerMin = number;
         } else if (arg == "--speed") {
-            speed = number;
+            out.speed = number;
         } else if (arg == "--reply-delay") {
             options.replyDelayMs = static_cast<int>(std::lround(number));
         } else if (arg == "--error-on-line") {
@@ -280,56 +284,58 @@ int main(int argc, char** argv) {
         } else if (arg == "--error-code") {
             options.errorCode = static_cast<int>(number);
         } else {
-            vanishAfterS = number;
+            out.vanishAfterS = number;
         }
     }
-    if (linkPath.empty()) return usageError("--link PATH is required");
+    if (out.linkPath.empty()) return usageError("--link PATH is required");
+    return std::nullopt;
+}
 
-    std::FILE* logFile = nullptr;
-    if (!logPath.empty()) {
-        logFile = std::fopen(logPath.c_str(), "a");
-        if (!logFile) {
-            std::fprintf(stderr, "grblsim: cannot open log %s: %s\n", logPath.c_str(),
-                         std::strerror(errno));
-            return 1;
-        }
-    }
+// Our two ends of the pseudo-terminal.
+struct Terminal {
+    int master = -1;
+    int slave = -1;
+};
 
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || !ptsname(master)) {
+// Creates the pseudo-terminal, raw at 115200, catches the signals and makes
+// `linkPath` point at the terminal's device. False, said why on stderr, when
+// any of it fails.
+bool openTerminal(const std::string& linkPath, Terminal& t) {
+    t.master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (t.master < 0 || grantpt(t.master) != 0 || unlockpt(t.master) != 0 || !ptsname(t.master)) {
         std::fprintf(stderr, "grblsim: cannot create a pseudo-terminal: %s\n",
                      std::strerror(errno));
-        return 1;
+        return false;
     }
-    const std::string slaveName = ptsname(master);
+    const std::string slaveName = ptsname(t.master);
     // Our own handle on the slave keeps the terminal alive while the program
     // has the port closed; without it the master reports hang-up endlessly.
-    const int slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
-    if (slave < 0) {
+    t.slave = open(slaveName.c_str(), O_RDWR | O_NOCTTY);
+    if (t.slave < 0) {
         std::fprintf(stderr, "grblsim: cannot open %s: %s\n", slaveName.c_str(),
                      std::strerror(errno));
-        return 1;
+        return false;
     }
-    fcntl(slave, F_SETFD, FD_CLOEXEC);
+    fcntl(t.slave, F_SETFD, FD_CLOEXEC);
     // Raw from the start: no echo, no line editing, before anyone opens it.
     termios tio{};
-    tcgetattr(slave, &tio);
+    tcgetattr(t.slave, &tio);
     cfmakeraw(&tio);
     cfsetispeed(&tio, B115200);
     cfsetospeed(&tio, B115200);
-    tcsetattr(slave, TCSANOW, &tio);
-    setNonBlocking(master);
+    tcsetattr(t.slave, TCSANOW, &tio);
+    setNonBlocking(t.master);
 
     // Signals are caught before the link exists, so no signal can leave it behind.
     if (pipe(g_signalPipe) != 0) {
         std::fprintf(stderr, "grblsim: cannot create a pipe: %s\n", std::strerror(errno));
-        return 1;
+        return false;
     }
     setNonBlocking(g_signalPipe[0]);
     setNonBlocking(g_signalPipe[1]);
     if (linkPath.size() >= sizeof g_linkPath || slaveName.size() >= sizeof g_slaveName) {
         std::fprintf(stderr, "grblsim: link path too long: %s\n", linkPath.c_str());
-        return 1;
+        return false;
     }
     std::memcpy(g_linkPath, linkPath.c_str(), linkPath.size() + 1);
     std::memcpy(g_slaveName, slaveName.data(), slaveName.size());
@@ -341,22 +347,25 @@ int main(int argc, char** argv) {
         if (!S_ISLNK(st.st_mode)) {
             std::fprintf(stderr, "grblsim: %s exists and is not a link; not replacing it\n",
                          linkPath.c_str());
-            return 1;
+            return false;
         }
         unlink(linkPath.c_str());
     }
     if (symlink(slaveName.c_str(), linkPath.c_str()) != 0) {
         std::fprintf(stderr, "grblsim: cannot create link %s: %s\n", linkPath.c_str(),
                      std::strerror(errno));
-        return 1;
+        return false;
     }
     g_linkMade = 1;
+    return true;
+}
 
-    std::printf("%s\n", linkPath.c_str());
-    std::fflush(stdout);
-
+// Serves the simulated controller on the terminal's master side until a
+// signal ends it or the machine vanishes; `logFile` (if any) gets every line
+// received and is closed at the end. Returns the exit status.
+int serve(const Settings& settings, const Terminal& t, std::FILE* logFile) {
     using Clock = std::chrono::steady_clock;
-    grblsim::Controller sim(options);
+    grblsim::Controller sim(settings.options);
     // Bytes read from the terminal that the controller had no room for yet.
     // Once it holds a read's worth we stop reading: the rest stays in the
     // terminal and the writer is held back, as on a real USB-serial link.
@@ -366,13 +375,14 @@ int main(int argc, char** argv) {
     // full transmit buffer and takes no more lines then; we stop reading.
     constexpr std::size_t kHeldOutput = 4096;
     std::optional<StateFile> stateFile;
-    if (!statePath.empty()) stateFile.emplace(statePath);
+    if (!settings.statePath.empty()) stateFile.emplace(settings.statePath);
+    const double speed = settings.speed;
     std::string pending;
     auto last = Clock::now();
-    const bool vanishes = vanishAfterS.has_value();
+    const bool vanishes = settings.vanishAfterS.has_value();
     const Clock::time_point vanishAt =
         last + std::chrono::duration_cast<Clock::duration>(
-                   std::chrono::duration<double>(vanishAfterS.value_or(0)));
+                   std::chrono::duration<double>(settings.vanishAfterS.value_or(0)));
 
     auto catchUp = [&] {
         const auto now = Clock::now();
@@ -392,7 +402,7 @@ int main(int argc, char** argv) {
         sim.clearLog();  // a server may run for days of status polls
         if (stateFile) stateFile->update(sim);
         pending += sim.takeOutput();
-        if (!writeAll(master, pending)) {
+        if (!writeAll(t.master, pending)) {
             std::fprintf(stderr, "grblsim: write failed: %s\n", std::strerror(errno));
             pending.clear();
         }
@@ -412,7 +422,7 @@ int main(int argc, char** argv) {
         const bool reading = line.waitingBytes() < kHeldInput && pending.size() < kHeldOutput;
         const short events =
             static_cast<short>((reading ? POLLIN : 0) | (pending.empty() ? 0 : POLLOUT));
-        pollfd fds[2] = {{master, events, 0}, {g_signalPipe[0], POLLIN, 0}};
+        pollfd fds[2] = {{t.master, events, 0}, {g_signalPipe[0], POLLIN, 0}};
         const int ready = poll(fds, 2, static_cast<int>(waitMs));
         if (ready < 0) {
             if (errno == EINTR) continue;
@@ -428,7 +438,7 @@ int main(int argc, char** argv) {
         }
         if (fds[0].revents & POLLIN) {
             char buf[kHeldInput];
-            const ssize_t n = read(master, buf, kHeldInput - line.waitingBytes());
+            const ssize_t n = read(t.master, buf, kHeldInput - line.waitingBytes());
             if (n > 0) {
                 catchUp();
                 line.write(std::string_view(buf, static_cast<std::size_t>(n)));
@@ -443,8 +453,33 @@ int main(int argc, char** argv) {
         for (const auto& entry : sim.log()) std::fprintf(logFile, "%s\n", entry.c_str());
         std::fclose(logFile);
     }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Settings settings;
+    if (const std::optional<int> end = parseOptions(argc, argv, settings)) return *end;
+
+    std::FILE* logFile = nullptr;
+    if (!settings.logPath.empty()) {
+        logFile = std::fopen(settings.logPath.c_str(), "a");
+        if (!logFile) {
+            std::fprintf(stderr, "grblsim: cannot open log %s: %s\n", settings.logPath.c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
+    }
+
+    Terminal terminal;
+    if (!openTerminal(settings.linkPath, terminal)) return 1;
+    std::printf("%s\n", settings.linkPath.c_str());
+    std::fflush(stdout);
+
+    const int status = serve(settings, terminal, logFile);
     removeOurLink();
-    close(slave);
-    close(master);
+    close(terminal.slave);
+    close(terminal.master);
     return status;
 }

@@ -16,6 +16,7 @@
 #include <QWidget>
 #include <vector>
 
+#include "core/may_start.h"
 #include "core/state.h"
 #include "core/types.h"
 #include "machine/grbl_link.h"
@@ -163,6 +164,9 @@ class TForm1 : public QWidget, public State {
     // STOP's sequence runs: a stopped job unwinds after JobRunning is already
     // false, and nothing may release, load, connect or exit under it.
     bool JobBusy() const { return JobRunning || jobActive_ || stopping_; }
+    // Whether `operation` may start now, given what the program is busy with.
+    // Every handler asks here before it starts anything.
+    bool MayStart(Operation operation) const;
     // The machine can no longer carry out the job (an alarm, a drill it
     // would not lift): the job stops as a lost port stops it, and the lower
     // panel says why in red, also once the job has unwound.

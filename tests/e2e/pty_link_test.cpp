@@ -46,24 +46,15 @@ struct Simulator {
     }
 };
 
-// The window with the real port, a real clock and recording dialogs.
-struct RealRig {
-    QTemporaryDir dir;
-    QString oldCwd = QDir::currentPath();
+// The program's own serial port (Qt SerialPort) and clock.
+struct RealParts {
     std::unique_ptr<SerialPort> serial = makeQtSerialPort();
     std::unique_ptr<Clock> clock = makeRealClock();
-    RecordingDialogs dialogs;
-    RecordingTone tone;
-    std::unique_ptr<TForm1> form;
-    RealRig() {
-        QDir::setCurrent(dir.path());
-        form = std::make_unique<TForm1>(Platform{*serial, *clock, dialogs, tone});
-        form->Timer1->stop();
-    }
-    ~RealRig() {
-        form.reset();
-        QDir::setCurrent(oldCwd);
-    }
+};
+
+// The window with the real port, a real clock and recording dialogs.
+struct RealRig : RealParts, BasicRig {
+    RealRig() : BasicRig(*serial, *clock) {}
 };
 
 }  // namespace

@@ -23,10 +23,7 @@ struct JobRig : SimRig {
     // `options` set up the simulated controller, faults included.
     explicit JobRig(const QByteArray& drillFile = kThreeHoles, grblsim::Options options = {}) {
         serial.sim = grblsim::Controller(options);
-        clock.onSleep = [this](int ms) {
-            serial.advance(ms);
-            act();
-        };
+        otherwise = [this] { confirm(); };
         // Started as the program starts: the first activation connects to
         // the configured port.
         writeFile(path("QUORVANDEL.SET"), "COMport=ttyUSB0\r\n");
@@ -38,12 +35,8 @@ struct JobRig : SimRig {
         QFile::remove(path("QUORVANDEL.SET"));
     }
 
-    // The operator does `action` once, at the first 10 ms step of the
-    // program's waits where `when` holds. Clicks are posted, so that they
-    // arrive through the event queue as real ones do.
-    void when(std::function<bool(TForm1&)> condition, std::function<void()> action) {
-        triggers_.push_back({std::move(condition), std::move(action), false});
-    }
+    // A click as the operator's act (see SimRig::when): posted, so that it
+    // arrives through the event queue as real ones do.
     void click(QWidget* w) {
         QMetaObject::invokeMethod(
             w, [w] { QTest::mouseClick(w, Qt::LeftButton); }, Qt::QueuedConnection);
@@ -60,18 +53,9 @@ struct JobRig : SimRig {
     QStringList logSince(qsizetype from) const { return form->LogLines().mid(from); }
 
   private:
-    struct Trigger {
-        std::function<bool(TForm1&)> condition;
-        std::function<void()> action;
-        bool fired;
-    };
-    void act() {
-        for (Trigger& t : triggers_)
-            if (!t.fired && t.condition(*form)) {
-                t.fired = true;
-                t.action();
-                return;
-            }
+    // At a step where nothing else is due, the operator confirms a prompt
+    // that shows.
+    void confirm() {
         TPanel* prompt = form->pnSTATUS2;
         if (confirmPrompts && !holdConfirm(*form) && !form->UserConfirmed &&
             prompt->frameColor() == clYellow &&
@@ -86,7 +70,6 @@ struct JobRig : SimRig {
                 Qt::QueuedConnection);
         }
     }
-    std::vector<Trigger> triggers_;
     bool confirmPosted_ = false;
 };
 

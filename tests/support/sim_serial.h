@@ -7,18 +7,15 @@
 
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "machine/serial_port.h"
-#include "support/rig.h"
-
-// The simulator is plain C++ and may use names Qt takes as keywords.
-#pragma push_macro("emit")
-#undef emit
 #include "sim/controller.h"
 #include "sim/serial_line.h"
-#pragma pop_macro("emit")
+#include "support/rig.h"
 
 namespace qv::test {
 
@@ -100,10 +97,15 @@ class SimSerial : public SerialPort {
 };
 
 // The window with the simulated controller on "ttyUSB0", its time driven by
-// the virtual clock.
-struct SimRig : BasicRig<SimSerial> {
+// the virtual clock, and an operator who acts at the 10 ms steps of the
+// program's waits, where he acts on the real window.
+struct SimRig : FakeRig<SimSerial> {
     SimRig() {
-        clock.onSleep = [this](int ms) { serial.advance(ms); };
+        clock.onSleep = [this](int ms) {
+            serial.advance(ms);
+            if (everyStep) everyStep();
+            if (!actNow() && otherwise) otherwise();
+        };
         f().COMport = QStringLiteral("ttyUSB0");
     }
     // Connects as CONNECT does, then forgets what the connection sent.
@@ -111,6 +113,39 @@ struct SimRig : BasicRig<SimSerial> {
         f().CNC_Connect();
         serial.logStart = serial.sim.log().size();
     }
+
+    // The operator does `act` once, at the first 10 ms step of the program's
+    // waits where `condition` holds. He does one thing a step, the earliest
+    // scripted first.
+    void when(std::function<bool()> condition, std::function<void()> act) {
+        acts_.push_back({std::move(condition), std::move(act), false});
+    }
+    void when(std::function<bool(TForm1&)> condition, std::function<void()> act) {
+        when([this, condition = std::move(condition)] { return condition(f()); }, std::move(act));
+    }
+    // Called after every 10 ms step of the clock, before the operator acts,
+    // to watch the machine.
+    std::function<void()> everyStep;
+    // What the operator does at a step where nothing scripted is due.
+    std::function<void()> otherwise;
+
+  private:
+    struct Act {
+        std::function<bool()> condition;
+        std::function<void()> act;
+        bool done;
+    };
+    // True when a scripted act was due and done.
+    bool actNow() {
+        for (Act& a : acts_)
+            if (!a.done && a.condition()) {
+                a.done = true;
+                a.act();
+                return true;
+            }
+        return false;
+    }
+    std::vector<Act> acts_;
 };
 
 }  // namespace qv::test

@@ -13,15 +13,6 @@
 namespace qv::test {
 
 struct JogRig : SimRig {
-    struct Hook {
-        std::function<bool()> when;
-        std::function<void()> act;
-        bool done = false;
-    };
-    std::vector<Hook> hooks;
-    // Called after every 10 ms step of the clock, to watch the machine.
-    std::function<void()> everyStep;
-
     enum class Window { Hidden, Shown };
 
     // A shown window has run its start-up sequence at its first activation
@@ -37,25 +28,15 @@ struct JogRig : SimRig {
         if (!f().CNCConnected) f().CNC_Connect();
         serial.logStart = serial.sim.log().size();
         logStart = f().LogLines().size();
-        const auto advance = clock.onSleep;
-        clock.onSleep = [this, advance](int ms) {
-            advance(ms);
-            if (everyStep) everyStep();
-            for (Hook& h : hooks)
-                if (!h.done && h.when()) {
-                    h.done = true;
-                    h.act();
-                }
+        const auto step = clock.onSleep;
+        clock.onSleep = [this, step](int ms) {
+            step(ms);
             // A jog that never ends fails here instead of hanging the run.
             if (clock.now > 600000 && f().JogContinuous) {
                 ADD_FAILURE() << "the continuous jog did not end";
                 f().JogContinuous = false;
             }
         };
-    }
-    // `act` once, in the first 10 ms step of a wait in which `when` holds.
-    void when(std::function<bool()> when, std::function<void()> act) {
-        hooks.push_back({std::move(when), std::move(act)});
     }
     // `act` once, in the first 10 ms step of a wait in which the machine has
     // received at least `n` lines since the connection.
