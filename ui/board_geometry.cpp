@@ -34,11 +34,13 @@ std::optional<int> nearestInt(Real v) {
     const Real d = v - r;  // within [-0.5, 0.5]
     if (std::fabs(std::fabs(d) - Real(0.5)) <= kNoise * (std::fabs(v) + 512)) {
         const Real below = d > 0 ? r : r - 1;  // v lies half-way above `below`
-        r = static_cast<long long>(below) % 2 == 0 ? below : below + 1;
+        r = std::llrint(below) % 2 == 0 ? below : below + 1;
     }
     if (!(r >= Real(std::numeric_limits<int>::min()) && r <= Real(std::numeric_limits<int>::max())))
         return std::nullopt;
-    return int(r);
+    // r is whole already: lrint converts it without the switch of the x87
+    // rounding mode that a cast costs, which dominated the scan of all holes.
+    return int(std::lrint(r));
 }
 
 constexpr qint64 kFarAway = qint64(1) << 30;
