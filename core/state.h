@@ -26,11 +26,14 @@ struct Settings {
     QString DRLidle = "S750";       // spindle-speed word while moving in X and Y
 };
 
+// The drill table and its flags, 1-based: entry 0 is never used, so that
+// drill k is entry k everywhere.
+using DrillTable = std::array<TDrillPoint, MaxDrills + 1>;
+using DrillFlagTable = std::array<std::int32_t, MaxDrills + 1>;
+
 struct State : Settings {
-    // The drill table, 1-based: entry 0 is never used, so that drill k is
-    // entry k everywhere.
-    std::array<TDrillPoint, MaxDrills + 1> DrillPoints{};
-    std::array<std::int32_t, MaxDrills + 1> DrillFlags{};
+    DrillTable DrillPoints{};
+    DrillFlagTable DrillFlags{};
     std::int32_t DrillCount = 0;
 
     std::int32_t NextDrill = 0;   // the drill the drilling loop takes next

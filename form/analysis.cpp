@@ -5,12 +5,20 @@
 namespace qv {
 
 void TForm1::FindDoubleDrills() {
-    const std::int32_t pairs = findDoubleDrills(*this);
+    const std::int32_t pairs = markDoubleDrills(DrillPoints, DrillCount, DrillFlags);
     if (pairs > 0) AddLog(QStringLiteral("Number of Double-Drills: ") + QString::number(pairs));
 }
 
+// The farthest drill becomes the nominal second reference point even when it
+// is too close to the origin to measure by; only a usable one is marked.
 bool TForm1::FindRef2Point() {
-    return findRef2Point(*this);
+    const Ref2Choice choice = chooseRef2Point(DrillPoints, DrillCount);
+    if (choice.drill == 0) return false;
+    RefPointX = DrillPoints[choice.drill].X;
+    RefPointY = DrillPoints[choice.drill].Y;
+    if (!choice.farEnough) return false;
+    DrillFlags[choice.drill] |= dfRefPoint;
+    return true;
 }
 
 }  // namespace qv

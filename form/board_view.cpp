@@ -6,64 +6,31 @@
 
 namespace qv {
 
-namespace {
+// Whether `drill` is one of the loaded file. After a finished job NextDrill is
+// one past the last drill: there is no hole to mark then.
+bool TForm1::IsLoadedDrill(int drill) const {
+    return drill >= 1 && drill <= DrillCount && drill <= MaxDrills;
+}
 
-// Draws one marker into the kept picture without showing it yet, so that a
+void TForm1::MarkDrill(int kind, TColor color, int drill) {
+    if (!IsLoadedDrill(drill)) return;
+    MarkDrillPoint(kind, color, DrillPoints[drill].X, DrillPoints[drill].Y);
+}
+
+// Draws every drill into the kept picture without showing it yet, so that a
 // whole board is drawn with one update of the view.
-void drawInto(TForm1& f, int kind, TColor color, Real x, Real y) {
-    if (kind < mkBox || kind > mkHoverRing) return;
-    QImage& image = f.Platine->image();
-    const std::optional<QPoint> p = boardToPixel(x, y, f.GraphScale, image.height());
-    if (!p) return;  // millions of millimetres off the board: nothing to draw
-    if (kind == mkHoverRing)
-        drawHoverRing(image, p->x(), p->y(), f.GraphScale);
-    else
-        drawMarker(image, kind, color, p->x(), p->y());
+void TForm1::DrawDrills() {
+    drawDrills(Platine->image(), GraphScale, DrillPoints.data(), DrillFlags.data(),
+               std::min<int>(DrillCount, MaxDrills));
 }
-
-bool isDrill(const TForm1& f, int drill) {
-    return drill >= 1 && drill <= f.DrillCount && drill <= MaxDrills;
-}
-
-// Marks drill `drill` if it is one of the loaded file. After a finished job
-// NextDrill is one past the last drill: there is no hole to mark then.
-void markDrill(TForm1& f, int kind, TColor color, int drill) {
-    if (!isDrill(f, drill)) return;
-    f.MarkDrillPoint(kind, color, f.DrillPoints[drill].X, f.DrillPoints[drill].Y);
-}
-
-void drawAllDrills(TForm1& f) {
-    const int count = std::min<int>(f.DrillCount, MaxDrills);
-    for (int i = 1; i <= count; ++i) {
-        const std::int32_t flags = f.DrillFlags[i];
-        int kind = mkCross;
-        TColor color = clYellow;
-        if (flags & dfIgnored) {
-            kind = mkCrossBox;
-            color = clBlack;
-        } else if (flags & dfDrilled) {
-            kind = mkCrossBox;
-            color = clLime;
-        } else if (flags & dfOrigin) {
-            kind = mkCrossBox;
-            color = clWhite;
-        } else if (flags & dfRefPoint) {
-            kind = mkBox;
-            color = clWhite;
-        }
-        drawInto(f, kind, color, f.DrillPoints[i].X, f.DrillPoints[i].Y);
-    }
-}
-
-}  // namespace
 
 void TForm1::MarkDrillPoint(int kind, TColor color, Real x, Real y) {
-    drawInto(*this, kind, color, x, y);
+    drawBoardMarker(Platine->image(), GraphScale, kind, color, x, y);
     Platine->showImage();
 }
 
 void TForm1::ShowDrillpoints() {
-    drawAllDrills(*this);
+    DrawDrills();
     Platine->showImage();
 }
 
@@ -86,14 +53,14 @@ void TForm1::PlatineMouseMove(int x, int y) {
         nearestDrill(DrillPoints.data(), count, x, y, GraphScale, Platine->image().height());
     if (near.drill == 0 || near.distance >= hoverRadius(GraphScale) || near.drill == HoverDrill)
         return;
-    if (HoverDrill > 0) markDrill(*this, mkHoverRing, clGreen, HoverDrill);
-    markDrill(*this, mkHoverRing, clGreen, near.drill);
+    if (HoverDrill > 0) MarkDrill(mkHoverRing, clGreen, HoverDrill);
+    MarkDrill(mkHoverRing, clGreen, near.drill);
     HoverDrill = near.drill;
 }
 
 void TForm1::PlatineMouseDown(Qt::MouseButton button) {
     if (DrillCount <= 0 || HoverDrill == 0) return;
-    if (!isDrill(*this, HoverDrill)) return;
+    if (!IsLoadedDrill(HoverDrill)) return;
     if (button == Qt::LeftButton) {
         liNEXTDRILL->selectAndScrollToTop(HoverDrill - 1);
         NextDrill = HoverDrill;
@@ -105,16 +72,16 @@ void TForm1::PlatineMouseDown(Qt::MouseButton button) {
 void TForm1::PlatineMouseUp(Qt::MouseButton button) {
     if (HoverDrill == 0 || DrillCount <= 0) return;
     ClearBoard();
-    drawAllDrills(*this);
-    markDrill(*this, mkHoverRing, clGreen, HoverDrill);
-    if (button == Qt::LeftButton) markDrill(*this, mkCrossBox, clRed, NextDrill);
+    DrawDrills();
+    MarkDrill(mkHoverRing, clGreen, HoverDrill);
+    if (button == Qt::LeftButton) MarkDrill(mkCrossBox, clRed, NextDrill);
     Platine->showImage();
 }
 
 void TForm1::PlatineMouseLeave() {
     if (DrillCount <= 0) return;
-    if (HoverDrill > 0) markDrill(*this, mkHoverRing, clGreen, HoverDrill);
-    markDrill(*this, mkCrossBox, clRed, NextDrill);
+    if (HoverDrill > 0) MarkDrill(mkHoverRing, clGreen, HoverDrill);
+    MarkDrill(mkCrossBox, clRed, NextDrill);
     HoverDrill = 0;
 }
 

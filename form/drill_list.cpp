@@ -8,11 +8,6 @@ namespace qv {
 
 namespace {
 
-// The drill the selected entry stands for; empty when nothing usable is selected.
-std::optional<int> selectedDrill(const TForm1& f) {
-    return drillNumberFromText(f.liNEXTDRILL->selectedText(), f.DrillCount);
-}
-
 void setTextColour(QLabel* label, TColor c) {
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, toQColor(c));
@@ -21,8 +16,13 @@ void setTextColour(QLabel* label, TColor c) {
 
 }  // namespace
 
+// The drill the selected entry stands for; empty when nothing usable is selected.
+std::optional<int> TForm1::SelectedDrill() const {
+    return drillNumberFromText(liNEXTDRILL->selectedText(), DrillCount);
+}
+
 void TForm1::liNEXTDRILLSelectionChange() {
-    const std::optional<int> n = selectedDrill(*this);
+    const std::optional<int> n = SelectedDrill();
     if (!n) return;
     const TColor c = positionLabelColor(DrillFlags[*n]);
     setTextColour(lbXPosition, c);
@@ -32,7 +32,7 @@ void TForm1::liNEXTDRILLSelectionChange() {
 }
 
 void TForm1::liNEXTDRILLClick() {
-    const std::optional<int> n = selectedDrill(*this);
+    const std::optional<int> n = SelectedDrill();
     if (!n) return;
     NextDrill = *n;
     ClearBoard();
@@ -41,7 +41,7 @@ void TForm1::liNEXTDRILLClick() {
 }
 
 void TForm1::liNEXTDRILLMouseDown(Qt::MouseButton button) {
-    const std::optional<int> n = selectedDrill(*this);
+    const std::optional<int> n = SelectedDrill();
     if (!n) return;
     if (button == Qt::LeftButton) {
         NextDrill = *n;
@@ -53,7 +53,7 @@ void TForm1::liNEXTDRILLMouseDown(Qt::MouseButton button) {
 
 void TForm1::liNEXTDRILLKeyPress(QChar key) {
     if (key != QLatin1Char(' ')) return;
-    const std::optional<int> n = selectedDrill(*this);
+    const std::optional<int> n = SelectedDrill();
     if (!n) return;
     DrillFlags[*n] ^= dfIgnored;
     ShowDrillpoints();

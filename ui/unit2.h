@@ -1,9 +1,9 @@
 #pragma once
 // The main window. It holds every control, the shared state (it *is* the
 // state: the drill table, flags, positions and settings are its members) and
-// every operation and handler of the program. The members are defined in the
-// folder of their subsystem (core/, machine/, job/, ui/) and stay thin: what
-// can be computed without the window lives in free functions beside them.
+// every operation and handler of the program. The members are defined in
+// form/, one file for each subsystem, and stay thin: what can be computed
+// without the window lives in free functions in core/, machine/, job/ and ui/.
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -14,12 +14,14 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 #include "core/may_start.h"
 #include "core/state.h"
 #include "core/types.h"
 #include "machine/grbl_link.h"
+#include "ui/board_geometry.h"
 #include "ui/colors.h"
 #include "ui/platform.h"
 #include "ui/widgets/board_view.h"
@@ -32,9 +34,6 @@ namespace qv {
 
 class SerialPort;
 
-// Marker kinds of the board view.
-enum TMarkerKind { mkBox = 0, mkCross = 1, mkCrossBox = 2, mkHoverRing = 3 };
-
 class TForm1 : public QWidget, public State {
     Q_OBJECT
   public:
@@ -46,14 +45,14 @@ class TForm1 : public QWidget, public State {
     // refused (they would run nested inside its waits).
     bool Connecting = false;
 
-    // ---- Platform ---------------------------------------------------------
+    // ---- Platform -----------------------------------------------------------
     SerialPort& LazSerial1;
     Clock& clock;
     Dialogs& dialogs;
     Tone& tone;
     static const QString OpenDialogFilter;  // the filter of the file-open dialog
 
-    // ---- Controls (names as on the form) -----------------------------------
+    // ---- Controls (names as on the form) ------------------------------------
     QPushButton* btFILE;
     QPushButton* btEXIT;
     QPlainTextEdit* Memo1;
@@ -102,27 +101,27 @@ class TForm1 : public QWidget, public State {
     QLabel* lbYPosition;
     QTimer* Timer1;
 
-    // ---- Drill file reader (core/drill_file.cpp) ---------------------------
+    // ---- Drill file reader (form/drill_file.cpp) ----------------------------
     void LoadFile(const QString& fileName);
     void AnalyzeGCode(const QString& line);
 
-    // ---- Settings file (core/settings_file.cpp) ----------------------------
+    // ---- Settings file (form/settings_file.cpp) -----------------------------
     void LoadSettings();
     // Returns true when the program may end: the file was written, or it
     // could not be and the operator, shown why, chose to leave without
     // saving. False when he chose to stay.
     bool SaveSettings();
 
-    // ---- Drill plan analysis (core/analysis.cpp) ---------------------------
+    // ---- Drill plan analysis (form/analysis.cpp) ----------------------------
     void FindDoubleDrills();
     bool FindRef2Point();
 
-    // ---- Alignment correction (core/correction.cpp) ------------------------
+    // ---- Alignment correction (form/correction.cpp) -------------------------
     Real CalcAngleError();
     Real CalcSizeError();
     TDrillPoint CorrectDrillPoint(TDrillPoint point);
 
-    // ---- Command channel (machine/command_channel.cpp) ---------------------
+    // ---- Command channel (form/command_channel.cpp) -------------------------
     bool OpenCOMport(const QString& device);
     QString ReadCOMport();
     bool CNC_SendCommand(const QString& command);
@@ -131,7 +130,7 @@ class TForm1 : public QWidget, public State {
     // An alarm of the controller (its text) in the middle of a job stops the job.
     void CNC_NoteAlarm(const QString& alarm);
 
-    // ---- The stream of a continuous jog (machine/command_stream.cpp) -------
+    // ---- The stream of a continuous jog (form/command_stream.cpp) -----------
     // Like CNC_SendCommand, but the line is judged by its own "ok" or
     // "error:", read when it comes (the 100 ms wait first, then until the
     // answer arrives); status reports read meanwhile are passed over.
@@ -140,12 +139,12 @@ class TForm1 : public QWidget, public State {
     // text when none came.
     QString CNC_StreamStatus();
 
-    // ---- Status polling and motion (machine/motion.cpp) --------------------
+    // ---- Status polling and motion (form/motion.cpp) ------------------------
     void GetMachinePos();
     bool CNC_WaitFinished();
     bool CNC_MoveTo(Real x, Real y);
 
-    // ---- Connection management (machine/connection.cpp) --------------------
+    // ---- Connection management (form/connection.cpp) ------------------------
     bool CNC_MachineInit();
     void CNC_Connect();
     void ListCOMPorts();
@@ -153,7 +152,7 @@ class TForm1 : public QWidget, public State {
     void liCOMPORTClick();
     void btCONNECTClick();
 
-    // ---- Job sequence, drilling loop, controls (job/) ----------------------
+    // ---- Job sequence, drilling loop, controls (form/) ----------------------
     void CNC_RunJob();
     void CNC_DrillAll();
     void CNC_WaitToContinue();
@@ -172,7 +171,7 @@ class TForm1 : public QWidget, public State {
     // panel says why in red, also once the job has unwound.
     void StopJobBecause(const QString& reason);
 
-    // ---- Status panels, log and waiting (ui/status.cpp) --------------------
+    // ---- Status panels, log and waiting (form/status.cpp) -------------------
     void ShowStatus1(TColor background, TColor textColor, const QString& text);
     // Setting the background also sets the frame to it, unless keepFrame.
     void ShowStatus2(TColor background, TColor textColor, const QString& text,
@@ -188,14 +187,14 @@ class TForm1 : public QWidget, public State {
     // The log as lines, for the operator's eyes and the tests.
     QStringList LogLines() const;
 
-    // ---- Main window (ui/unit2.cpp, ui/main_window.cpp) --------------------
+    // ---- Main window (form/unit2.cpp, form/main_window.cpp) -----------------
     void FormActivate();
     void btEXITClick();
     void btFILEClick();
     void cbAutoCorrectChange();
     void Panel1MouseMove() {}
 
-    // ---- Board view (ui/board_view.cpp) ------------------------------------
+    // ---- Board view (form/board_view.cpp) -----------------------------------
     void MarkDrillPoint(int kind, TColor color, Real x, Real y);
     void ShowDrillpoints();
     void ClearBoard();
@@ -205,13 +204,13 @@ class TForm1 : public QWidget, public State {
     void PlatineMouseUp(Qt::MouseButton button);
     void PlatineMouseLeave();
 
-    // ---- Drill list (ui/drill_list.cpp) ------------------------------------
+    // ---- Drill list (form/drill_list.cpp) -----------------------------------
     void liNEXTDRILLSelectionChange();
     void liNEXTDRILLClick();
     void liNEXTDRILLMouseDown(Qt::MouseButton button);
     void liNEXTDRILLKeyPress(QChar key);
 
-    // ---- Jog panel (ui/jog_panel.cpp) --------------------------------------
+    // ---- Jog panel (form/jog_panel.cpp) -------------------------------------
     void btJOG_XDNMouseDown(Qt::MouseButton button);
     void btJOG_XUPMouseDown(Qt::MouseButton button);
     void btJOG_YDNMouseDown(Qt::MouseButton button);
@@ -244,7 +243,13 @@ class TForm1 : public QWidget, public State {
     void JogXYRelease(TShape* arrow);
     void JogStream(TShape* arrow, int dx, int dy);
     void JogZ(TShape* arrow, char direction);
-    // The job's pieces (job/).
+    // The board view's and the drill list's pieces (form/board_view.cpp,
+    // form/drill_list.cpp).
+    bool IsLoadedDrill(int drill) const;
+    void MarkDrill(int kind, TColor color, int drill);
+    void DrawDrills();
+    std::optional<int> SelectedDrill() const;
+    // The job's pieces (form/job_sequence.cpp, form/drilling_loop.cpp).
     void ConfirmStep(const QString& instruction);
     void AdjustToReference();
     void SendUnlessStopped(const QString& line);

@@ -14,21 +14,15 @@ namespace {
 
 constexpr Real tol = 1e-9L;
 
-State measured(TDrillPoint nominal, TDrillPoint pos) {
-    State s;
-    s.AutoCorrect = true;
-    s.RefPointX = nominal.X;
-    s.RefPointY = nominal.Y;
-    s.PosX = pos.X;
-    s.PosY = pos.Y;
-    return s;
-}
-
-// What the adjustment loop does: measure, keep both results.
-void adjust(State& s) {
-    s.AngleError = calcAngleError(s);
-    s.SizeError = calcSizeError(s);
-}
+// What the adjustment loop keeps: the rotation and one factor for both axes.
+struct Measured {
+    Real rotation, scale;
+    Measured(TDrillPoint nominal, TDrillPoint pos)
+        : rotation(boardRotation(nominal, pos)), scale(boardScale(nominal, pos)) {}
+    TDrillPoint correct(TDrillPoint p) const {
+        return correctedPosition(p, scale, scale, rotation);
+    }
+};
 
 }  // namespace
 
@@ -79,31 +73,27 @@ TEST(Alignment, EveryQuadrantAndAxis) {
         const TDrillPoint pos{
             c.ratio * (c.nominal.X * std::cos(c.angle) - c.nominal.Y * std::sin(c.angle)),
             c.ratio * (c.nominal.X * std::sin(c.angle) + c.nominal.Y * std::cos(c.angle))};
-        State s = measured(c.nominal, pos);
-        adjust(s);
+        const Measured m(c.nominal, pos);
         const std::string name = std::to_string(double(c.nominal.X)) + "," +
                                  std::to_string(double(c.nominal.Y)) + " angle " +
                                  std::to_string(double(c.angle));
-        EXPECT_NEAR(double(s.AngleError), double(c.angle), 1e-12) << name;
-        EXPECT_NEAR(double(s.SizeError), double(c.ratio), 1e-12) << name;
-        EXPECT_EQ(s.ScaleX, s.SizeError) << name;
-        EXPECT_EQ(s.ScaleY, s.SizeError) << name;
-        const TDrillPoint ref = correctDrillPoint(s, c.nominal);
+        EXPECT_NEAR(double(m.rotation), double(c.angle), 1e-12) << name;
+        EXPECT_NEAR(double(m.scale), double(c.ratio), 1e-12) << name;
+        const TDrillPoint ref = m.correct(c.nominal);
         EXPECT_NEAR(double(ref.X), double(pos.X), tol) << name;
         EXPECT_NEAR(double(ref.Y), double(pos.Y), tol) << name;
-        const TDrillPoint origin = correctDrillPoint(s, {0, 0});
+        const TDrillPoint origin = m.correct({0, 0});
         EXPECT_EQ(origin.X, 0) << name;
         EXPECT_EQ(origin.Y, 0) << name;
     }
 }
 
 TEST(Alignment, ReferenceLeftOfTheOriginWithoutErrorMovesNothing) {
-    State s = measured({-80, 30}, {-80, 30});
-    adjust(s);
-    EXPECT_EQ(s.AngleError, 0);
-    EXPECT_EQ(s.SizeError, 1);
+    const Measured m({-80, 30}, {-80, 30});
+    EXPECT_EQ(m.rotation, 0);
+    EXPECT_EQ(m.scale, 1);
     for (const TDrillPoint p : {TDrillPoint{10, 0}, {0, 10}, {-80, 30}, {25.5L, -40}}) {
-        const TDrillPoint c = correctDrillPoint(s, p);
+        const TDrillPoint c = m.correct(p);
         EXPECT_NEAR(double(c.X), double(p.X), tol);
         EXPECT_NEAR(double(c.Y), double(p.Y), tol);
     }
@@ -120,13 +110,11 @@ TEST(Alignment, MeasuredOnAnAxisGivesFiniteFactors) {
         {{0.5L, -100}, {0, -100.3L}},
     };
     for (const auto& c : cases) {
-        State s = measured(c.nominal, c.pos);
-        adjust(s);
+        const Measured m(c.nominal, c.pos);
         const Real ratio = std::hypot(c.pos.X, c.pos.Y) / std::hypot(c.nominal.X, c.nominal.Y);
-        EXPECT_TRUE(std::isfinite(s.ScaleX) && std::isfinite(s.ScaleY));
-        EXPECT_NEAR(double(s.ScaleX), double(ratio), 1e-15);
-        EXPECT_NEAR(double(s.ScaleY), double(ratio), 1e-15);
-        const TDrillPoint ref = correctDrillPoint(s, c.nominal);
+        EXPECT_TRUE(std::isfinite(m.scale));
+        EXPECT_NEAR(double(m.scale), double(ratio), 1e-15);
+        const TDrillPoint ref = m.correct(c.nominal);
         EXPECT_NEAR(double(ref.X), double(c.pos.X), tol);
         EXPECT_NEAR(double(ref.Y), double(c.pos.Y), tol);
     }
@@ -134,14 +122,14 @@ TEST(Alignment, MeasuredOnAnAxisGivesFiniteFactors) {
 
 // A small turn across the negative X axis is small, not nearly a full turn.
 TEST(Alignment, AngleAcrossTheNegativeXAxisStaysSmall) {
-    State s = measured({-100, 1}, {-100, -1});
-    EXPECT_NEAR(double(calcAngleError(s)), double(2 * std::atan2(1.0L, 100.0L)), 1e-15);
-    s = measured({-100, -1}, {-100, 1});
-    EXPECT_NEAR(double(calcAngleError(s)), double(-2 * std::atan2(1.0L, 100.0L)), 1e-15);
+    EXPECT_NEAR(double(boardRotation({-100, 1}, {-100, -1})), double(2 * std::atan2(1.0L, 100.0L)),
+                1e-15);
+    EXPECT_NEAR(double(boardRotation({-100, -1}, {-100, 1})), double(-2 * std::atan2(1.0L, 100.0L)),
+                1e-15);
 }
 
 // AutoCorrect off, or a reference at the origin: no correction, and factors
-// left by an earlier call never survive.
+// left by an earlier alignment never survive.
 TEST(Alignment, OffOrAtTheOriginGivesNoCorrection) {
     const struct {
         const char* name;
@@ -152,21 +140,31 @@ TEST(Alignment, OffOrAtTheOriginGivesNoCorrection) {
         {"nominal at origin", true, {0, 0}, {100.5L, 51}},
         {"measured at origin", true, {100, 50}, {0, 0}},
     };
+    Rig rig;
+    TForm1& f = rig.f();
     for (const auto& c : cases) {
-        State s = measured(c.nominal, c.pos);
-        s.AutoCorrect = c.autoCorrect;
-        s.ScaleX = 1.5L;
-        s.ScaleY = 0.5L;
-        EXPECT_EQ(calcAngleError(s), 0) << c.name;
-        EXPECT_EQ(calcSizeError(s), 1) << c.name;
-        EXPECT_EQ(s.ScaleX, 1) << c.name;
-        EXPECT_EQ(s.ScaleY, 1) << c.name;
+        f.AutoCorrect = c.autoCorrect;
+        f.RefPointX = c.nominal.X;
+        f.RefPointY = c.nominal.Y;
+        f.PosX = c.pos.X;
+        f.PosY = c.pos.Y;
+        f.ScaleX = 1.5L;
+        f.ScaleY = 0.5L;
+        EXPECT_EQ(f.CalcAngleError(), 0) << c.name;
+        EXPECT_EQ(f.CalcSizeError(), 1) << c.name;
+        EXPECT_EQ(f.ScaleX, 1) << c.name;
+        EXPECT_EQ(f.ScaleY, 1) << c.name;
     }
     // Off: every point as it is, whatever correction is left in force.
-    State s = measured({100, 50}, {100.5L, 51});
-    adjust(s);
-    s.AutoCorrect = false;
-    const TDrillPoint p = correctDrillPoint(s, {12.345L, -6.789L});
+    f.AutoCorrect = true;
+    f.RefPointX = 100;
+    f.RefPointY = 50;
+    f.PosX = 100.5L;
+    f.PosY = 51;
+    f.AngleError = f.CalcAngleError();
+    f.SizeError = f.CalcSizeError();
+    f.AutoCorrect = false;
+    const TDrillPoint p = f.CorrectDrillPoint({12.345L, -6.789L});
     EXPECT_EQ(p.X, 12.345L);
     EXPECT_EQ(p.Y, -6.789L);
 }

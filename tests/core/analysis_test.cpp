@@ -72,8 +72,7 @@ TEST(FindDoubleDrills, FlagsTheEarlierOfEqualPairsAndLogsThePairCount) {
 TEST(FindDoubleDrills, DrillsBeyondTheCountAreNotCompared) {
     State s;
     load(s, {{1, 1}, {2, 2}, {1, 1}});
-    s.DrillCount = 2;
-    EXPECT_EQ(findDoubleDrills(s), 0);
+    EXPECT_EQ(markDoubleDrills(s.DrillPoints, 2, s.DrillFlags), 0);
     EXPECT_EQ(s.DrillFlags[1], 0);
 }
 
@@ -93,16 +92,17 @@ TEST(FindRef2Point, ChoosesTheFarthestDrill) {
         {"left of the origin is farther", {{-60, 0}, {50, 0}}, true, -60, 0, 1},
         {"all at the origin", {{0, 0}, {0, 0}, {0, 0}}, false, -1, -1, 0},
     };
+    Rig rig;
+    TForm1& f = rig.f();
     for (const Case& c : cases) {
-        State s;
-        load(s, c.drills);
-        s.RefPointX = -1;
-        s.RefPointY = -1;
-        EXPECT_EQ(findRef2Point(s), c.result) << c.name;
-        EXPECT_EQ(s.RefPointX, c.refX) << c.name;
-        EXPECT_EQ(s.RefPointY, c.refY) << c.name;
-        for (int i = 1; i <= s.DrillCount; ++i)
-            EXPECT_EQ(s.DrillFlags[i], i == c.flagged ? dfRefPoint : 0) << c.name << " drill " << i;
+        load(f, c.drills);
+        f.RefPointX = -1;
+        f.RefPointY = -1;
+        EXPECT_EQ(f.FindRef2Point(), c.result) << c.name;
+        EXPECT_EQ(f.RefPointX, c.refX) << c.name;
+        EXPECT_EQ(f.RefPointY, c.refY) << c.name;
+        for (int i = 1; i <= f.DrillCount; ++i)
+            EXPECT_EQ(f.DrillFlags[i], i == c.flagged ? dfRefPoint : 0) << c.name << " drill " << i;
     }
 }
 
