@@ -71,6 +71,7 @@ struct Scan {
     std::string firstUnknown;
     int firstUnknownLine = 0;
     std::vector<std::string> warnings;
+    bool warnedPattern = false, warnedText = false;  // each of those warnings is given once
     bool hasHoles = false;
 };
 
@@ -300,11 +301,206 @@ bool isIgnoredHeaderWord(const std::string& up) {
     return std::any_of(kWords.begin(), kWords.end(), [&](const char* w) { return head == w; });
 }
 
+void warnOnce(Scan& s, bool& warned, int lineNo, const char* what) {
+    if (!warned) s.warnings.push_back("Line " + std::to_string(lineNo) + ": " + what);
+    warned = true;
+}
+
+constexpr const char* kTextLeftOut = "drilled text (M97/M98) is left out.";
+
+// Lines that are not words: header and program markers, text, units, the
+// incremental switch and header words that do not move holes. True when the
+// line was one of them.
+bool readControlLine(Scan& s, std::string_view line, const std::string& up, int lineNo,
+                     bool& inHeader) {
+    if (up == "%" || up == "M95") {
+        inHeader = false;
+        return true;
+    }
+    if (up == "M48") {
+        inHeader = true;
+        return true;
+    }
+    if (up.rfind("M97", 0) == 0 || up.rfind("M98", 0) == 0) {
+        warnOnce(s, s.warnedText, lineNo, kTextLeftOut);
+        return true;
+    }
+    if (up.rfind("M47", 0) == 0) {  // an operator message: may name the program
+        findCad(s, line, lineNo);
+        return true;
+    }
+    if (readUnitsLine(s, line, lineNo)) return true;
+    if (up.rfind("ICI", 0) == 0) {
+        s.ops.push_back(
+            {up.find("ON") != std::string::npos ? OpKind::Incremental : OpKind::Absolute, lineNo});
+        return true;
+    }
+    return isIgnoredHeaderWord(up);
+}
+
+// What the words of one line say, before it becomes operations.
+struct LineWords {
+    Coord first, second;  // the second after G85: a slot's end
+    bool slot = false, sawCoord = false, offset = false, end = false;
+    std::optional<int> motion, tool, repeat;
+    std::optional<std::string> size;
+    std::vector<Op> modes;  // mode changes, in the order given
+};
+
+// A G word; false when its number is not one.
+bool readG(LineWords& w, const std::string& num, int lineNo) {
+    const auto g = intOf(num);
+    if (!g) return false;
+    if (*g == 85) {
+        if (w.slot || w.first.empty()) return false;
+        w.slot = true;
+    } else if (*g >= 0 && *g <= 3) {
+        w.motion = *g;
+    } else if (*g == 5 || *g == 81) {
+        w.modes.push_back({OpKind::DrillMode, lineNo});
+    } else if (*g == 90) {
+        w.modes.push_back({OpKind::Absolute, lineNo});
+    } else if (*g == 91) {
+        w.modes.push_back({OpKind::Incremental, lineNo});
+    } else if (*g == 93) {
+        w.offset = true;
+    }
+    // Other G codes (dwell, canned cycles' options) do not move the holes.
+    return true;
+}
+
+// An M word; false when its number is not one. Sets restIsText when the rest
+// of the line is drilled text.
+bool readM(Scan& s, LineWords& w, const std::string& num, std::string_view line, int lineNo,
+           bool& restIsText) {
+    const auto m = intOf(num);
+    if (!m) return false;
+    if (*m == 15) {
+        w.modes.push_back({OpKind::Plunge, lineNo});
+    } else if (*m == 16 || *m == 17) {
+        w.modes.push_back({OpKind::Retract, lineNo});
+    } else if (*m == 71 || *m == 72) {
+        Op op{OpKind::SetUnits, lineNo};
+        op.value = *m == 72 ? 0 : 1;
+        w.modes.push_back(op);
+        const Units u = *m == 72 ? Units::Inch : Units::Mm;
+        if (s.units == Units::Unknown) {
+            s.units = u;
+            s.unitsFrom = {Evidence::HeaderLine, std::string(line), lineNo};
+        }
+    } else if (*m == 30 || *m == 0) {
+        w.end = true;
+    } else if (*m == 25 || *m == 1 || *m == 2 || *m == 8) {
+        warnOnce(s, s.warnedPattern, lineNo,
+                 "repeated patterns (M25/M01/M02) are not read; holes they repeat are missing.");
+    } else if (*m == 97 || *m == 98) {
+        warnOnce(s, s.warnedText, lineNo, kTextLeftOut);
+        restIsText = true;
+    }
+    return true;
+}
+
+// The words of one line; empty when a word is malformed or out of place.
+// Numbers are counted for the format guess as they are read.
+std::optional<LineWords> readWords(Scan& s, const std::vector<Word>& ws, std::string_view line,
+                                   int lineNo) {
+    LineWords w;
+    bool restIsText = false;
+    for (std::size_t i = 0; i < ws.size() && !restIsText; ++i) {
+        const Word& word = ws[i];
+        Coord& c = w.slot ? w.second : w.first;
+        switch (word.letter) {
+            case 'X':
+            case 'Y': {
+                std::optional<std::string>& v = word.letter == 'X' ? c.x : c.y;
+                if (v || word.num.empty()) return std::nullopt;
+                v = word.num;
+                countNumber(s, word.num);
+                w.sawCoord = true;
+                break;
+            }
+            case 'G':
+                if (!readG(w, word.num, lineNo)) return std::nullopt;
+                break;
+            case 'M':
+                if (!readM(s, w, word.num, line, lineNo, restIsText)) return std::nullopt;
+                break;
+            case 'T': {
+                const auto t = intOf(word.num);
+                if (!t || *t < 0) return std::nullopt;
+                w.tool = *t;
+                break;
+            }
+            case 'C':
+                if (!w.tool || word.num.empty()) return std::nullopt;
+                w.size = word.num;
+                break;
+            case 'R': {
+                const auto r = intOf(word.num);
+                if (!r || *r < 0 || *r > 100000) return std::nullopt;
+                w.repeat = *r;
+                break;
+            }
+            case 'F':
+            case 'S':
+            case 'B':
+            case 'H':
+            case 'Z':
+            case 'D':
+            case 'I':
+            case 'J':
+            case 'A':
+            case 'N':
+            case 'P':
+                break;  // feeds, speeds, depths, arc centres, line numbers
+            default:
+                return std::nullopt;
+        }
+    }
+    return w;
+}
+
+// The operations of a line of words: its mode changes, a tool defined or
+// chosen (a size in the header only defines it), then its hole, slot or move.
+void addOps(Scan& s, const LineWords& w, bool inHeader, int lineNo) {
+    for (const Op& m : w.modes) s.ops.push_back(m);
+    if (w.tool) {
+        if (w.size) {
+            Op op{OpKind::DefineTool, lineNo};
+            op.value = *w.tool;
+            op.sizeText = *w.size;
+            s.ops.push_back(op);
+        }
+        if (!w.size || !inHeader) {
+            Op op{OpKind::SelectTool, lineNo};
+            op.value = *w.tool;
+            s.ops.push_back(op);
+        }
+    }
+    if (w.sawCoord || w.motion) {
+        Op op{OpKind::Hit, lineNo, w.first, w.second};
+        if (w.repeat) {
+            op.kind = OpKind::Repeat;
+            op.value = *w.repeat;
+        } else if (w.offset) {
+            op.kind = OpKind::Offset;
+        } else if (w.slot) {
+            op.kind = OpKind::Slot85;
+        } else if (w.motion) {
+            op.kind = *w.motion == 0 ? OpKind::Rapid : OpKind::Route;
+            op.value = *w.motion;
+        }
+        if (op.kind == OpKind::Hit || op.kind == OpKind::Slot85 || op.kind == OpKind::Repeat ||
+            op.kind == OpKind::Route)
+            s.hasHoles = true;
+        s.ops.push_back(op);
+    }
+}
+
 Scan scan(std::string_view text) {
     Scan s;
     bool inHeader = false;
     int lineNo = 0;
-    bool warnedPattern = false, warnedText = false;
     for (std::string_view raw : splitLines(text)) {
         ++lineNo;
         const std::string_view line = trim(raw);
@@ -315,201 +511,16 @@ Scan scan(std::string_view text) {
             continue;
         }
         const std::string up = upperAscii(line);
-        if (up == "%") {
-            inHeader = false;
-            continue;
-        }
-        if (up == "M48") {
-            inHeader = true;
-            continue;
-        }
-        if (up == "M95") {
-            inHeader = false;
-            continue;
-        }
-        if (up.rfind("M97", 0) == 0 || up.rfind("M98", 0) == 0) {
-            if (!warnedText)
-                s.warnings.push_back("Line " + std::to_string(lineNo) +
-                                     ": drilled text (M97/M98) is left out.");
-            warnedText = true;
-            continue;
-        }
-        if (up.rfind("M47", 0) == 0) {  // an operator message: may name the program
-            findCad(s, line, lineNo);
-            continue;
-        }
-        if (readUnitsLine(s, line, lineNo)) continue;
-        if (up.rfind("ICI", 0) == 0) {
-            s.ops.push_back(
-                {up.find("ON") != std::string::npos ? OpKind::Incremental : OpKind::Absolute,
-                 lineNo});
-            continue;
-        }
-        if (isIgnoredHeaderWord(up)) continue;
+        if (readControlLine(s, line, up, lineNo, inHeader)) continue;
         const auto ws = words(up);
-        if (!ws || ws->empty()) {
+        const std::optional<LineWords> w =
+            ws && !ws->empty() ? readWords(s, *ws, line, lineNo) : std::nullopt;
+        if (!w) {
             unknownLine(s, line, lineNo);
             continue;
         }
-        Coord first, second;
-        bool slot = false, sawCoord = false, bad = false, end = false;
-        std::optional<int> motion, tool, repeat;
-        std::optional<std::string> size;
-        bool offset = false;
-        std::vector<Op> modes;
-        for (std::size_t i = 0; i < ws->size() && !bad; ++i) {
-            const Word& w = (*ws)[i];
-            Coord& c = slot ? second : first;
-            switch (w.letter) {
-                case 'X':
-                case 'Y': {
-                    std::optional<std::string>& v = w.letter == 'X' ? c.x : c.y;
-                    if (v || w.num.empty()) {
-                        bad = true;
-                        break;
-                    }
-                    v = w.num;
-                    countNumber(s, w.num);
-                    sawCoord = true;
-                    break;
-                }
-                case 'G': {
-                    const auto g = intOf(w.num);
-                    if (!g) {
-                        bad = true;
-                        break;
-                    }
-                    if (*g == 85) {
-                        if (slot || first.empty()) bad = true;
-                        slot = true;
-                    } else if (*g >= 0 && *g <= 3) {
-                        motion = *g;
-                    } else if (*g == 5 || *g == 81) {
-                        modes.push_back({OpKind::DrillMode, lineNo});
-                    } else if (*g == 90) {
-                        modes.push_back({OpKind::Absolute, lineNo});
-                    } else if (*g == 91) {
-                        modes.push_back({OpKind::Incremental, lineNo});
-                    } else if (*g == 93) {
-                        offset = true;
-                    }
-                    // Other G codes (dwell, canned cycles' options) do not move the holes.
-                    break;
-                }
-                case 'M': {
-                    const auto m = intOf(w.num);
-                    if (!m) {
-                        bad = true;
-                        break;
-                    }
-                    if (*m == 15) {
-                        modes.push_back({OpKind::Plunge, lineNo});
-                    } else if (*m == 16 || *m == 17) {
-                        modes.push_back({OpKind::Retract, lineNo});
-                    } else if (*m == 71 || *m == 72) {
-                        Op op{OpKind::SetUnits, lineNo};
-                        op.value = *m == 72 ? 0 : 1;
-                        modes.push_back(op);
-                        const Units u = *m == 72 ? Units::Inch : Units::Mm;
-                        if (s.units == Units::Unknown) {
-                            s.units = u;
-                            s.unitsFrom = {Evidence::HeaderLine, std::string(line), lineNo};
-                        }
-                    } else if (*m == 30 || *m == 0) {
-                        end = true;
-                    } else if (*m == 25 || *m == 1 || *m == 2 || *m == 8) {
-                        if (!warnedPattern)
-                            s.warnings.push_back("Line " + std::to_string(lineNo) +
-                                                 ": repeated patterns (M25/M01/M02) are not "
-                                                 "read; holes they repeat are missing.");
-                        warnedPattern = true;
-                    } else if (*m == 97 || *m == 98) {
-                        if (!warnedText)
-                            s.warnings.push_back("Line " + std::to_string(lineNo) +
-                                                 ": drilled text (M97/M98) is left out.");
-                        warnedText = true;
-                        i = ws->size();  // the rest of the line is the text
-                    }
-                    break;
-                }
-                case 'T': {
-                    const auto t = intOf(w.num);
-                    if (!t || *t < 0) {
-                        bad = true;
-                        break;
-                    }
-                    tool = *t;
-                    break;
-                }
-                case 'C':
-                    if (!tool || w.num.empty()) {
-                        bad = true;
-                        break;
-                    }
-                    size = w.num;
-                    break;
-                case 'R': {
-                    const auto r = intOf(w.num);
-                    if (!r || *r < 0 || *r > 100000) {
-                        bad = true;
-                        break;
-                    }
-                    repeat = *r;
-                    break;
-                }
-                case 'F':
-                case 'S':
-                case 'B':
-                case 'H':
-                case 'Z':
-                case 'D':
-                case 'I':
-                case 'J':
-                case 'A':
-                case 'N':
-                case 'P':
-                    break;  // feeds, speeds, depths, arc centres, line numbers
-                default:
-                    bad = true;
-            }
-        }
-        if (bad) {
-            unknownLine(s, line, lineNo);
-            continue;
-        }
-        for (const Op& m : modes) s.ops.push_back(m);
-        if (tool) {
-            if (size) {
-                Op op{OpKind::DefineTool, lineNo};
-                op.value = *tool;
-                op.sizeText = *size;
-                s.ops.push_back(op);
-            }
-            if (!size || !inHeader) {
-                Op op{OpKind::SelectTool, lineNo};
-                op.value = *tool;
-                s.ops.push_back(op);
-            }
-        }
-        if (sawCoord || motion) {
-            Op op{OpKind::Hit, lineNo, first, second};
-            if (repeat) {
-                op.kind = OpKind::Repeat;
-                op.value = *repeat;
-            } else if (offset) {
-                op.kind = OpKind::Offset;
-            } else if (slot) {
-                op.kind = OpKind::Slot85;
-            } else if (motion) {
-                op.kind = *motion == 0 ? OpKind::Rapid : OpKind::Route;
-                op.value = *motion;
-            }
-            if (op.kind == OpKind::Hit || op.kind == OpKind::Slot85 || op.kind == OpKind::Repeat ||
-                op.kind == OpKind::Route)
-                s.hasHoles = true;
-            s.ops.push_back(op);
-        }
-        if (end) {
+        addOps(s, *w, inHeader, lineNo);
+        if (w->end) {
             s.ops.push_back({OpKind::End, lineNo});
             break;
         }
@@ -537,189 +548,239 @@ double unitScale(Units u) {
     return u == Units::Inch ? 25.4 : 1.0;
 }
 
-Walk walk(const Scan& s, const NumberFormat& f, SlotMode mode, bool report) {
-    Walk w;
-    Units units = f.units;
-    bool incremental = false, routing = false, pathOpen = false;
-    int modal = 0, tool = 0, segments = 0, pathLine = 0, rapidLine = 0;
-    double x = 0, y = 0, ox = 0, oy = 0, sx = 0, sy = 0;
-    int badNumbers = 0;
-    std::string firstBad;
-    std::map<int, std::size_t> toolIndex;
+// The second pass: the operations in order, as the machine would run them,
+// with positions in mm. A routed path (G01 with M15 .. M16, or routing after a
+// G00) becomes one slot from its start to its end.
+class Walker {
+  public:
+    Walker(const NumberFormat& f, SlotMode mode) : f_(f), mode_(mode), units_(f.units) {}
 
-    auto toolAt = [&](int number) -> Tool& {
-        auto it = toolIndex.find(number);
-        if (it == toolIndex.end()) {
-            it = toolIndex.emplace(number, w.tools.size()).first;
+    void step(const Op& op) {
+        switch (op.kind) {
+            case OpKind::DefineTool:
+                defineTool(op);
+                break;
+            case OpKind::SelectTool:
+                closePath();
+                tool_ = op.value;
+                if (tool_ != 0) toolAt(tool_);
+                break;
+            case OpKind::SetUnits:
+                units_ = op.value == 0 ? Units::Inch : Units::Mm;
+                break;
+            case OpKind::Absolute:
+                incremental_ = false;
+                break;
+            case OpKind::Incremental:
+                incremental_ = true;
+                break;
+            case OpKind::DrillMode:
+                closePath();
+                routing_ = false;
+                rapidLine_ = 0;
+                break;
+            case OpKind::Plunge:
+                openPath(op.line);
+                break;
+            case OpKind::Retract:
+                closePath();
+                break;
+            case OpKind::Offset: {
+                double v;
+                if (op.a.x && value(*op.a.x, v, op.line)) ox_ = v;
+                if (op.a.y && value(*op.a.y, v, op.line)) oy_ = v;
+                break;
+            }
+            case OpKind::Rapid:
+                rapid(op);
+                break;
+            case OpKind::Route:
+                routing_ = true;
+                modal_ = op.value;
+                hit(op);
+                break;
+            case OpKind::Hit:
+                hit(op);
+                break;
+            case OpKind::Slot85:
+                slot85(op);
+                break;
+            case OpKind::Repeat:
+                repeat(op);
+                break;
+            case OpKind::End:
+                break;
+        }
+    }
+
+    Walk finish(bool report) {
+        closePath();
+        if (report && badNumbers_ > 0)
+            w_.warnings.push_back(std::to_string(badNumbers_) +
+                                  (badNumbers_ == 1 ? " number could" : " numbers could") +
+                                  " not be read, the first at " + firstBad_ +
+                                  ": the holes they belong to are left out.");
+        return std::move(w_);
+    }
+
+  private:
+    Tool& toolAt(int number) {
+        auto it = toolIndex_.find(number);
+        if (it == toolIndex_.end()) {
+            it = toolIndex_.emplace(number, w_.tools.size()).first;
             Tool t;
             t.number = number;
-            w.tools.push_back(t);
+            w_.tools.push_back(t);
         }
-        return w.tools[it->second];
-    };
-    auto value = [&](const std::string& t, double& out, int line) {
-        const auto v = numberValue(t, f);
+        return w_.tools[it->second];
+    }
+
+    void noteBad(int line, const std::string& what) {
+        if (badNumbers_++ == 0) firstBad_ = "line " + std::to_string(line) + " (" + what + ")";
+    }
+
+    bool value(const std::string& t, double& out, int line) {
+        const auto v = numberValue(t, f_);
         if (!v) {
-            if (badNumbers++ == 0) firstBad = "line " + std::to_string(line) + " (\"" + t + "\")";
+            noteBad(line, "\"" + t + "\"");
             return false;
         }
-        out = *v * unitScale(units);
+        out = *v * unitScale(units_);
         return true;
-    };
+    }
+
     // The position a coordinate word pair leads to from (bx, by): absent axes
     // carry over, incremental values add.
-    auto resolve = [&](const Coord& c, double bx, double by, double& rx, double& ry, int line) {
+    bool resolve(const Coord& c, double bx, double by, double& rx, double& ry, int line) {
         rx = bx;
         ry = by;
         double v;
         if (c.x) {
             if (!value(*c.x, v, line)) return false;
-            rx = incremental ? bx + v : v + ox;
+            rx = incremental_ ? bx + v : v + ox_;
         }
         if (c.y) {
             if (!value(*c.y, v, line)) return false;
-            ry = incremental ? by + v : v + oy;
+            ry = incremental_ ? by + v : v + oy_;
         }
         return true;
-    };
-    auto addHole = [&](double hx, double hy, int line, bool slotEnd) {
+    }
+
+    void addHole(double hx, double hy, int line, bool slotEnd) {
         if (!(std::fabs(hx) <= kFarthest && std::fabs(hy) <= kFarthest)) {
-            if (badNumbers++ == 0) firstBad = "line " + std::to_string(line) + " (far away)";
+            noteBad(line, "far away");
             return;
         }
-        if (w.holes.size() >= kMostHoles) {
-            w.tooMany = true;
+        if (w_.holes.size() >= kMostHoles) {
+            w_.tooMany = true;
             return;
         }
-        w.holes.push_back(Hole{hx, hy, tool, line, slotEnd});
-        if (!slotEnd) ++toolAt(tool).holes;
-    };
-    auto addSlot = [&](double x1, double y1, double x2, double y2, int line, int segs) {
-        w.slotList.push_back(Slot{x1, y1, x2, y2, tool, line, segs});
-        ++toolAt(tool).slotCount;
-        if (mode == SlotMode::Ends) {
+        w_.holes.push_back(Hole{hx, hy, tool_, line, slotEnd});
+        if (!slotEnd) ++toolAt(tool_).holes;
+    }
+
+    void addSlot(double x1, double y1, double x2, double y2, int line, int segs) {
+        w_.slotList.push_back(Slot{x1, y1, x2, y2, tool_, line, segs});
+        ++toolAt(tool_).slotCount;
+        if (mode_ == SlotMode::Ends) {
             addHole(x1, y1, line, true);
             if (x1 != x2 || y1 != y2) addHole(x2, y2, line, true);
         }
-    };
-    auto closePath = [&] {
-        if (pathOpen && segments > 0) addSlot(sx, sy, x, y, pathLine, segments);
-        pathOpen = false;
-        segments = 0;
-    };
+    }
 
-    for (const Op& op : s.ops) {
+    // A path starts where the tool stands, and counts from the G00 that led
+    // there when there was one.
+    void openPath(int line) {
+        if (pathOpen_) return;
+        pathOpen_ = true;
+        sx_ = x_;
+        sy_ = y_;
+        pathLine_ = rapidLine_ ? rapidLine_ : line;
+    }
+
+    void closePath() {
+        if (pathOpen_ && segments_ > 0) addSlot(sx_, sy_, x_, y_, pathLine_, segments_);
+        pathOpen_ = false;
+        segments_ = 0;
+    }
+
+    void defineTool(const Op& op) {
+        Tool& t = toolAt(op.value);
+        const auto v = numberValue(op.sizeText, f_);
+        if (t.defined) return;  // the first definition of a tool holds
+        t.defined = true;
+        t.diameter = v ? *v * unitScale(units_) : -1;
+        t.sizeText = op.sizeText;
+    }
+
+    void rapid(const Op& op) {
+        closePath();
+        routing_ = true;
+        modal_ = 0;
+        rapidLine_ = op.line;
         double px, py;
-        switch (op.kind) {
-            case OpKind::DefineTool: {
-                Tool& t = toolAt(op.value);
-                double d;
-                const auto v = numberValue(op.sizeText, f);
-                d = v ? *v * unitScale(units) : -1;
-                if (!t.defined) {
-                    t.defined = true;
-                    t.diameter = d;
-                    t.sizeText = op.sizeText;
-                }
-                break;
-            }
-            case OpKind::SelectTool:
-                closePath();
-                tool = op.value;
-                if (tool != 0) toolAt(tool);
-                break;
-            case OpKind::SetUnits:
-                units = op.value == 0 ? Units::Inch : Units::Mm;
-                break;
-            case OpKind::Absolute:
-                incremental = false;
-                break;
-            case OpKind::Incremental:
-                incremental = true;
-                break;
-            case OpKind::DrillMode:
-                closePath();
-                routing = false;
-                rapidLine = 0;
-                break;
-            case OpKind::Plunge:
-                if (!pathOpen) {
-                    pathOpen = true;
-                    sx = x;
-                    sy = y;
-                    pathLine = rapidLine ? rapidLine : op.line;
-                }
-                break;
-            case OpKind::Retract:
-                closePath();
-                break;
-            case OpKind::Offset:
-                if (op.a.x && value(*op.a.x, px, op.line)) ox = px;
-                if (op.a.y && value(*op.a.y, py, op.line)) oy = py;
-                break;
-            case OpKind::Rapid:
-                closePath();
-                routing = true;
-                modal = 0;
-                rapidLine = op.line;
-                if (resolve(op.a, x, y, px, py, op.line)) {
-                    x = px;
-                    y = py;
-                }
-                break;
-            case OpKind::Route:
-                routing = true;
-                modal = op.value;
-                [[fallthrough]];
-            case OpKind::Hit:
-                if (!resolve(op.a, x, y, px, py, op.line)) break;
-                if (routing && modal == 0) {
-                    closePath();
-                } else if (routing) {
-                    if (!pathOpen) {
-                        pathOpen = true;
-                        sx = x;
-                        sy = y;
-                        pathLine = rapidLine ? rapidLine : op.line;
-                    }
-                    ++segments;
-                } else {
-                    addHole(px, py, op.line, false);
-                }
-                x = px;
-                y = py;
-                break;
-            case OpKind::Slot85: {
-                double qx, qy;
-                if (!resolve(op.a, x, y, px, py, op.line)) break;
-                if (!resolve(op.b, px, py, qx, qy, op.line)) break;
-                addSlot(px, py, qx, qy, op.line, 1);
-                x = qx;
-                y = qy;
-                break;
-            }
-            case OpKind::Repeat: {
-                const bool was = incremental;
-                incremental = true;
-                if (resolve(op.a, 0, 0, px, py, op.line))
-                    for (int i = 0; i < op.value; ++i) {
-                        x += px;
-                        y += py;
-                        addHole(x, y, op.line, false);
-                    }
-                incremental = was;
-                break;
-            }
-            case OpKind::End:
-                break;
+        if (resolve(op.a, x_, y_, px, py, op.line)) {
+            x_ = px;
+            y_ = py;
         }
     }
-    closePath();
-    if (report && badNumbers > 0)
-        w.warnings.push_back(
-            std::to_string(badNumbers) + (badNumbers == 1 ? " number could" : " numbers could") +
-            " not be read, the first at " + firstBad + ": the holes they belong to are left out.");
-    return w;
+
+    // A coordinate line: a hole while drilling, a segment of the path while
+    // routing, a move without a hole after G00.
+    void hit(const Op& op) {
+        double px, py;
+        if (!resolve(op.a, x_, y_, px, py, op.line)) return;
+        if (routing_ && modal_ == 0) {
+            closePath();
+        } else if (routing_) {
+            openPath(op.line);
+            ++segments_;
+        } else {
+            addHole(px, py, op.line, false);
+        }
+        x_ = px;
+        y_ = py;
+    }
+
+    void slot85(const Op& op) {
+        double px, py, qx, qy;
+        if (!resolve(op.a, x_, y_, px, py, op.line)) return;
+        if (!resolve(op.b, px, py, qx, qy, op.line)) return;
+        addSlot(px, py, qx, qy, op.line, 1);
+        x_ = qx;
+        y_ = qy;
+    }
+
+    // R: the step is always relative, repeated from where the tool stands.
+    void repeat(const Op& op) {
+        const bool was = incremental_;
+        incremental_ = true;
+        double px, py;
+        if (resolve(op.a, 0, 0, px, py, op.line))
+            for (int i = 0; i < op.value; ++i) {
+                x_ += px;
+                y_ += py;
+                addHole(x_, y_, op.line, false);
+            }
+        incremental_ = was;
+    }
+
+    const NumberFormat& f_;
+    const SlotMode mode_;
+    Walk w_;
+    Units units_;
+    bool incremental_ = false, routing_ = false, pathOpen_ = false;
+    int modal_ = 0, tool_ = 0, segments_ = 0, pathLine_ = 0, rapidLine_ = 0;
+    double x_ = 0, y_ = 0, ox_ = 0, oy_ = 0, sx_ = 0, sy_ = 0;
+    int badNumbers_ = 0;
+    std::string firstBad_;
+    std::map<int, std::size_t> toolIndex_;
+};
+
+Walk walk(const Scan& s, const NumberFormat& f, SlotMode mode, bool report) {
+    Walker walker(f, mode);
+    for (const Op& op : s.ops) walker.step(op);
+    return walker.finish(report);
 }
 
 // ---------------------------------------------------------------------------
@@ -890,30 +951,24 @@ std::string formatName(const NumberFormat& f) {
     return unitsName(f.units) + ", " + digitsName(f.digits) + ", " + zerosName(f.zeros);
 }
 
-DrillReading readDrillFile(std::string_view text, const ReadOptions& options) {
-    DrillReading r;
-    r.slotMode = options.slotMode;
-    Scan s = scan(text);
-    r.cad = s.cad;
-    r.cadText = s.cadText;
-    r.cadLine = s.cadLine;
-    if (!s.hasHoles) {
-        r.error = "no holes found in the file (no coordinate lines such as X1000Y2000)";
-        return r;
-    }
+namespace {
 
-    // What is known, from the options and the file.
+// What the options and the file say of the number format. The evidence for
+// each part goes to the reading; the file's unit lines are dropped when the
+// option overrides them, and decimal numbers found where whole ones were
+// declared are warned of.
+NumberFormat knownFormat(Scan& s, const ReadOptions& options, DrillReading& r) {
     NumberFormat known;
     known.units = s.units;
     r.unitsFrom = s.unitsFrom;
     if (options.units) {
         known.units = *options.units;
         r.unitsFrom = {Evidence::Override, "--units", 0};
-    }
-    if (options.units)  // the file's own unit lines are what the option corrects
+        // The file's own unit lines are what the option corrects.
         s.ops.erase(std::remove_if(s.ops.begin(), s.ops.end(),
                                    [](const Op& op) { return op.kind == OpKind::SetUnits; }),
                     s.ops.end());
+    }
     known.zeros = s.zeros;
     r.zerosFrom = s.zerosFrom;
     if (options.zeros) {
@@ -941,13 +996,20 @@ DrillReading readDrillFile(std::string_view text, const ReadOptions& options) {
                 (known.units == Units::Unknown ? std::string("units") : unitsName(known.units)) +
                 ".");
     }
+    return known;
+}
 
-    // Every reading still open, in the order of preference among equals.
-    std::vector<Units> unitsList = known.units != Units::Unknown
-                                       ? std::vector<Units>{known.units}
-                                       : std::vector<Units>{Units::Inch, Units::Mm};
-    std::vector<NumberFormat> candidates;
-    std::vector<bool> isDefault;
+struct Reading {
+    NumberFormat format;
+    bool isDefault;  // the usual digits for its units, preferred among equals
+};
+
+// Every reading still open, in the order of preference among equals.
+std::vector<Reading> openReadings(const Scan& s, const NumberFormat& known) {
+    const std::vector<Units> unitsList = known.units != Units::Unknown
+                                             ? std::vector<Units>{known.units}
+                                             : std::vector<Units>{Units::Inch, Units::Mm};
+    std::vector<Reading> readings;
     for (Units u : unitsList) {
         // Numbers all of one length keep every zero: which ones a shorter
         // number would drop cannot be told, and does not matter.
@@ -969,52 +1031,54 @@ DrillReading readDrillFile(std::string_view text, const ReadOptions& options) {
                 f.units = u;
                 f.zeros = z;
                 f.digits = ds[i];
-                candidates.push_back(f);
-                isDefault.push_back(i == 0);
+                readings.push_back({f, i == 0});
             }
     }
+    return readings;
+}
 
-    std::size_t pick = 0;
-    if (candidates.size() > 1) {
-        r.guessed = true;
-        std::vector<Walk> walks;
-        std::vector<Candidate> weighed;
-        for (std::size_t i = 0; i < candidates.size(); ++i) {
-            walks.push_back(walk(s, candidates[i], SlotMode::Ends, false));
-            weighed.push_back(weigh(s, candidates[i], walks.back(), isDefault[i]));
-        }
-        for (std::size_t i = 1; i < weighed.size(); ++i)
-            if (weighed[i].penalty < weighed[pick].penalty) pick = i;
-        r.chosen = weighed[pick];
-        for (std::size_t i = 0; i < weighed.size(); ++i) {
-            if (sameHoles(walks[i], walks[pick])) continue;
-            if (!r.runnerUp || weighed[i].penalty < r.runnerUp->penalty) r.runnerUp = weighed[i];
-        }
-        if (r.chosen->penalty > 1.5) {
-            r.error =
-                "cannot tell how the numbers are written: no reading gives a plausible "
-                "board (the closest is " +
-                describe(*r.chosen) + "); give --units, --zeros and --digits";
-            return r;
-        }
-        if (r.runnerUp && r.runnerUp->penalty - r.chosen->penalty < 0.2) {
-            r.error = "cannot tell how the numbers are written: " + describe(*r.chosen) + ", or " +
-                      describe(*r.runnerUp) + "; give --units, --zeros and --digits";
-            return r;
-        }
-        const Evidence guess{Evidence::Guess, "", 0};
-        if (known.units == Units::Unknown) r.unitsFrom = guess;
-        if (!known.decimal && known.zeros == Zeros::Unknown) r.zerosFrom = guess;
-        if (!known.decimal && !known.digits.known()) r.digitsFrom = guess;
+// Weighs every open reading by the board it gives and takes the most
+// plausible. Empty, with the reading's error set, when none is plausible or
+// two different boards come out nearly equal.
+std::optional<std::size_t> chooseReading(const Scan& s, const std::vector<Reading>& readings,
+                                         const NumberFormat& known, DrillReading& r) {
+    r.guessed = true;
+    std::vector<Walk> walks;
+    std::vector<Candidate> weighed;
+    for (const Reading& reading : readings) {
+        walks.push_back(walk(s, reading.format, SlotMode::Ends, false));
+        weighed.push_back(weigh(s, reading.format, walks.back(), reading.isDefault));
     }
-    r.format = candidates[pick];
+    std::size_t pick = 0;
+    for (std::size_t i = 1; i < weighed.size(); ++i)
+        if (weighed[i].penalty < weighed[pick].penalty) pick = i;
+    r.chosen = weighed[pick];
+    for (std::size_t i = 0; i < weighed.size(); ++i) {
+        if (sameHoles(walks[i], walks[pick])) continue;
+        if (!r.runnerUp || weighed[i].penalty < r.runnerUp->penalty) r.runnerUp = weighed[i];
+    }
+    if (r.chosen->penalty > 1.5) {
+        r.error =
+            "cannot tell how the numbers are written: no reading gives a plausible "
+            "board (the closest is " +
+            describe(*r.chosen) + "); give --units, --zeros and --digits";
+        return std::nullopt;
+    }
+    if (r.runnerUp && r.runnerUp->penalty - r.chosen->penalty < 0.2) {
+        r.error = "cannot tell how the numbers are written: " + describe(*r.chosen) + ", or " +
+                  describe(*r.runnerUp) + "; give --units, --zeros and --digits";
+        return std::nullopt;
+    }
+    const Evidence guess{Evidence::Guess, "", 0};
+    if (known.units == Units::Unknown) r.unitsFrom = guess;
+    if (!known.decimal && known.zeros == Zeros::Unknown) r.zerosFrom = guess;
+    if (!known.decimal && !known.digits.known()) r.digitsFrom = guess;
+    return pick;
+}
 
-    Walk w = walk(s, r.format, options.slotMode, true);
-    r.holes = std::move(w.holes);
-    r.slotList = std::move(w.slotList);
-    r.tools = std::move(w.tools);
-    r.warnings = std::move(s.warnings);
-    r.warnings.insert(r.warnings.end(), w.warnings.begin(), w.warnings.end());
+// The warnings of the lines not understood, the tools without a size and the
+// first routed path, after those of the reading itself.
+void addWarnings(DrillReading& r, const Scan& s, SlotMode slotMode) {
     if (s.unknownLines > 0)
         r.warnings.push_back(std::to_string(s.unknownLines) +
                              (s.unknownLines == 1 ? " line was" : " lines were") +
@@ -1041,9 +1105,42 @@ DrillReading readDrillFile(std::string_view text, const ReadOptions& options) {
             r.warnings.push_back(
                 "Line " + std::to_string(sl.line) + ": a routed path of " +
                 std::to_string(sl.segments) + " segments (a cut-out?) cannot be drilled; " +
-                (options.slotMode == SlotMode::Ends ? "only its two ends are." : "it is skipped."));
+                (slotMode == SlotMode::Ends ? "only its two ends are." : "it is skipped."));
             break;
         }
+}
+
+}  // namespace
+
+DrillReading readDrillFile(std::string_view text, const ReadOptions& options) {
+    DrillReading r;
+    r.slotMode = options.slotMode;
+    Scan s = scan(text);
+    r.cad = s.cad;
+    r.cadText = s.cadText;
+    r.cadLine = s.cadLine;
+    if (!s.hasHoles) {
+        r.error = "no holes found in the file (no coordinate lines such as X1000Y2000)";
+        return r;
+    }
+
+    const NumberFormat known = knownFormat(s, options, r);
+    const std::vector<Reading> readings = openReadings(s, known);
+    std::size_t pick = 0;
+    if (readings.size() > 1) {
+        const std::optional<std::size_t> chosen = chooseReading(s, readings, known, r);
+        if (!chosen) return r;
+        pick = *chosen;
+    }
+    r.format = readings[pick].format;
+
+    Walk w = walk(s, r.format, options.slotMode, true);
+    r.holes = std::move(w.holes);
+    r.slotList = std::move(w.slotList);
+    r.tools = std::move(w.tools);
+    r.warnings = std::move(s.warnings);
+    r.warnings.insert(r.warnings.end(), w.warnings.begin(), w.warnings.end());
+    addWarnings(r, s, options.slotMode);
     if (w.tooMany) {
         r.error = "more than " + std::to_string(kMostHoles) +
                   " holes: this is no drill file for one board";
