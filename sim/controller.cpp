@@ -453,92 +453,106 @@ std::string Controller::writeSetting(const std::string& cmd) {
     return "ok\r\n";
 }
 
-// Reads one cleaned G-code line the way the firmware's parser does: collect
-// the words, check them, then work out the new modal state and the motion.
-int Controller::planLine(const std::string& cleaned, Plan& plan) const {
-    std::vector<Word> words;
-    if (const int err = splitWords(cleaned, words)) return err;
-
+// A G-code line as the firmware's parser holds it once the words are
+// collected: the modal state it leads to, its value words, and what its axis
+// words are for.
+struct Controller::ParsedLine {
     enum AxisCommand { kNone, kMotion, kNonModal };
     enum NonModal { kNoNonModal, kDwell, kAbsoluteOverride, kSetOffset, kClearOffset };
-    Modal m = modal_;
-    unsigned groups = 0;
-    unsigned seen = 0;  // value words, one bit per letter
+
+    explicit ParsedLine(const Modal& from) : m(from) {}
+
+    Modal m;
+    unsigned groups = 0;  // modal groups used, one bit per group
+    unsigned seen = 0;    // value words, one bit per letter
     std::array<double, 26> value{};
     AxisCommand axisCommand = kNone;
     NonModal nonModal = kNoNonModal;
 
-    for (const Word& w : words) {
-        if (w.letter == 'G' || w.letter == 'M') {
-            const double intPart = std::trunc(w.value);
-            const int mantissa = static_cast<int>(std::lround(100 * (w.value - intPart)));
-            if (intPart < 0 || intPart > 1000) return kUnsupportedCommand;
-            const int code = static_cast<int>(intPart);
-            int group = -1;
-            if (w.letter == 'M') {
-                if (mantissa != 0) return kCommandValueNotInteger;
-                if (code != 3 && code != 4 && code != 5) return kUnsupportedCommand;
-                group = 20;
-                m.spindle = code;
-            } else {
-                switch (code) {
-                    case 0:
-                    case 1:
-                        if (axisCommand != kNone) return kAxisCommandConflict;
-                        axisCommand = kMotion;
-                        [[fallthrough]];
-                    case 80:
-                        group = 1;
-                        m.motion = code;
-                        break;
-                    case 4:
-                        group = 0;
-                        nonModal = kDwell;
-                        break;
-                    case 53:
-                        group = 0;
-                        nonModal = kAbsoluteOverride;
-                        break;
-                    case 92:
-                        group = 0;
-                        if (mantissa == 0) {
-                            if (axisCommand != kNone) return kAxisCommandConflict;
-                            axisCommand = kNonModal;
-                            nonModal = kSetOffset;
-                        } else if (mantissa == 10) {
-                            nonModal = kClearOffset;
-                        } else {
-                            return kUnsupportedCommand;
-                        }
-                        break;
-                    case 17:
-                        group = 2;
-                        break;
-                    case 90:
-                    case 91:
-                        group = 3;
-                        m.incremental = code == 91;
-                        break;
-                    case 94:
-                        group = 5;
-                        break;
-                    case 20:
-                    case 21:
-                        group = 6;
-                        m.inches = code == 20;
-                        break;
-                    case 54:
-                        group = 12;
-                        break;
-                    default:
-                        return kUnsupportedCommand;
-                }
-                if (mantissa != 0 && code != 92) return kCommandValueNotInteger;
-            }
-            if (groups & (1u << group)) return kModalGroupViolation;
-            groups |= 1u << group;
-            continue;
+    bool has(char c) const { return (seen & (1u << (c - 'A'))) != 0; }
+    double val(char c) const { return value[static_cast<std::size_t>(c - 'A')]; }
+    bool axisWords() const { return has('X') || has('Y') || has('Z'); }
+    double unit() const { return m.inches ? 25.4 : 1.0; }
+
+    // A G or M word: its modal group, at most one word of each per line.
+    int readCommand(const Word& w) {
+        const double intPart = std::trunc(w.value);
+        const int mantissa = static_cast<int>(std::lround(100 * (w.value - intPart)));
+        if (intPart < 0 || intPart > 1000) return kUnsupportedCommand;
+        const int code = static_cast<int>(intPart);
+        int group = -1;
+        if (w.letter == 'M') {
+            if (mantissa != 0) return kCommandValueNotInteger;
+            if (code != 3 && code != 4 && code != 5) return kUnsupportedCommand;
+            group = 20;
+            m.spindle = code;
+        } else {
+            if (const int err = readG(code, mantissa, group)) return err;
         }
+        if (groups & (1u << group)) return kModalGroupViolation;
+        groups |= 1u << group;
+        return 0;
+    }
+
+    int readG(int code, int mantissa, int& group) {
+        switch (code) {
+            case 0:
+            case 1:
+                if (axisCommand != kNone) return kAxisCommandConflict;
+                axisCommand = kMotion;
+                [[fallthrough]];
+            case 80:
+                group = 1;
+                m.motion = code;
+                break;
+            case 4:
+                group = 0;
+                nonModal = kDwell;
+                break;
+            case 53:
+                group = 0;
+                nonModal = kAbsoluteOverride;
+                break;
+            case 92:
+                group = 0;
+                if (mantissa == 0) {
+                    if (axisCommand != kNone) return kAxisCommandConflict;
+                    axisCommand = kNonModal;
+                    nonModal = kSetOffset;
+                } else if (mantissa == 10) {
+                    nonModal = kClearOffset;
+                } else {
+                    return kUnsupportedCommand;
+                }
+                break;
+            case 17:
+                group = 2;
+                break;
+            case 90:
+            case 91:
+                group = 3;
+                m.incremental = code == 91;
+                break;
+            case 94:
+                group = 5;
+                break;
+            case 20:
+            case 21:
+                group = 6;
+                m.inches = code == 20;
+                break;
+            case 54:
+                group = 12;
+                break;
+            default:
+                return kUnsupportedCommand;
+        }
+        if (mantissa != 0 && code != 92) return kCommandValueNotInteger;
+        return 0;
+    }
+
+    // A value word: each letter once per line, only X, Y and Z negative.
+    int readValue(const Word& w) {
         switch (w.letter) {
             case 'F':
             case 'N':
@@ -557,85 +571,106 @@ int Controller::planLine(const std::string& cleaned, Plan& plan) const {
             return kNegativeValue;
         seen |= bit;
         value[static_cast<std::size_t>(w.letter - 'A')] = w.value;
+        return 0;
     }
 
-    auto has = [&](char c) { return (seen & (1u << (c - 'A'))) != 0; };
-    auto val = [&](char c) { return value[static_cast<std::size_t>(c - 'A')]; };
-    const bool axisWords = has('X') || has('Y') || has('Z');
-    const double unit = m.inches ? 25.4 : 1.0;
-
-    if (has('N') && val('N') > 9999999) return kInvalidLineNumber;
-    if (has('F')) m.feedMmPerMin = val('F') * unit;
-    if (has('S')) m.s = val('S');
-    if (nonModal == kDwell && !has('P')) return kValueWordMissing;
-    if (has('P') && nonModal != kDwell) return kUnusedWords;
-    if (nonModal == kSetOffset && !axisWords) return kNoAxisWords;
-    if (nonModal == kAbsoluteOverride && m.motion != 0 && m.motion != 1)
-        return kG53InvalidMotionMode;
-    if (axisWords && axisCommand == kNone) axisCommand = kMotion;  // the modal motion mode moves
-    if (axisCommand == kMotion) {
-        if (m.motion == 80 && axisWords) return kAxisWordsExist;
-        if (m.motion == 1 && m.feedMmPerMin <= 0) return kUndefinedFeedRate;
+    // The checks after collecting, in the firmware's order; F and S become
+    // modal on the way.
+    int check() {
+        if (has('N') && val('N') > 9999999) return kInvalidLineNumber;
+        if (has('F')) m.feedMmPerMin = val('F') * unit();
+        if (has('S')) m.s = val('S');
+        if (nonModal == kDwell && !has('P')) return kValueWordMissing;
+        if (has('P') && nonModal != kDwell) return kUnusedWords;
+        if (nonModal == kSetOffset && !axisWords()) return kNoAxisWords;
+        if (nonModal == kAbsoluteOverride && m.motion != 0 && m.motion != 1)
+            return kG53InvalidMotionMode;
+        // Axis words alone move in the modal motion mode.
+        if (axisWords() && axisCommand == kNone) axisCommand = kMotion;
+        if (axisCommand == kMotion) {
+            if (m.motion == 80 && axisWords()) return kAxisWordsExist;
+            if (m.motion == 1 && m.feedMmPerMin <= 0) return kUndefinedFeedRate;
+        }
+        return 0;
     }
+};
 
-    plan.modal = m;
+// Reads one cleaned G-code line the way the firmware's parser does: collect
+// the words, check them, then work out the new modal state and the motion.
+int Controller::planLine(const std::string& cleaned, Plan& plan) const {
+    std::vector<Word> words;
+    if (const int err = splitWords(cleaned, words)) return err;
+    ParsedLine line(modal_);
+    for (const Word& w : words) {
+        const bool command = w.letter == 'G' || w.letter == 'M';
+        if (const int err = command ? line.readCommand(w) : line.readValue(w)) return err;
+    }
+    if (const int err = line.check()) return err;
+
+    plan.modal = line.m;
     plan.plannerEnd = plannerPos_;
     // The spindle must not start, stop or change speed under a moving tool: a
     // new spindle state (M3/M4/M5), and a new S while it turns, waits for the
     // queued motion to end. Repeating the state it already has changes nothing
     // and is taken at once, as on the firmware.
     const bool spindleRuns = modal_.spindle != 5;
-    plan.needsSync = m.spindle != modal_.spindle || (spindleRuns && has('S') && m.s != modal_.s);
+    plan.needsSync =
+        line.m.spindle != modal_.spindle || (spindleRuns && line.has('S') && line.m.s != modal_.s);
 
-    if (nonModal == kDwell && val('P') > 0) {
+    if (line.nonModal == ParsedLine::kDwell && line.val('P') > 0) {
         Block b;
         b.dwell = true;
         b.target = plannerPos_;
-        b.durationMs = val('P') * 1000.0;
+        b.durationMs = line.val('P') * 1000.0;
         plan.blocks.push_back(b);
     }
+    planMotion(line, plan);
+    return 0;
+}
 
+// The work offset a line sets or clears, and the move its axis words make.
+void Controller::planMotion(const ParsedLine& line, Plan& plan) const {
+    const double unit = line.unit();
     plan.g92 = g92_;
     const char letters[3] = {'X', 'Y', 'Z'};
-    if (nonModal == kSetOffset) {
+    if (line.nonModal == ParsedLine::kSetOffset) {
         // The offset makes the planner position (where queued motion ends)
         // read as the given value; G91 does not apply to it.
         plan.setG92 = true;
         Position end = plannerPos_;
         for (int i = 0; i < 3; ++i)
-            if (has(letters[i])) axis(plan.g92, i) = axis(end, i) - val(letters[i]) * unit;
-        return 0;
+            if (line.has(letters[i]))
+                axis(plan.g92, i) = axis(end, i) - line.val(letters[i]) * unit;
+        return;
     }
-    if (nonModal == kClearOffset) {
+    if (line.nonModal == ParsedLine::kClearOffset) {
         plan.setG92 = true;
         plan.g92 = Position{};
     }
+    if (line.axisCommand != ParsedLine::kMotion || !line.axisWords()) return;
 
-    if (axisCommand == kMotion && axisWords) {
-        Position target = plannerPos_;
-        Position start = plannerPos_;
-        for (int i = 0; i < 3; ++i) {
-            if (!has(letters[i])) continue;
-            const double v = val(letters[i]) * unit;
-            if (nonModal == kAbsoluteOverride)
-                axis(target, i) = v;
-            else if (m.incremental)
-                axis(target, i) = axis(start, i) + v;
-            else
-                axis(target, i) = v + axis(plan.g92, i);
-        }
-        plan.plannerEnd = target;
-        const double rate = m.motion == 0 ? opt_.rapidMmPerMin : m.feedMmPerMin;
-        const double dist = distance(start, target);
-        if (dist > 1e-9) {  // the planner drops moves that go nowhere
-            Block b;
-            b.target = target;
-            b.rateMmPerMin = rate;
-            b.durationMs = dist / rate * 60000.0;
-            plan.blocks.push_back(b);
-        }
+    Position target = plannerPos_;
+    Position start = plannerPos_;
+    for (int i = 0; i < 3; ++i) {
+        if (!line.has(letters[i])) continue;
+        const double v = line.val(letters[i]) * unit;
+        if (line.nonModal == ParsedLine::kAbsoluteOverride)
+            axis(target, i) = v;
+        else if (line.m.incremental)
+            axis(target, i) = axis(start, i) + v;
+        else
+            axis(target, i) = v + axis(plan.g92, i);
     }
-    return 0;
+    plan.plannerEnd = target;
+    const double rate = line.m.motion == 0 ? opt_.rapidMmPerMin : line.m.feedMmPerMin;
+    const double dist = distance(start, target);
+    if (dist > 1e-9) {  // the planner drops moves that go nowhere
+        Block b;
+        b.target = target;
+        b.rateMmPerMin = rate;
+        b.durationMs = dist / rate * 60000.0;
+        plan.blocks.push_back(b);
+    }
 }
 
 // --- real-time commands ---------------------------------------------------

@@ -112,6 +112,7 @@ class Controller {
         int spindle = 5;  // 3, 4 or 5
     };
     struct Plan;
+    struct ParsedLine;
     struct Outgoing {
         double dueMs;
         std::string bytes;
@@ -142,6 +143,7 @@ class Controller {
     void handleSystem(const std::string& cmd);
     std::string writeSetting(const std::string& cmd);
     int planLine(const std::string& cleaned, Plan& plan) const;
+    void planMotion(const ParsedLine& line, Plan& plan) const;
     void softReset();
     void finishAlarmReset();
     void statusReport();
