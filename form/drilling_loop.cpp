@@ -35,71 +35,11 @@ void TForm1::CNC_DrillAll() {
         if (DrillFlags[i] & (dfIgnored | dfDouble)) {
             AddLog(QStringLiteral(" IGNORED"));
         } else {
-            const TDrillPoint target = CorrectDrillPoint(DrillPoints[i]);
-            if (!JobStopped) {
-                // The red mark goes on the nominal place, where the operator looks.
-                MarkDrillPoint(mkCrossBox, clRed, DrillPoints[i].X, DrillPoints[i].Y);
-                pnSTATUS2->setFontColor(clLime);
-                pnSTATUS2->setColor(clGreen);
-            }
-            pnSTATUS2->setFrameColor(pnSTATUS2->color());
-            // A hole counts as drilled only when the machine took its move,
-            // plunge and retract, was seen idle after each, and no STOP came
-            // before the retract had finished.
-            bool moved = false;
-            bool plunged = false;
-            bool retracted = false;
-            bool idle = true;
-            if (!JobStopped) {
-                pnSTATUS2->setCaption(QStringLiteral("Moving... %1/%2").arg(i).arg(DrillCount));
-                moved = CNC_MoveTo(target.X, target.Y);
-                idle = lastWait_ == WaitEnd::Idle;
-            }
-            if (!JobStopped)
-                pnSTATUS2->setCaption(QStringLiteral("Drilling... %1/%2").arg(i).arg(DrillCount));
-            // Where the move was not taken the drill still stands over the
-            // last hole: no plunge there.
-            bool plungeQueued = false;
-            if (moved && !JobStopped) {
-                plunged = CNC_SendCommand(plunge);
-                // A plunge left unanswered may still be carried out later, and
-                // must be followed by its retract; one refused never moves the
-                // drill, and a retract would leave it a whole stroke higher:
-                // every later plunge would end that much above the board.
-                plungeQueued = plunged || !lastAnswer_.contains(QLatin1String("error:"));
-                if (plungeQueued && !JobStopped) {
-                    CNC_WaitFinished();
-                    idle = idle && lastWait_ == WaitEnd::Idle;
-                }
-            }
-            ProcessEvents();
-            if (plungeQueued && !JobStopped) {
-                retracted = CNC_SendCommand(retract);
-                if (!retracted && !JobStopped) {
-                    // The drill may still stand in the board: the move to the
-                    // next hole would drag it through.
-                    StopJobBecause(QStringLiteral("RETRACT NOT CONFIRMED AT %1/%2 - JOB STOPPED")
-                                       .arg(i)
-                                       .arg(DrillCount));
-                } else if (!JobStopped) {
-                    CNC_WaitFinished();
-                    idle = idle && lastWait_ == WaitEnd::Idle;
-                }
-            }
-            ProcessEvents();
-            if (moved && plunged && retracted && idle && !JobStopped) {
+            if (DrillHole(i, plunge, retract)) {
                 DrillFlags[i] |= dfDrilled;
                 ShowDrillpoints();
             } else {
-                // A hole STOP interrupted, or one the machine did not confirm,
-                // stays one to drill (or keeps the mark of an earlier job).
-                // The red mark of the hole in progress comes off (its pixels
-                // back to the background), the hole is drawn by its flags, and
-                // the log names it, so that the operator can choose it again.
-                MarkDrillPoint(mkBox, clOlive, DrillPoints[i].X, DrillPoints[i].Y);
-                MarkDrillPoint(mkCross, clOlive, DrillPoints[i].X, DrillPoints[i].Y);
-                ShowDrillpoints();
-                AddLog(QStringLiteral("Drill Nr.: %1 not confirmed by the machine").arg(i));
+                ShowHoleNotDrilled(i);
             }
             if (JobPaused) CNC_WaitToContinue();  // pause point B
             SendUnlessStopped(DRLidle);
@@ -113,6 +53,73 @@ void TForm1::CNC_DrillAll() {
             return;
         }
     }
+}
+
+// One hole: move over it, plunge, retract. True only when the machine took
+// the move, the plunge and the retract, was seen idle after each, and no STOP
+// came before the retract had finished.
+bool TForm1::DrillHole(std::int32_t i, const QString& plunge, const QString& retract) {
+    const TDrillPoint target = CorrectDrillPoint(DrillPoints[i]);
+    if (!JobStopped) {
+        // The red mark goes on the nominal place, where the operator looks.
+        MarkDrillPoint(mkCrossBox, clRed, DrillPoints[i].X, DrillPoints[i].Y);
+        pnSTATUS2->setFontColor(clLime);
+        pnSTATUS2->setColor(clGreen);
+    }
+    pnSTATUS2->setFrameColor(pnSTATUS2->color());
+    bool moved = false;
+    bool plunged = false;
+    bool retracted = false;
+    bool idle = true;
+    if (!JobStopped) {
+        pnSTATUS2->setCaption(QStringLiteral("Moving... %1/%2").arg(i).arg(DrillCount));
+        moved = CNC_MoveTo(target.X, target.Y);
+        idle = lastWait_ == WaitEnd::Idle;
+    }
+    if (!JobStopped)
+        pnSTATUS2->setCaption(QStringLiteral("Drilling... %1/%2").arg(i).arg(DrillCount));
+    // Where the move was not taken the drill still stands over the last hole:
+    // no plunge there.
+    bool plungeQueued = false;
+    if (moved && !JobStopped) {
+        plunged = CNC_SendCommand(plunge);
+        // A plunge left unanswered may still be carried out later, and must be
+        // followed by its retract; one refused never moves the drill, and a
+        // retract would leave it a whole stroke higher: every later plunge
+        // would end that much above the board.
+        plungeQueued = plunged || !lastAnswer_.contains(QLatin1String("error:"));
+        if (plungeQueued && !JobStopped) {
+            CNC_WaitFinished();
+            idle = idle && lastWait_ == WaitEnd::Idle;
+        }
+    }
+    ProcessEvents();
+    if (plungeQueued && !JobStopped) {
+        retracted = CNC_SendCommand(retract);
+        if (!retracted && !JobStopped) {
+            // The drill may still stand in the board: the move to the next
+            // hole would drag it through.
+            StopJobBecause(QStringLiteral("RETRACT NOT CONFIRMED AT %1/%2 - JOB STOPPED")
+                               .arg(i)
+                               .arg(DrillCount));
+        } else if (!JobStopped) {
+            CNC_WaitFinished();
+            idle = idle && lastWait_ == WaitEnd::Idle;
+        }
+    }
+    ProcessEvents();
+    return moved && plunged && retracted && idle && !JobStopped;
+}
+
+// A hole STOP interrupted, or one the machine did not confirm, stays one to
+// drill (or keeps the mark of an earlier job). The red mark of the hole in
+// progress comes off (its pixels back to the background), the hole is drawn
+// by its flags, and the log names it, so that the operator can choose it again.
+void TForm1::ShowHoleNotDrilled(std::int32_t i) {
+    MarkDrillPoint(mkBox, clOlive, DrillPoints[i].X, DrillPoints[i].Y);
+    MarkDrillPoint(mkCross, clOlive, DrillPoints[i].X, DrillPoints[i].Y);
+    ShowDrillpoints();
+    AddLog(QStringLiteral("Drill Nr.: %1 not confirmed by the machine").arg(i));
 }
 
 // The waiting place of a paused job, at a pause point: the spindle stops and

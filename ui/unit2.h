@@ -251,6 +251,8 @@ class TForm1 : public QWidget, public State {
     std::optional<int> SelectedDrill() const;
     // The job's pieces (form/job_sequence.cpp, form/drilling_loop.cpp).
     void ConfirmStep(const QString& instruction);
+    bool DrillHole(std::int32_t drill, const QString& plunge, const QString& retract);
+    void ShowHoleNotDrilled(std::int32_t drill);
     void AdjustToReference();
     void SendUnlessStopped(const QString& line);
     void ShowConfirmationPrompt(const QString& prompt);
