@@ -88,10 +88,23 @@ TForm1::~TForm1() {
     LazSerial1.close();
 }
 
+// Every control at the place and size the operator knows, in the order that
+// stacks them as they must lie.
 void TForm1::CreateControls() {
     btFILE = place(new QPushButton(QStringLiteral("FILE"), this), 24, 408, 83, 25);
     btEXIT = place(new QPushButton(QStringLiteral("EXIT"), this), 24, 552, 83, 25);
+    CreateLogAndBoard();
+    CreateJogPanel();
+    CreatePortPanel();
+    CreateMachinePanel();
+    CreateStatusPanels();
+    CreateDrillList();
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(2000);
+}
 
+// The log, and the board view over the logo.
+void TForm1::CreateLogAndBoard() {
     Memo1 = place(new QPlainTextEdit(this), 535, 8, 257, 288);
     Memo1->setReadOnly(true);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -111,7 +124,14 @@ void TForm1::CreateControls() {
     lbLOGO->setAlignment(Qt::AlignCenter);
     lbLOGO->setEnabled(false);  // the greyed look of a disabled control
     Platine = place(new BoardView(Panel1, 508, 355), 6, 9, 508, 355);
+    // The board lies over the logo without hiding it: the logo is drawn on top
+    // but lets the mouse through, and it is emptied when a board is loaded.
+    lbLOGO->setAttribute(Qt::WA_TransparentForMouseEvents);
+    lbLOGO->raise();
+}
 
+// The jog arrows, the spindle button, the step choice and the beep switch.
+void TForm1::CreateJogPanel() {
     gbJOGG = place(new QGroupBox(QStringLiteral("JOGGING"), this), 535, 377, 257, 216);
     gbJOGG->setToolTip(
         QStringList{"Left MouseButton on Arrows:", "Move successive with selected",
@@ -149,7 +169,13 @@ void TForm1::CreateControls() {
     cbBeep->setFont(arial(11));
     cbBeep->setStyleSheet(QStringLiteral("QCheckBox { spacing: 2px; }"));
     cbBeep->setChecked(true);
+    // The grey shapes lie behind the arrows.
+    Shape1->lower();
+    Shape2->lower();
+}
 
+// The port list, CONNECT and its lamp.
+void TForm1::CreatePortPanel() {
     GroupBox1 = place(new QGroupBox(QStringLiteral("COM-PORT"), this), 16, 440, 99, 98);
     liCOMPORT = place(new TListBox(GroupBox1), 8, 15, 81, 25);
     liCOMPORT->setSortingEnabled(true);
@@ -163,7 +189,10 @@ void TForm1::CreateControls() {
     btCONNECT = place(new QPushButton(QStringLiteral("CONNECT"), GroupBox1), 8, 48, 81, 25);
     pnCONNECTED = place(new TPanel(GroupBox1, TPanel::Border::Sunken), 71, 0, 18, 13);
     pnCONNECTED->setColor(clRed);
+}
 
+// Auto-correction and its read-outs, RUN, PAUSE and STOP.
+void TForm1::CreateMachinePanel() {
     GroupBox2 = place(new QGroupBox(QStringLiteral("CNC-MACHINE"), this), 132, 480, 396, 113);
     Panel2 = place(new TPanel(GroupBox2, TPanel::Border::WhiteLine), 15, 5, 360, 30);
     Panel2->setColor(clSilver);
@@ -192,7 +221,10 @@ void TForm1::CreateControls() {
     pnSTOP = place(new TPanel(GroupBox2), 280, 47, 95, 41);
     pnSTOP->setColor(clRed);
     btSTOP = place(new QPushButton(QStringLiteral("STOP"), pnSTOP), 8, 7, 80, 25);
+}
 
+// The two status panels.
+void TForm1::CreateStatusPanels() {
     GroupBox3 = place(new QGroupBox(QStringLiteral("STATUS"), this), 132, 392, 396, 88);
     pnSTATUS1 = place(new TPanel(GroupBox3), 8, 0, 378, 32);
     pnSTATUS1->setFont(lucidaSans(16));
@@ -204,7 +236,10 @@ void TForm1::CreateControls() {
     pnSTATUS2->setColor(clWhite);
     pnSTATUS2->setFontColor(clRed);
     pnSTATUS2->setCaption(QStringLiteral("CNC NOT CONNECTED"));
+}
 
+// The drill list and the coordinates of the selected drill.
+void TForm1::CreateDrillList() {
     gbNextDrill = place(new QGroupBox(QStringLiteral("DRILL-LIST"), this), 536, 304, 256, 70);
     liNEXTDRILL = place(new TListBox(gbNextDrill), 10, 0, 80, 48);
     liNEXTDRILL->setEnabled(false);
@@ -217,17 +252,6 @@ void TForm1::CreateControls() {
         l->setFont(courierNew(24, true));
         setLabelColours(l, clGray, clSilver);
     }
-
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(2000);
-
-    // The board lies over the logo without hiding it: the logo is drawn on top
-    // but lets the mouse through, and it is emptied when a board is loaded.
-    lbLOGO->setAttribute(Qt::WA_TransparentForMouseEvents);
-    lbLOGO->raise();
-    // The grey shapes lie behind the arrows.
-    Shape1->lower();
-    Shape2->lower();
 }
 
 void TForm1::WireEvents() {

@@ -238,6 +238,12 @@ class TForm1 : public QWidget, public State {
 
   private:
     void CreateControls();
+    void CreateLogAndBoard();
+    void CreateJogPanel();
+    void CreatePortPanel();
+    void CreateMachinePanel();
+    void CreateStatusPanels();
+    void CreateDrillList();
     void WireEvents();
     void JogXY(TShape* arrow, Qt::MouseButton button, int dx, int dy);
     void JogXYRelease(TShape* arrow);
