@@ -58,15 +58,16 @@ long long thousandths(double v) {
     return std::llround(v * 1000.0);
 }
 
-Plan makePlan(const DrillReading& reading, const PlanOptions& options) {
-    Plan plan;
-    std::vector<Hole> holes;
-    holes.reserve(reading.holes.size());
+namespace {
 
-    // The same place twice with the same bit: drilled once.
+// The same place twice with the same bit is drilled once; a place with holes
+// of two or more bits keeps them all, and both are said.
+std::vector<Hole> dropDuplicates(const std::vector<Hole>& all, Plan& plan) {
+    std::vector<Hole> holes;
+    holes.reserve(all.size());
     std::set<std::tuple<int, long long, long long>> seen;
     std::map<std::pair<long long, long long>, std::set<int>> toolsAt;
-    for (const Hole& h : reading.holes) {
+    for (const Hole& h : all) {
         const long long x = thousandths(h.x), y = thousandths(h.y);
         if (!seen.insert({h.tool, x, y}).second) {
             ++plan.duplicatesDropped;
@@ -84,7 +85,11 @@ Plan makePlan(const DrillReading& reading, const PlanOptions& options) {
     if (shared > 0)
         plan.warnings.push_back(count(shared, "place has", "places have") +
                                 " holes of two or more tools: kept, the larger bit decides.");
+    return holes;
+}
 
+// Mirroring and the lower-left origin, as the options ask, each said.
+void moveHoles(std::vector<Hole>& holes, const PlanOptions& options, Plan& plan) {
     Extent e = extentOf(holes);
     if (options.mirror != Mirror::None) {
         const bool x = options.mirror == Mirror::X;
@@ -105,9 +110,10 @@ Plan makePlan(const DrillReading& reading, const PlanOptions& options) {
                             ", Y " + mm(dy) + " in the file): every hole shifted by X " + mm(-dx) +
                             ", Y " + mm(-dy) + " mm.");
     }
-    plan.extent = extentOf(holes);
+}
 
-    // Beyond the machine: left of or below the origin, or farther than the travel.
+// Holes beyond the machine: left of or below the origin, or farther than the travel.
+void warnOutsideTravel(const std::vector<Hole>& holes, const PlanOptions& options, Plan& plan) {
     const Extent& x = plan.extent;
     int outside = 0;
     for (const Hole& h : holes)
@@ -126,8 +132,11 @@ Plan makePlan(const DrillReading& reading, const PlanOptions& options) {
             w += ".";
         plan.warnings.push_back(w);
     }
+}
 
-    // The jobs: one for the whole board, or one per drill size.
+// The jobs: one for the whole board, or one per drill size.
+void splitJobs(const std::vector<Hole>& holes, const DrillReading& reading,
+               const PlanOptions& options, Plan& plan) {
     if (!options.perTool) {
         Job job;
         for (const Tool& t : reading.tools)
@@ -159,7 +168,11 @@ Plan makePlan(const DrillReading& reading, const PlanOptions& options) {
         }
         plan.jobs.insert(plan.jobs.end(), unknown.begin(), unknown.end());
     }
+}
 
+// Each job's travel, ordered for a short one when asked, and a job too large
+// for the controller said.
+void orderJobs(const PlanOptions& options, Plan& plan) {
     for (Job& job : plan.jobs) {
         job.travelBefore = travelOf(job.holes);
         if (options.shortest) job.holes = orderShort(job.holes);
@@ -182,6 +195,18 @@ Plan makePlan(const DrillReading& reading, const PlanOptions& options) {
                             ": " + fixed(before, 1) + " mm in the file's order, " +
                             fixed(after, 1) + " mm now.");
     }
+}
+
+}  // namespace
+
+Plan makePlan(const DrillReading& reading, const PlanOptions& options) {
+    Plan plan;
+    std::vector<Hole> holes = dropDuplicates(reading.holes, plan);
+    moveHoles(holes, options, plan);
+    plan.extent = extentOf(holes);
+    warnOutsideTravel(holes, options, plan);
+    splitJobs(holes, reading, options, plan);
+    orderJobs(options, plan);
     return plan;
 }
 
