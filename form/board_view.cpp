@@ -1,7 +1,7 @@
 // The board view: markers, the hover ring and the board clicks.
 #include <algorithm>
 
-#include "ui/board_geometry.h"
+#include "ui/board_drawing.h"
 #include "ui/unit2.h"
 
 namespace qv {

@@ -5,7 +5,6 @@
 
 #include <QImage>
 #include <QPoint>
-#include <cstdint>
 #include <optional>
 
 #include "core/types.h"
@@ -49,17 +48,6 @@ inline int hoverRadius(int graphScale) {
 // (px - h, py - h) .. (px + h, py + h), h = hoverRadius, drawn in clGreen in
 // NOT-XOR mode, so that drawing it a second time restores every pixel.
 void drawHoverRing(QImage& image, int px, int py, int graphScale);
-
-// Draws marker `kind` (mkBox to mkHoverRing) for a hole at (x, y) mm into a
-// board picture with `graphScale` pixels per 2.54 mm. Any other kind, or a
-// hole millions of millimetres off the board, draws nothing.
-void drawBoardMarker(QImage& image, int graphScale, int kind, TColor color, Real x, Real y);
-
-// Drills 1..count of the 1-based tables, each with the marker its flags call
-// for: excluded a black cross in a box, drilled a lime one, the origin a
-// white one, the second reference point a white box, any other a yellow cross.
-void drawDrills(QImage& image, int graphScale, const TDrillPoint* points, const std::int32_t* flags,
-                int count);
 
 struct NearestDrill {
     int drill = 0;        // drill number, 0 when there is none
