@@ -43,18 +43,16 @@ bool startAllowed(Operation operation, const Activity& now) {
         // The desktop's close leaves as EXIT does, never behind a job.
         case Operation::DesktopClose:
             return !now.jobBusy();
-        // One XY move at a time: a second one nested in the first one's pumps
-        // would start from the position as it was before the first ended.
-        // Nor while the spindle button waits for the machine.
+        // The jog panel works wherever the machine is the operator's: not
+        // while a connection is being made, while STOP resets the machine, or
+        // while a stopped job still unwinds (its waits are ending). A press
+        // while another jog-panel operation runs is allowed here: it is kept
+        // and carried out once that one has ended (never nested in its waits).
         case Operation::JogXY:
-            return now.connected && !now.jogMoving && !now.spindleSwitching;
-        // A Z move inside an XY move would hold it up or mix with it.
         case Operation::JogZ:
-            return now.connected && !now.jogMoving && !now.spindleSwitching;
-        // One switch at a time, and none inside an XY jog, whose waits it
-        // would hold up and whose answers its reads would take.
         case Operation::Spindle:
-            return now.connected && !now.jogMoving && !now.spindleSwitching;
+            return now.connected && !now.connecting && !now.stopping &&
+                   !(now.jobStopped && now.jobActive);
     }
     return false;
 }

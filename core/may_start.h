@@ -35,8 +35,6 @@ struct Activity {
     bool haveFile = false;          // a drill file is loaded
     bool exitRunning = false;       // EXIT's sequence runs
     bool exiting = false;           // EXIT is closing the window
-    bool jogMoving = false;         // an XY jog moves the machine
-    bool spindleSwitching = false;  // the spindle button waits for the machine
 
     // A job started, or one stopped that has not unwound, or STOP's reset.
     bool jobBusy() const { return jobRunning || jobActive || stopping; }

@@ -1,7 +1,9 @@
-// The command channel: one line at a time to the controller, a fixed 100 ms
-// wait while the window stays alive, then whatever has arrived is the answer.
-// The exchange itself is the link's (machine/grbl_link.h); the window logs it.
+// The command channel: one line at a time to the controller, the wait for its
+// own answer while the window stays alive. The exchange itself is the link's
+// (machine/grbl_link.h); the window logs it and shows what the controller did
+// on its own: an alarm, a restart, a machine that does not get anywhere.
 
+#include "job/job_display.h"
 #include "machine/grbl_protocol.h"
 #include "machine/serial_port.h"
 #include "ui/unit2.h"
@@ -9,13 +11,17 @@
 namespace qv {
 
 // The link waits as the window does (its events run in every 10 ms step), is
-// connected while the window is, and ends its waits at STOP.
+// connected while the window is, and ends its waits when a stopped job
+// unwinds.
 GrblLink::Host TForm1::LinkHost() {
     return {
         [this](int ms) { Delay(ms); },
         [this] { return CNCConnected; },
-        [this] { return JobStopped; },
+        [this] { return WaitsEnd(); },
         [this](const QString& alarm) { CNC_NoteAlarm(alarm); },
+        [this](const QString& banner) { CNC_NoteRestart(banner); },
+        [this] { CNC_ConnectionLost(); },
+        [this] { CNC_NoteNoProgress(); },
     };
 }
 
@@ -32,14 +38,55 @@ QString TForm1::ReadCOMport() {
     return link_.read();
 }
 
+QString TForm1::CNC_StreamStatus() {
+    return link_.streamStatus();
+}
+
 // Every answer passes here, whichever exchange reads it. A controller in
 // alarm has lost its position or stands on a limit switch, and refuses every
 // line until it is unlocked: a job cannot go on. It is stopped as a lost port
 // stops it; the controller is neither reset nor unlocked behind the
-// operator's back (the next job's start does that). STOP's own reset causes
-// an alarm by design, but STOP has already ended the job by then.
+// operator's back (the next job's start does that). Our own resets (STOP,
+// RUN, connecting) cause an alarm by design while the machine moves: those
+// are no news.
 void TForm1::CNC_NoteAlarm(const QString& alarm) {
-    if (JobRunning && !JobStopped) StopJobBecause(QStringLiteral("CNC ALARM: ") + alarm);
+    if (link_.resetting()) return;
+    if (JobRunning && !JobStopped) {
+        AddLog(QStringLiteral("CNC ALARM: ") + alarm);
+        StopJobBecause(QStringLiteral("CNC ALARM: ") + alarm);
+        return;
+    }
+    if (!JobBusy()) ShowIdleAlarm(alarm);
+}
+
+void TForm1::ShowIdleAlarm(const QString& alarm) {
+    // The controller stopped its spindle and refuses every move until reset.
+    if (btJOGDrillMotor->brushColor() == clYellow) btJOGDrillMotor->setBrushColor(clWhite);
+    if (idleAlarmShown_) return;
+    idleAlarmShown_ = true;
+    ShowStatus2(clRed, clYellow, QStringLiteral("CNC ALARM: ") + alarm);
+    AddLog(QStringLiteral("CNC ALARM: ") + alarm + QStringLiteral(" - STOP or RUN resets the machine"));
+    InterruptOperations();
+    CNC_JogDisable();
+}
+
+void TForm1::CNC_NoteRestart(const QString& banner) {
+    AddLog(banner);
+    AddLog(QStringLiteral("CNC restarted by itself: its work position is lost"));
+    positionKnown_ = false;
+    // A restart stops the spindle, and the controller forgot what it was doing.
+    if (btJOGDrillMotor->brushColor() == clYellow) btJOGDrillMotor->setBrushColor(clWhite);
+    if (JobRunning && !JobStopped) {
+        StopJobBecause(jobStopText(JobStop::Restarted));
+    } else if (!JobBusy()) {
+        ShowStatus2(clRed, clYellow, QStringLiteral("CONTROLLER RESTARTED"));
+    }
+    InterruptOperations();
+}
+
+void TForm1::CNC_NoteNoProgress() {
+    ShowStatus2(clYellow, clRed, QStringLiteral("CNC DOES NOT MOVE - WAITING"), true);
+    AddLog(QStringLiteral("CNC reports it is busy but does not move"));
 }
 
 bool TForm1::LinkGone() const {
@@ -54,6 +101,7 @@ bool TForm1::CNC_SendCommand(const QString& command) {
     const GrblLink::Answer answer = link_.send(command);
     if (!answer.sent) return false;
     lastAnswer_ = answer.text;
+    lastAnswered_ = answer.answered;
     AddLog(command + QLatin1Char(' ') + answerForLog(answer.text));
     return answer.accepted;
 }

@@ -18,6 +18,9 @@ bool TForm1::CNC_MachineInit() {
     GetMachinePos();
     PosX = MachineX;
     PosY = MachineY;
+    // Reset and unlocked: the controller's position is the one just read.
+    positionKnown_ = true;
+    idleAlarmShown_ = false;
     return true;
 }
 
@@ -94,6 +97,8 @@ void TForm1::ListCOMPorts() {
 // The port watch, every 2000 ms. Not connected it keeps the port list in step
 // with the system; connected it checks that the machine's port is still
 // there, so that an unplugged machine ends the connection and stops a job.
+// With nothing else under way it also reads what the controller said
+// unasked: an alarm or a restart shows even while nobody works the machine.
 void TForm1::Timer1Timer() {
     if (!CNCConnected) {
         pnCONNECTED->setColor(clRed);
@@ -108,22 +113,36 @@ void TForm1::Timer1Timer() {
             LazSerial1.portNames().split(QLatin1Char(','), Qt::SkipEmptyParts);
         // The name must be listed exactly: ttyUSB1 is gone even while ttyUSB10
         // is listed. A port the serial layer closed after an error is gone too.
-        if (ports.contains(LazSerial1.device()) && LazSerial1.active()) return;
-        LazSerial1.close();
-        CNCConnected = false;
-        if (JobRunning) {
-            JobRunning = false;
-            JobStopped = true;
+        if (ports.contains(LazSerial1.device()) && LazSerial1.active()) {
+            // Only outside every wait: a read inside one would take what the
+            // waiting exchange is owed.
+            if (waitDepth_ == 0 && !Connecting && !JobBusy() && !jogBusy_ && !exitRunning_)
+                ReadCOMport();
+            return;
         }
-        ShowStatus2(clRed, clYellow,
-                    QStringLiteral("CONNECTION LOST TO CNC (") + LazSerial1.device() +
-                        QStringLiteral(":)"));
-        pnCONNECTED->setColor(clRed);
-        pnCONNECTED->repaintNow();
-        btCONNECT->setText(QStringLiteral("CONNECT"));
-        CNC_JogDisable();
+        CNC_ConnectionLost();
         ProcessEvents();
     }
+}
+
+void TForm1::CNC_ConnectionLost() {
+    if (!CNCConnected) return;
+    LazSerial1.close();
+    CNCConnected = false;
+    const QString lost =
+        QStringLiteral("CONNECTION LOST TO CNC (") + LazSerial1.device() + QStringLiteral(":)");
+    if (JobRunning) {
+        JobRunning = false;
+        JobStopped = true;
+        jobStopReason_ = lost;
+        AddLog(QStringLiteral("Job stopped: the connection to the machine was lost"));
+    }
+    ShowStatus2(clRed, clYellow, lost);
+    pnCONNECTED->setColor(clRed);
+    pnCONNECTED->repaintNow();
+    btCONNECT->setText(QStringLiteral("CONNECT"));
+    InterruptOperations();
+    CNC_JogDisable();
 }
 
 void TForm1::liCOMPORTClick() {

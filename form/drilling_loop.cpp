@@ -73,14 +73,17 @@ bool TForm1::DrillHole(std::int32_t i, const QString& plunge, const QString& ret
     bool idle = true;
     if (!JobStopped) {
         pnSTATUS2->setCaption(QStringLiteral("Moving... %1/%2").arg(i).arg(DrillCount));
+        lastWait_ = WaitEnd::Idle;
+        // Only a machine seen standing after the move stands over the hole.
         moved = CNC_MoveTo(target.X, target.Y);
-        idle = lastWait_ == WaitEnd::Idle;
+        if (!moved) StopIfMoveLost(i);
     }
     if (!JobStopped)
         pnSTATUS2->setCaption(QStringLiteral("Drilling... %1/%2").arg(i).arg(DrillCount));
     // Where the move was not taken the drill still stands over the last hole:
     // no plunge there.
     bool plungeQueued = false;
+    bool plungeFinished = false;
     if (moved && !JobStopped) {
         plunged = CNC_SendCommand(plunge);
         // A plunge left unanswered may still be carried out later, and must be
@@ -90,7 +93,8 @@ bool TForm1::DrillHole(std::int32_t i, const QString& plunge, const QString& ret
         plungeQueued = plunged || !lastAnswer_.contains(QLatin1String("error:"));
         if (plungeQueued && !JobStopped) {
             CNC_WaitFinished();
-            idle = idle && lastWait_ == WaitEnd::Idle;
+            plungeFinished = lastWait_ == WaitEnd::Idle;
+            idle = idle && plungeFinished;
         }
     }
     ProcessEvents();
@@ -99,12 +103,15 @@ bool TForm1::DrillHole(std::int32_t i, const QString& plunge, const QString& ret
         if (!retracted && !JobStopped) {
             // The drill may still stand in the board: the move to the next
             // hole would drag it through.
-            StopJobBecause(QStringLiteral("RETRACT NOT CONFIRMED AT %1/%2 - JOB STOPPED")
-                               .arg(i)
-                               .arg(DrillCount));
+            StopJob(JobStop::RetractNotConfirmed, i);
+        } else if (!JobStopped && (!plunged || !plungeFinished)) {
+            // The plunge went unanswered or never ended: the retract is
+            // queued behind it, but where the machine is nobody knows.
+            StopJob(plunged ? JobStop::NotFinished : JobStop::NotAnswering, i);
         } else if (!JobStopped) {
             CNC_WaitFinished();
             idle = idle && lastWait_ == WaitEnd::Idle;
+            if (lastWait_ == WaitEnd::TimedOut) StopJob(JobStop::NotFinished, i);
         }
     }
     ProcessEvents();
@@ -114,12 +121,18 @@ bool TForm1::DrillHole(std::int32_t i, const QString& plunge, const QString& ret
 // A hole STOP interrupted, or one the machine did not confirm, stays one to
 // drill (or keeps the mark of an earlier job). The red mark of the hole in
 // progress comes off (its pixels back to the background), the hole is drawn
-// by its flags, and the log names it, so that the operator can choose it again.
+// by its flags, and the log says why, so that the operator can choose it again.
 void TForm1::ShowHoleNotDrilled(std::int32_t i) {
     MarkDrillPoint(mkBox, clOlive, DrillPoints[i].X, DrillPoints[i].Y);
     MarkDrillPoint(mkCross, clOlive, DrillPoints[i].X, DrillPoints[i].Y);
     ShowDrillpoints();
+    // The operator's STOP is no fault of the machine's.
+    if (JobStopped && jobStopReason_.isEmpty()) {
+        AddLog(QStringLiteral("Drill Nr.: %1 not drilled: STOP").arg(i));
+        return;
+    }
     AddLog(QStringLiteral("Drill Nr.: %1 not confirmed by the machine").arg(i));
+    unconfirmed_.push_back(i);
 }
 
 // The waiting place of a paused job, at a pause point: the spindle stops and

@@ -17,6 +17,35 @@ void TForm1::SendUnlessStopped(const QString& line) {
     if (!JobStopped) CNC_SendCommand(line);
 }
 
+// A lift the machine did not confirm leaves the drill where it was: at the
+// board surface, or in it. A move across the board would drag it through, so
+// the job stops; so it does when the machine is never seen standing after it.
+void TForm1::LiftUnlessStopped(const QString& line) {
+    if (JobStopped) return;
+    if (!CNC_SendCommand(line)) {
+        if (!JobStopped) StopJob(JobStop::LiftNotConfirmed);
+        return;
+    }
+    WaitUnlessStopped();
+}
+
+// A move the controller refused leaves the machine where it stood, which is
+// known; one it never answered, or never finished, leaves it nobody knows
+// where, and the job cannot go on.
+void TForm1::StopIfMoveLost(int drill) {
+    if (JobStopped) return;
+    if (!lastAnswered_)
+        StopJob(JobStop::NotAnswering, drill);
+    else if (lastWait_ == WaitEnd::TimedOut)
+        StopJob(JobStop::NotFinished, drill);
+}
+
+void TForm1::WaitUnlessStopped() {
+    if (JobStopped) return;
+    if (!CNC_WaitFinished() && !JobStopped && lastWait_ == WaitEnd::TimedOut)
+        StopJob(JobStop::NotFinished);
+}
+
 void TForm1::ConfirmStep(const QString& instruction) {
     ShowStatus1(clWhite, clBlue, instruction);
     WaitForConfirmation(QStringLiteral("Click HERE when finished!"));
@@ -28,9 +57,9 @@ void TForm1::ConfirmStep(const QString& instruction) {
 void TForm1::AdjustToReference() {
     ShowStatus1(clGreen, clWhite, QStringLiteral("AutoCorrection activated"));
     ShowStatus2(clGreen, clLime, QStringLiteral("Moving to Reference-Position"));
-    if (!JobStopped) CNC_MoveTo(RefPointX, RefPointY);
+    if (!JobStopped && !CNC_MoveTo(RefPointX, RefPointY)) StopIfMoveLost(0);
     SendUnlessStopped(QStringLiteral("G91") + ZDNspeed + QStringLiteral("G1Z-") + ZPCBDistance);
-    if (!JobStopped) CNC_WaitFinished();
+    WaitUnlessStopped();
 
     ShowStatus1(clWhite, clBlue, QStringLiteral("Adjust Machine to Reference-Point!"));
     ShowConfirmationPrompt(QStringLiteral("Click HERE when finished!"));
@@ -48,8 +77,7 @@ void TForm1::AdjustToReference() {
     pnSTATUS2->setFrameColor(pnSTATUS2->color());
 
     // Back up with the down feed: the drill is still at the board surface.
-    SendUnlessStopped(QStringLiteral("G91") + ZDNspeed + QStringLiteral("G1Z+") + ZPCBDistance);
-    if (!JobStopped) CNC_WaitFinished();
+    LiftUnlessStopped(QStringLiteral("G91") + ZDNspeed + QStringLiteral("G1Z+") + ZPCBDistance);
 }
 
 void TForm1::CNC_RunJob() {
@@ -77,8 +105,7 @@ void TForm1::CNC_RunJob() {
         // safety distance and make that point the work zero, so Z 0 is
         // ZPCBDistance above the board.
         ShowStatus2(clGreen, clLime, QStringLiteral("Moving to upper Drill-Position"));
-        SendUnlessStopped(QStringLiteral("G91") + ZUPspeed + QStringLiteral("G1Z+") + ZPCBDistance);
-        if (!JobStopped) CNC_WaitFinished();
+        LiftUnlessStopped(QStringLiteral("G91") + ZUPspeed + QStringLiteral("G1Z+") + ZPCBDistance);
         CNC_SendCommand(QStringLiteral("G92X0Y0Z0"));
         PosX = 0;
         PosY = 0;
@@ -99,16 +126,16 @@ void TForm1::CNC_RunJob() {
         CNC_JogDisable();
         const qint64 started = clock.nowMs();
         if (!JobStopped) CNC_DrillAll();
+        if (!unconfirmed_.empty()) AddLog(unconfirmedHolesLog(unconfirmed_));
 
         if (!JobStopped) pnSTATUS2->setCaption(QStringLiteral("- Returning to Load-Position -"));
-        SendUnlessStopped(QStringLiteral("G91") + ZUPspeed + QStringLiteral("G1Z+") + ZDrillIdle);
-        if (!JobStopped) CNC_WaitFinished();
+        LiftUnlessStopped(QStringLiteral("G91") + ZUPspeed + QStringLiteral("G1Z+") + ZDrillIdle);
         // In machine coordinates, Y first, back to where the board was put on.
         SendUnlessStopped(QStringLiteral("G53") + XYspeed + QStringLiteral("G0Y") +
                           formatFixed(LoadPosY, 3));
         SendUnlessStopped(QStringLiteral("G53") + XYspeed + QStringLiteral("G0X") +
                           formatFixed(LoadPosX, 3));
-        if (!JobStopped) CNC_WaitFinished();
+        WaitUnlessStopped();
         CNC_SendCommand(QStringLiteral("G92X0Y0"));
         PosX = 0;
         PosY = 0;

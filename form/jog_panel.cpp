@@ -75,17 +75,20 @@ void TForm1::btJOG_ZDNMouseDown(Qt::MouseButton) {
 // "ok" changes the colour. Without a connection nothing is sent and the
 // colour stays.
 void TForm1::btJOGDrillMotorMouseDown(Qt::MouseButton) {
+    JogPanelPress(btJOGDrillMotor, Operation::Spindle, [this] { SpindleNow(); });
+}
+
+void TForm1::SpindleNow() {
+    const int epoch = link_.interrupts();
+    // STOP, RUN or the machine may take over while the machine is awaited:
+    // a spindle that starts after an emergency stop is the last thing wanted.
+    if (!CNC_WaitFinished() || Interrupted(epoch)) return;
     const TColor fill = btJOGDrillMotor->brushColor();
-    if (fill == clForm) return;
-    if (!MayStart(Operation::Spindle)) return;
-    spindleSwitching_ = true;
-    const auto done = qScopeGuard([this] { spindleSwitching_ = false; });
-    if (!CNC_WaitFinished()) return;
     // The panel may have been switched off while the machine was awaited.
-    if (btJOGDrillMotor->brushColor() == clForm) return;
+    if (fill == clForm) return;
     const bool on = fill == clWhite;
     if (!CNC_SendCommand(on ? DRLspeed + QStringLiteral("M4") : QStringLiteral("M5"))) return;
-    if (btJOGDrillMotor->brushColor() != clForm)
+    if (btJOGDrillMotor->brushColor() != clForm && !Interrupted(epoch))
         btJOGDrillMotor->setBrushColor(on ? clYellow : clWhite);
 }
 
@@ -107,24 +110,82 @@ void TForm1::rbJOG1000Change() {
     if (rbJOG1000->isChecked()) JogStep = 50.0L;
 }
 
+// A press on the jog panel. One operation of the panel runs at a time: a
+// second one nested in the first one's waits would start from the position as
+// it was before the first ended, or take its answers. So a press that comes
+// while one runs is kept and carried out, in its turn, once the machine has
+// finished what runs; a disabled panel refuses it visibly (its shapes are
+// grey), and STOP, RUN or a lost machine drop what is kept.
+void TForm1::JogPanelPress(TShape* shape, Operation kind, std::function<void()> operation) {
+    if (shape->brushColor() == clForm || !MayStart(kind)) return;
+    if (jogBusy_) {
+        deferredPresses_.push_back({shape, kind, std::move(operation)});
+        return;
+    }
+    RunJogPanelOperation(std::move(operation));
+}
+
+void TForm1::RunJogPanelOperation(std::function<void()> operation) {
+    for (;;) {
+        {
+            jogBusy_ = true;
+            const auto done = qScopeGuard([this] { jogBusy_ = false; });
+            operation();
+        }
+        // The next press kept meanwhile, judged as it stands now.
+        for (;;) {
+            if (jogBusy_ || deferredPresses_.empty()) return;
+            DeferredPress next = std::move(deferredPresses_.front());
+            deferredPresses_.pop_front();
+            if (next.shape->brushColor() == clForm || !MayStart(next.kind)) continue;
+            operation = std::move(next.operation);
+            break;
+        }
+    }
+}
+
+void TForm1::InterruptOperations() {
+    link_.interrupt();
+    deferredPresses_.clear();
+    JogContinuous = false;
+    // What was interrupted returns only after whatever runs now (a job
+    // started inside a jog step's wait): the panel is free for it.
+    jogBusy_ = false;
+}
+
 // One step of JogStep (left or middle button), or, with the right button, a
 // stream of short moves for as long as the button is held on the arrow. The
 // moves run inside this handler; mouse-up and mouse-leave arrive in the event
-// pumps of the moves and end the stream through JogContinuous.
+// pumps of the moves and end the stream.
 void TForm1::JogXY(TShape* arrow, Qt::MouseButton button, int dx, int dy) {
-    if (arrow->brushColor() != clWhite) return;
-    if (!MayStart(Operation::JogXY)) return;
-    jogMoving_ = true;
-    const auto done = qScopeGuard([this] { jogMoving_ = false; });
+    // Held from now on, whatever becomes of the press: its release may come
+    // before the stream has begun, and must end it all the same.
+    if (button == Qt::RightButton) heldArrow_ = arrow;
+    JogPanelPress(arrow, Operation::JogXY,
+                  [this, arrow, button, dx, dy] { JogXYNow(arrow, button, dx, dy); });
+}
 
-    if (!CNC_WaitFinished()) return;
+void TForm1::JogXYNow(TShape* arrow, Qt::MouseButton button, int dx, int dy) {
+    const int epoch = link_.interrupts();
+    if (!CNC_WaitFinished() || Interrupted(epoch)) return;
     // The link or the panel may have gone while the machine was awaited.
-    if (!CNCConnected || !LazSerial1.active() || arrow->brushColor() != clWhite) return;
+    if (!CNCConnected || LinkGone() || arrow->brushColor() == clForm) return;
+    // After the controller restarted by itself its work position is its
+    // machine position: read it, or the step would go from a stale one.
+    if (!positionKnown_) {
+        GetMachinePos();
+        if (Interrupted(epoch)) return;
+        PosX = MachineX;
+        PosY = MachineY;
+        positionKnown_ = true;
+    }
 
     arrow->setBrushColor(clYellow);
     if (button == Qt::RightButton) {
         JogContinuous = true;
-        JogStream(arrow, dx, dy);
+        streamArrow_ = arrow;
+        JogStream(arrow, dx, dy, epoch);
+        streamArrow_ = nullptr;
     } else {
         JogContinuous = false;
         const JogTarget t = jogTarget(PosX, PosY, dx, dy, JogStep);
@@ -132,7 +193,7 @@ void TForm1::JogXY(TShape* arrow, Qt::MouseButton button, int dx, int dy) {
     }
     // A panel switched off during the move stays off.
     if (arrow->brushColor() != clForm) arrow->setBrushColor(clWhite);
-    if (cbBeep->isChecked()) tone.beep(kBeepHz, kBeepMs);
+    if (cbBeep->isChecked() && !Interrupted(epoch)) tone.beep(kBeepHz, kBeepMs);
 }
 
 // The moves of a continuous jog, paced by the machine's status reports: the
@@ -140,18 +201,16 @@ void TForm1::JogXY(TShape* arrow, Qt::MouseButton button, int dx, int dy) {
 // run. Sent faster than the machine carries them out, the moves would pile up
 // in GRBL's planner (15 of them), and the machine would run on long after the
 // operator lets go; with the planner full GRBL also holds its "ok" back.
-void TForm1::JogStream(TShape* arrow, int dx, int dy) {
+void TForm1::JogStream(TShape* arrow, int dx, int dy, int epoch) {
     // Besides the release, a lost link, a switched panel (the arrow no longer
-    // shows yellow), STOP and a reset of the controller (STOP outside a job)
-    // end the stream: nothing may go on feeding the machine moves that nobody
-    // asked for, and a JogContinuous left true would keep later moves from
-    // waiting for the machine.
-    const int resets = link_.resets();
+    // shows yellow), STOP, RUN and a reset of the controller end the stream:
+    // nothing may go on feeding the machine moves that nobody asked for. A
+    // press released before the stream began still makes its one step.
+    bool stepped = false;
     const auto going = [&] {
-        return JogContinuous && CNCConnected && LazSerial1.active() &&
-               arrow->brushColor() == clYellow && !JobStopped && link_.resets() == resets;
+        return (heldArrow_ == arrow || !stepped) && JogContinuous && CNCConnected &&
+               LazSerial1.active() && arrow->brushColor() == clYellow && !Interrupted(epoch);
     };
-    link_.startStream();
     const JogTarget commandedFrom{PosX, PosY};
     std::optional<JogTarget> machineFrom;
     int silentQueries = 0;
@@ -174,13 +233,15 @@ void TForm1::JogStream(TShape* arrow, int dx, int dy) {
         }
         if (!going()) break;
         const JogTarget t = jogTarget(PosX, PosY, dx, dy, step);
+        stepped = true;
         CNC_MoveTo(t.x, t.y);
     }
     JogContinuous = false;
 }
 
 void TForm1::JogXYRelease(TShape* arrow) {
-    if (!CNCConnected) return;
+    if (heldArrow_ == arrow) heldArrow_ = nullptr;
+    if (!CNCConnected || streamArrow_ != arrow) return;
     if (JogContinuous && arrow->brushColor() != clForm) arrow->setBrushColor(clWhite);
     JogContinuous = false;
 }
@@ -189,11 +250,13 @@ void TForm1::JogXYRelease(TShape* arrow) {
 // mode, and the next XY move sets absolute mode again. No position changes.
 void TForm1::JogZ(TShape* arrow, char direction) {
     if (JogStep > 10.0L) return;  // the 50 mm step is no Z step
-    // Refused at once, before waiting for the machine: a busy or disabled
-    // arrow, and any press the jog panel's state refuses.
-    if (arrow->brushColor() != clWhite || !MayStart(Operation::JogZ)) return;
-    if (!CNC_WaitFinished()) return;
-    if (!CNCConnected || arrow->brushColor() != clWhite) return;
+    JogPanelPress(arrow, Operation::JogZ, [this, arrow, direction] { JogZNow(arrow, direction); });
+}
+
+void TForm1::JogZNow(TShape* arrow, char direction) {
+    const int epoch = link_.interrupts();
+    if (!CNC_WaitFinished() || Interrupted(epoch)) return;
+    if (!CNCConnected || LinkGone() || arrow->brushColor() == clForm) return;
     arrow->setBrushColor(clYellow);
     CNC_SendCommand(zJogCommand(direction, JogStep));
     if (arrow->brushColor() != clForm) arrow->setBrushColor(clWhite);

@@ -14,7 +14,7 @@ void TForm1::GetMachinePos() {
 
 bool TForm1::CNC_WaitFinished() {
     lastWait_ = WaitEnd::Stopped;
-    if (JobStopped) return true;
+    if (WaitsEnd()) return true;
     pnRUN->setColor(clYellow);
     lastWait_ = link_.waitIdle().end;
     pnRUN->setColor(JobRunning ? clLime : clGreen);
@@ -26,12 +26,16 @@ bool TForm1::CNC_WaitFinished() {
 bool TForm1::CNC_MoveTo(Real x, Real y) {
     const int resets = link_.resets();
     const int alarms = link_.alarms();
+    const int epoch = link_.interrupts();
     const QString line = moveCommand(XYspeed, x, y);
-    // A continuous jog's moves are judged by their own answers, however late:
-    // an "ok" credited to the next move would leave PosX/PosY behind the machine.
-    if (!(JogContinuous ? CNC_SendCommandAwaitAnswer(line) : CNC_SendCommand(line))) return false;
-    // A continuous jog streams its moves without waiting for the machine.
-    if (!JogContinuous) CNC_WaitFinished();
+    if (!CNC_SendCommand(line)) return false;
+    // A continuous jog streams its moves without waiting for the machine. A
+    // machine never seen standing after the move is somewhere on its way:
+    // the position is unknown until it is read again.
+    if (!JogContinuous && !CNC_WaitFinished()) {
+        if (lastWait_ == WaitEnd::TimedOut) positionKnown_ = false;
+        return false;
+    }
     ProcessEvents();
     // An alarm (a limit switch) or a lost port meanwhile: the machine stopped
     // short of the target, where nobody knows.
@@ -40,7 +44,7 @@ bool TForm1::CNC_MoveTo(Real x, Real y) {
     // machine stood, and the re-initialisation has taken that position.
     // Claiming the target would make the next jog step jump by the rest of
     // the interrupted move.
-    if (link_.resets() != resets) return false;
+    if (link_.resets() != resets || Interrupted(epoch)) return false;
     PosX = x;
     PosY = y;
     return true;

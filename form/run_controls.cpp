@@ -3,7 +3,9 @@
 
 #include <QScopeGuard>
 
+#include "job/job_display.h"
 #include "machine/grbl_protocol.h"
+#include "machine/serial_port.h"
 #include "ui/unit2.h"
 
 namespace qv {
@@ -23,9 +25,14 @@ void TForm1::btRunJobClick() {
     }
     if (!MayStart(Operation::Run)) return;
     {
+        // A jog step, Z step or spindle switch waiting underneath gives way:
+        // the job's reset stops the machine, and the job's prompts need the
+        // jog panel free.
+        InterruptOperations();
         jobActive_ = true;
         const auto active = qScopeGuard([this] { jobActive_ = false; });
         jobStopReason_.clear();
+        unconfirmed_.clear();
         CNC_MachineInit();
         JobPaused = false;
         JobStopped = false;
@@ -33,19 +40,33 @@ void TForm1::btRunJobClick() {
         CNC_RunJob();
         JobRunning = false;
     }
-    // The job's last texts (a prompt shown while it unwound) must not hide
-    // why the machine stopped it; nor may the RUN panel still look busy.
-    if (!jobStopReason_.isEmpty()) {
-        ShowStatus2(clRed, clYellow, jobStopReason_);
-        pnRUN->setColor(clGreen);
-    }
+    if (!jobStopReason_.isEmpty()) ShowJobStopped();
+}
+
+// The job's last texts (a prompt shown while it unwound) must not hide why
+// the machine stopped it; nor may the RUN panel still look busy, or the RUN
+// button hide that its next click releases the stop.
+void TForm1::ShowJobStopped() {
+    ShowStatus1(clRed, clYellow, QStringLiteral("<<<<< JOB STOPPED >>>>>"));
+    ShowStatus2(clRed, clYellow, jobStopReason_);
+    pnRUN->setColor(clGreen);
+    btRunJob->setText(QStringLiteral("RELEASE"));
+    btPAUSE->setText(QStringLiteral("PAUSE"));
+    pnPAUSE->setColor(clOrange);
 }
 
 void TForm1::StopJobBecause(const QString& reason) {
     JobRunning = false;
     JobStopped = true;
     jobStopReason_ = reason;
+    ShowStatus1(clRed, clYellow, QStringLiteral("<<<<< JOB STOPPED >>>>>"));
     ShowStatus2(clRed, clYellow, reason);
+    InterruptOperations();
+}
+
+void TForm1::StopJob(JobStop why, int drill) {
+    AddLog(jobStopLog(why, drill));
+    StopJobBecause(jobStopText(why, drill, DrillCount));
 }
 
 void TForm1::btPAUSEClick() {
@@ -80,16 +101,27 @@ void TForm1::btSTOPClick() {
         // and leaves the job's state alone.
         if (!MayStart(Operation::StopIdle)) return;
         WriteCOMport(QByteArray(1, kSoftReset));
+        InterruptOperations();
+        const bool wasLocked = idleAlarmShown_;
+        bool unlocked = false;
         {
             stopping_ = true;
             const auto stopped = qScopeGuard([this] { stopping_ = false; });
-            CNC_MachineInit();
+            unlocked = CNC_MachineInit();
         }
         // The reset stopped the spindle; the spindle button must not say otherwise.
         if (btJOGDrillMotor->brushColor() == clYellow) btJOGDrillMotor->setBrushColor(clWhite);
+        // A controller that was locked by an alarm is usable again.
+        if (wasLocked && unlocked && CNCConnected) {
+            ShowStatus2(clGreen, clWhite,
+                        QStringLiteral("Connected to Port ") + LazSerial1.device() +
+                            QLatin1Char(':'));
+            CNC_JogEnable();
+        }
         return;
     }
     WriteCOMport(QByteArray(1, kSoftReset));
+    InterruptOperations();
     JobStopped = true;
     JobRunning = false;
     stopping_ = true;

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include "ui/unit2.h"
 
@@ -67,6 +68,8 @@ QStringList TForm1::LogLines() const {
 // operator's clicks and the port watch are served while the machine works.
 // The time is counted in nominal steps, not read from a clock.
 void TForm1::Delay(int ms) {
+    ++waitDepth_;
+    const auto done = qScopeGuard([this] { --waitDepth_; });
     for (int counter = 0; counter < ms; counter += 10) {
         clock.sleepMs(10);
         ProcessEvents();

@@ -329,8 +329,6 @@ bool TForm1::MayStart(Operation operation) const {
     now.haveFile = !DrillFileName.isEmpty();
     now.exitRunning = exitRunning_;
     now.exiting = exiting_;
-    now.jogMoving = jogMoving_;
-    now.spindleSwitching = spindleSwitching_;
     return startAllowed(operation, now);
 }
 

@@ -1,5 +1,7 @@
 #include "job/job_display.h"
 
+#include <QStringList>
+
 #include <cmath>
 #include <numbers>
 
@@ -31,6 +33,51 @@ QString elapsedTimeText(qint64 ms) {
         .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
         .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString jobStopText(JobStop why, int drill, int count) {
+    switch (why) {
+        case JobStop::RetractNotConfirmed:
+            return QStringLiteral("NO RETRACT AT %1/%2 - JOB STOPPED").arg(drill).arg(count);
+        case JobStop::LiftNotConfirmed:
+            return QStringLiteral("LIFT NOT CONFIRMED - JOB STOPPED");
+        case JobStop::Restarted:
+            return QStringLiteral("CONTROLLER RESTARTED - JOB STOPPED");
+        case JobStop::NotAnswering:
+            return QStringLiteral("CNC NOT ANSWERING - JOB STOPPED");
+        case JobStop::NotFinished:
+            return QStringLiteral("CNC DID NOT FINISH - JOB STOPPED");
+    }
+    return QString();
+}
+
+QString jobStopLog(JobStop why, int drill) {
+    const QString at = drill > 0 ? QStringLiteral(" at drill %1").arg(drill) : QString();
+    switch (why) {
+        case JobStop::RetractNotConfirmed:
+            return QStringLiteral("Job stopped: the retract") + at +
+                   QStringLiteral(" was not confirmed, the drill may be in the board");
+        case JobStop::LiftNotConfirmed:
+            return QStringLiteral("Job stopped: a lift") + at +
+                   QStringLiteral(" was not confirmed, the drill may be down");
+        case JobStop::Restarted:
+            return QStringLiteral("Job stopped: the controller restarted") + at +
+                   QStringLiteral(" and lost the work position");
+        case JobStop::NotAnswering:
+            return QStringLiteral("Job stopped: the controller did not answer") + at;
+        case JobStop::NotFinished:
+            return QStringLiteral("Job stopped: the machine was never seen standing") + at;
+    }
+    return QString();
+}
+
+QString unconfirmedHolesLog(const std::vector<std::int32_t>& holes) {
+    QStringList numbers;
+    for (const std::int32_t i : holes) numbers << QString::number(i);
+    return QStringLiteral("Not confirmed: %1 %2: %3")
+        .arg(holes.size())
+        .arg(holes.size() == 1 ? QStringLiteral("hole") : QStringLiteral("holes"))
+        .arg(numbers.join(QStringLiteral(", ")));
 }
 
 }  // namespace qv

@@ -5,6 +5,8 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <cstdint>
+#include <vector>
 
 #include "core/types.h"
 #include "ui/colors.h"
@@ -27,5 +29,21 @@ QString sizeErrorCaption(Real sizeError);
 // An elapsed time as hours, minutes and seconds, "00:01:05"; parts of a
 // second are dropped.
 QString elapsedTimeText(qint64 ms);
+
+// Why the machine, not the operator, stopped a job. Each reason has a short
+// text that fits the lower status panel, and a sentence for the log.
+enum class JobStop {
+    RetractNotConfirmed,  // the drill may still stand in the board
+    LiftNotConfirmed,     // a lift was refused or swallowed: the drill is down
+    Restarted,            // the controller restarted and lost the work offset
+    NotAnswering,         // a line got no answer at all
+    NotFinished,          // the machine never reported standing still
+};
+// `drill` of `count`: the hole the job was at (0 when none).
+QString jobStopText(JobStop why, int drill = 0, int count = 0);
+QString jobStopLog(JobStop why, int drill = 0);
+
+// "Not confirmed: 3 holes: 5, 9, 12": the holes a job left to drill again.
+QString unconfirmedHolesLog(const std::vector<std::int32_t>& holes);
 
 }  // namespace qv

@@ -8,10 +8,12 @@
 namespace qv {
 
 namespace {
-// The plain exchange reads once, this long after the line.
+// A line is never judged before this wait: the answer of a controller with
+// room in its planner is there by then.
 constexpr int kAnswerWaitMs = 100;
-// A line's answer comes at once while the planner has room; only a machine
-// that has stopped talking takes longer than this.
+// A line's answer comes at once while the planner has room and within the
+// motion ahead of it when not (a spindle change waits for the machine); only a
+// controller that has stopped talking takes longer than this.
 constexpr int kAnswerLimitMs = 10000;
 // GRBL answers "?" within a few milliseconds; a report later than this is
 // taken as missing.
@@ -19,6 +21,13 @@ constexpr int kReportLimitMs = 500;
 constexpr int kPositionPolls = 50;  // of 200 ms each: at least 10 s
 constexpr int kIdlePolls = 300;     // of 100 ms each: at least 30 s
 constexpr int kResetAttempts = 5;
+// A machine busy for this long without its position changing is not getting
+// anywhere; the operator should know long before the wait gives up.
+constexpr int kNoProgressMs = 3000;
+
+bool isBanner(const QString& line) {
+    return line.startsWith(QLatin1String("Grbl "));
+}
 }  // namespace
 
 GrblLink::GrblLink(SerialPort& port, Host host) : port_(port), host_(std::move(host)) {}
@@ -35,93 +44,139 @@ void GrblLink::wait(int ms) {
     if (host_.wait) host_.wait(ms);
 }
 
+// The serial layer closes a port that failed under a write or a read; a
+// machine still counted connected has then been lost.
+void GrblLink::checkPort() {
+    if (port_.active()) return;
+    if (host_.connected && host_.connected() && host_.lost) host_.lost();
+}
+
 void GrblLink::write(const QByteArray& bytes) {
+    if (bytes.contains(kSoftReset)) ownReset_ = true;
     port_.write(bytes);
+    checkPort();
 }
 
 QString GrblLink::read() {
     if (host_.connected && !host_.connected()) return QString();
-    QString answer = QString::fromLatin1(port_.read());
-    if (const std::optional<QString> alarm = alarmIn(answer)) {
-        ++alarms_;
-        if (host_.alarmed) host_.alarmed(*alarm);
-    }
-    // Answers to lines sent before this read, still waiting below it, go to
-    // them.
-    for (PendingAnswer* pending : pendingAnswers_) {
-        if (pending->answered) continue;
-        const EarlierAnswer earlier = takeEarlierAnswer(answer);
-        if (earlier.kind == EarlierAnswer::None) break;
-        if (earlier.kind == EarlierAnswer::Reset) {
-            for (PendingAnswer* p : pendingAnswers_) p->answered = true;
-            break;
+    const QString received = QString::fromLatin1(port_.read());
+    checkPort();
+    lines_.add(received);
+    while (const std::optional<QString> line = lines_.next()) take(*line);
+    // The owner hears of alarms and restarts only once every line read is
+    // sorted: what it does about them may run events, and other reads.
+    std::vector<Event> events;
+    events.swap(events_);
+    for (const Event& e : events) {
+        if (e.restart) {
+            if (host_.restarted) host_.restarted(e.text);
+        } else if (host_.alarmed) {
+            host_.alarmed(e.text);
         }
-        pending->text = earlier.line;
-        pending->answered = true;
     }
-    return answer;
+    return received;
+}
+
+// One complete line from the controller, sorted.
+void GrblLink::take(const QString& line) {
+    if (isStatusReport(line)) {
+        ++reports_;
+        lastReport_ = line;
+        if (const std::optional<QString> alarm = alarmIn(line)) {
+            ++alarms_;
+            events_.push_back({false, *alarm});
+        }
+        return;
+    }
+    if (isBanner(line)) {
+        // A reset makes the controller forget every line it had not
+        // answered: none of them will get its answer now.
+        for (const std::shared_ptr<Owed>& o : owed_) o->forgotten = true;
+        owed_.clear();
+        if (!ownReset_) {
+            ++restarts_;
+            events_.push_back({true, line});
+        }
+        return;
+    }
+    if (const std::optional<QString> alarm = alarmIn(line)) {
+        ++alarms_;
+        events_.push_back({false, *alarm});
+    }
+    if (owed_.empty()) return;  // nobody asked: a message, or an answer of a line forgotten
+    Owed& oldest = *owed_.front();
+    oldest.text += line + QLatin1String("\r\n");
+    if (!isLineAnswer(line)) return;
+    // Our reset is over once the controller answers a line again: a banner
+    // from now on is one it sent by itself.
+    ownReset_ = false;
+    oldest.answered = true;
+    owed_.pop_front();
 }
 
 GrblLink::Answer GrblLink::send(const QString& command) {
     if (!ready()) return {};
+    const int interrupts = interrupts_;
+    const auto mine = std::make_shared<Owed>();
+    owed_.push_back(mine);
     port_.write(command.toLatin1() + '\r');
-    PendingAnswer mine;
-    pendingAnswers_.push_back(&mine);
-    wait(kAnswerWaitMs);
-    pendingAnswers_.pop_back();  // nested lines have come and gone by now
-    const QString text = mine.text + read();
-    return {true, text, answerAccepted(text)};
-}
-
-GrblLink::Answer GrblLink::sendAwaitAnswer(const QString& command) {
-    if (!ready()) return {};
-    const int resets = resets_;
-    port_.write(command.toLatin1() + '\r');
-    wait(kAnswerWaitMs);
-    // Everything up to and including the line's "ok" or "error:", less the
-    // status reports: they answer queries, not the line.
-    QString text;
-    bool answered = false;
-    for (int waited = kAnswerWaitMs;; waited += 10) {
-        streamLines_.add(read());
-        while (!answered) {
-            const std::optional<QString> line = streamLines_.next();
-            if (!line) break;
-            if (isStatusReport(*line)) continue;
-            text += *line + QLatin1String("\r\n");
-            answered = isLineAnswer(*line);
+    checkPort();
+    for (int waited = 0;; waited += 10) {
+        if (waited == 0) {
+            wait(kAnswerWaitMs);
+            waited = kAnswerWaitMs;
+        } else {
+            wait(10);
         }
-        // A STOP resets the controller, which forgets the line unanswered.
-        if (answered || gone() || stopped() || resets_ != resets || waited >= kAnswerLimitMs) break;
-        wait(10);
+        read();
+        if (mine->answered || mine->forgotten || gone() || stopped() ||
+            interrupts_ != interrupts || waited >= kAnswerLimitMs)
+            break;
     }
-    return {true, text, answered && answerAccepted(text)};
+    return {true, mine->text, mine->answered, mine->answered && answerAccepted(mine->text)};
 }
 
 QString GrblLink::streamStatus() {
     if (!ready()) return QString();
+    const int reports = reports_;
     port_.write(QByteArray(1, kStatusQuery));
+    checkPort();
     for (int waited = 0; waited < kReportLimitMs; waited += 10) {
         wait(10);
-        streamLines_.add(read());
-        // Other lines here are answers to lines already judged (given up on):
-        // they can no longer be credited to anything.
-        while (const std::optional<QString> line = streamLines_.next())
-            if (isStatusReport(*line)) return *line;
+        read();
+        if (reports_ != reports) return lastReport_;
         if (gone() || stopped()) break;
     }
     return QString();
 }
 
 GrblLink::Poll GrblLink::pollUntilIdle(int waitMs, int limit) {
+    const int interrupts = interrupts_;
     Poll poll;
+    // Where the busy machine was last seen, and since how long it stands there.
+    QString stillAt;
+    int stillMs = 0;
+    bool toldNoProgress = false;
     do {
         port_.write(QByteArray(1, kStatusQuery));
+        checkPort();
         wait(waitMs);
         poll.answer = read();
         ++poll.polls;
+        const StatusPosition at = parseStatusPosition(lastReport_);
+        const QString where = at.x && at.y ? lastReport_.section(QLatin1Char('|'), 1, 1) : QString();
+        if (!where.isEmpty() && where == stillAt) {
+            stillMs += waitMs;
+        } else {
+            stillAt = where;
+            stillMs = 0;
+        }
+        if (stillMs >= kNoProgressMs && !toldNoProgress && host_.noProgress) {
+            toldNoProgress = true;
+            host_.noProgress();
+        }
     } while (!poll.answer.contains(QLatin1String("Idle")) && poll.polls < limit && !stopped() &&
-             !gone() && !alarmIn(poll.answer));
+             interrupts_ == interrupts && !gone() && !alarmIn(poll.answer));
     // A controller in alarm never becomes idle, and a closed port never
     // answers: the machine was not seen to finish.
     if (gone())
@@ -150,7 +205,7 @@ QString GrblLink::resetUntilBanner() {
     ++resets_;
     QString answer;
     for (int attempt = 0; attempt < kResetAttempts; ++attempt) {
-        port_.write(QByteArray(1, kSoftReset));
+        write(QByteArray(1, kSoftReset));
         wait(100);
         answer = read();
         // A port closed meanwhile will never bring the banner.

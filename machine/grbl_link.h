@@ -1,15 +1,23 @@
 #pragma once
 // The exchange with the GRBL controller over its serial port, without any
-// window: a line with its CR, the fixed wait, the read and the verdict; the
-// status queries until the machine stands; the reset until the banner; the
-// line-by-line reading of a stream of moves. The waits are its owner's: the
-// window sleeps in 10 ms steps and runs its events in them, so the operator's
-// clicks (STOP, CONTINUE, the port watch) are served while the machine works,
-// and may send lines of their own nested in a wait.
+// window: a line with its CR and the wait for its own answer; the status
+// queries until the machine stands; the reset until the banner. The waits are
+// its owner's: the window sleeps in 10 ms steps and runs its events in them,
+// so the operator's clicks (STOP, CONTINUE, the port watch) are served while
+// the machine works, and may send lines of their own nested in a wait.
+//
+// The controller answers every line exactly once and in order ("ok" or
+// "error:"), whatever happens in between, until a reset makes it forget the
+// lines it had not answered yet. The link keeps every line it sent on a list
+// of answers still owed, oldest first, and gives each answer that arrives to
+// the oldest line owed one: an answer that comes late is never taken for a
+// later line's, and a nested line's read never takes an older line's answer.
 
 #include <QByteArray>
 #include <QString>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "machine/grbl_lines.h"
@@ -22,7 +30,8 @@ class SerialPort;
 class GrblLink {
   public:
     // What the link needs from its owner besides the port. Unset parts are a
-    // wait that returns at once, a connection that is always made, and no STOP.
+    // wait that returns at once, a connection that is always made, no STOP,
+    // and nobody to tell.
     struct Host {
         // Waits `ms` (a multiple of 10), serving the operator meanwhile.
         std::function<void(int ms)> wait;
@@ -33,6 +42,15 @@ class GrblLink {
         std::function<bool()> stopped;
         // An answer reported an alarm (its text as alarmIn gives it).
         std::function<void(const QString& alarm)> alarmed;
+        // The controller sent its banner without being reset by us: it has
+        // restarted (a brown-out, a USB glitch) and forgotten its work offset.
+        std::function<void(const QString& banner)> restarted;
+        // The port was lost under a write or a read (the serial layer closed
+        // it after an error) while the owner counted the machine connected.
+        std::function<void()> lost;
+        // A wait for the machine has seen it busy without moving for a few
+        // seconds (it reports Run but does not get anywhere).
+        std::function<void()> noProgress;
     };
 
     GrblLink(SerialPort& port, Host host);
@@ -43,31 +61,27 @@ class GrblLink {
     bool gone() const { return !ready(); }
 
     // A real-time byte ("?", Ctrl-X) or any bytes straight to the port: no
-    // CR, no wait, no read.
+    // CR, no wait, no read. A Ctrl-X makes the banner that follows our own.
     void write(const QByteArray& bytes);
-    // Everything received so far, or an empty text when not connected. An
-    // alarm in it is reported and counted; answers belonging to lines still
-    // in their wait below this read are taken out and kept for them.
+    // Everything received so far, or an empty text when not connected. Each
+    // complete line is sorted as it comes: an answer goes to the oldest line
+    // that is owed one, an alarm and an unasked-for banner are reported.
     QString read();
 
     struct Answer {
         bool sent = false;      // false: not connected, nothing written
-        QString text;           // as read, line ends included
+        QString text;           // the line's answer with what the controller said before it
+        bool answered = false;  // its own "ok" or "error:" came
         bool accepted = false;  // "ok" first and no "error:" (answerAccepted)
     };
-    // The plain exchange: the line with a CR, a wait of 100 ms, then whatever
-    // has arrived is the answer. An answer that comes later heads the next
-    // read and is credited to whatever line reads it.
+    // The line with a CR, a wait of 100 ms, then on in 10 ms steps until the
+    // line's own answer has come. A lost link, STOP (or interrupt()), a reset
+    // of the controller or 10 s without the answer end the wait unanswered
+    // (not accepted); the line is then still owed its answer, which will not
+    // be taken for another line's.
     Answer send(const QString& command);
-    // For a stream of moves: after the 100 ms wait, reads on in 10 ms steps
-    // until the line's own "ok" or "error:" comes. Status reports read
-    // meanwhile are not part of the answer. A lost link, STOP, a reset, or 10
-    // s without an answer end the wait unanswered (not accepted).
-    Answer sendAwaitAnswer(const QString& command);
-    // Starts a stream: forgets any part line left from an earlier one.
-    void startStream() { streamLines_.clear(); }
-    // One status query read on the stream's reader: the report's line, or an
-    // empty text when none came within 500 ms.
+    // One status query: the report's line, or an empty text when none came
+    // within 500 ms.
     QString streamStatus();
 
     // How a poll for the machine's standstill ended.
@@ -95,30 +109,52 @@ class GrblLink {
     // went meanwhile.
     QString resetUntilBanner();
 
-    // Counters for those who must know whether a reset or an alarm happened
-    // while they waited.
+    // Ends every wait that is running now, as STOP does: for the operator's
+    // acts that take the machine from under whatever waited for it.
+    void interrupt() { ++interrupts_; }
+
+    // Counters for those who must know whether something happened while
+    // they waited: our resets, alarms, restarts the controller made by itself,
+    // and interrupts.
     int resets() const { return resets_; }
     int alarms() const { return alarms_; }
+    int restarts() const { return restarts_; }
+    int interrupts() const { return interrupts_; }
+    // A reset of ours is under way (until the controller answers a line
+    // again): its banner and alarm are no news.
+    bool resetting() const { return ownReset_; }
+    // Lines sent whose answer has not come yet.
+    int owed() const { return int(owed_.size()); }
 
   private:
+    struct Owed {
+        QString text;
+        bool answered = false;
+        bool forgotten = false;  // a reset came first
+    };
     void wait(int ms);
     bool stopped() const;
+    void take(const QString& line);
+    void checkPort();
 
     SerialPort& port_;
     Host host_;
     int resets_ = 0;
     int alarms_ = 0;
-    // What the controller sent during a stream, line by line.
-    GrblLineReader streamLines_;
-
-    // Lines in their 100 ms wait for an answer, oldest first. A line sent by
-    // a handler nested in that wait reads before the older one does, and must
-    // leave it its answer.
-    struct PendingAnswer {
+    int restarts_ = 0;
+    int interrupts_ = 0;
+    int reports_ = 0;  // status reports read
+    QString lastReport_;
+    // A reset of ours is under way: banners until the next answer are its own.
+    bool ownReset_ = true;
+    bool wasReady_ = false;
+    GrblLineReader lines_;
+    struct Event {
+        bool restart;  // else an alarm
         QString text;
-        bool answered = false;
     };
-    std::vector<PendingAnswer*> pendingAnswers_;
+    std::vector<Event> events_;
+    std::deque<std::shared_ptr<Owed>> owed_;
 };
 
 }  // namespace qv

@@ -49,23 +49,6 @@ std::optional<QString> alarmIn(const QString& answer) {
     return std::nullopt;
 }
 
-EarlierAnswer takeEarlierAnswer(QString& text) {
-    qsizetype start = 0;
-    while (start < text.size()) {
-        const qsizetype lf = text.indexOf(QLatin1Char('\n'), start);
-        const qsizetype end = lf < 0 ? text.size() : lf + 1;
-        const QString line = text.mid(start, end - start).trimmed();
-        if (line.contains(QLatin1String("Grbl"))) return {EarlierAnswer::Reset, QString()};
-        if (line == QLatin1String("ok") || line.startsWith(QLatin1String("error:"))) {
-            EarlierAnswer found{EarlierAnswer::Answer, text.mid(start, end - start)};
-            text.remove(start, end - start);
-            return found;
-        }
-        start = end;
-    }
-    return {};
-}
-
 QString moveCommand(const QString& xySpeed, Real x, Real y) {
     return QLatin1String("G90") + xySpeed + QLatin1String("G0X") + formatFixed(x, 3) +
            QLatin1Char('Y') + formatFixed(y, 3);

@@ -37,18 +37,6 @@ StatusPosition parseStatusPosition(const QString& answer);
 // Empty when the answer holds neither.
 std::optional<QString> alarmIn(const QString& answer);
 
-// For a line sent before `text` was read and still waiting for its answer:
-// the controller answers lines in order, so the first answer line in the text
-// ("ok" or "error:...", with its line end) is that line's. It is taken out of
-// `text` (Answer). A reset's banner before any answer line means the waiting
-// lines were thrown away unanswered (Reset); `text` then stays as it was, as
-// it does when it holds no answer line at all (None).
-struct EarlierAnswer {
-    enum Kind { None, Answer, Reset } kind = None;
-    QString line;
-};
-EarlierAnswer takeEarlierAnswer(QString& text);
-
 // "G90" + feed word + "G0X" + x + "Y" + y, coordinates with three decimals.
 QString moveCommand(const QString& xySpeed, Real x, Real y);
 

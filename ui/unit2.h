@@ -14,12 +14,15 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "core/may_start.h"
 #include "core/state.h"
 #include "core/types.h"
+#include "job/job_display.h"
 #include "machine/grbl_link.h"
 #include "ui/board_geometry.h"
 #include "ui/colors.h"
@@ -130,14 +133,14 @@ class TForm1 : public QWidget, public State {
     // An alarm of the controller (its text) in the middle of a job stops the job.
     void CNC_NoteAlarm(const QString& alarm);
 
-    // ---- The stream of a continuous jog (form/command_stream.cpp) -----------
-    // Like CNC_SendCommand, but the line is judged by its own "ok" or
-    // "error:", read when it comes (the 100 ms wait first, then until the
-    // answer arrives); status reports read meanwhile are passed over.
-    bool CNC_SendCommandAwaitAnswer(const QString& command);
-    // One status query on the same reader: the report's line, or an empty
+    // One status query for a continuous jog: the report's line, or an empty
     // text when none came.
     QString CNC_StreamStatus();
+    // The controller restarted by itself (its banner, unasked): the work
+    // offset is gone, a job cannot go on, and the position must be read anew.
+    void CNC_NoteRestart(const QString& banner);
+    // The machine reports that it is busy but has not moved for seconds.
+    void CNC_NoteNoProgress();
 
     // ---- Status polling and motion (form/motion.cpp) ------------------------
     void GetMachinePos();
@@ -149,6 +152,9 @@ class TForm1 : public QWidget, public State {
     void CNC_Connect();
     void ListCOMPorts();
     void Timer1Timer();
+    // The machine's port is gone (unplugged, or the serial layer gave up on
+    // it): the connection ends and a running job stops at once.
+    void CNC_ConnectionLost();
     void liCOMPORTClick();
     void btCONNECTClick();
 
@@ -170,6 +176,8 @@ class TForm1 : public QWidget, public State {
     // would not lift): the job stops as a lost port stops it, and the lower
     // panel says why in red, also once the job has unwound.
     void StopJobBecause(const QString& reason);
+    // The same for one of the machine's reasons, logged, at hole `drill`.
+    void StopJob(JobStop why, int drill = 0);
 
     // ---- Status panels, log and waiting (form/status.cpp) -------------------
     void ShowStatus1(TColor background, TColor textColor, const QString& text);
@@ -247,8 +255,30 @@ class TForm1 : public QWidget, public State {
     void WireEvents();
     void JogXY(TShape* arrow, Qt::MouseButton button, int dx, int dy);
     void JogXYRelease(TShape* arrow);
-    void JogStream(TShape* arrow, int dx, int dy);
     void JogZ(TShape* arrow, char direction);
+    // A press on the jog panel: refused when the panel is off or the state
+    // refuses it, kept for later while another jog-panel operation runs,
+    // carried out now otherwise.
+    void JogPanelPress(TShape* shape, Operation kind, std::function<void()> operation);
+    void RunJogPanelOperation(std::function<void()> operation);
+    void JogXYNow(TShape* arrow, Qt::MouseButton button, int dx, int dy);
+    void JogStream(TShape* arrow, int dx, int dy, int epoch);
+    void JogZNow(TShape* arrow, char direction);
+    void SpindleNow();
+    // The operator (STOP, RUN) or the machine (a lost port, a restart, an
+    // alarm) took the machine from under whatever waited for it: every wait
+    // running now ends, and presses kept for later are dropped.
+    void InterruptOperations();
+    // Something interrupted the operations since `epoch` (link_.interrupts()).
+    bool Interrupted(int epoch) const { return link_.interrupts() != epoch; }
+    // The waits for the machine end at once: a stopped job unwinds.
+    bool WaitsEnd() const { return JobStopped && JobBusy(); }
+    // The alarm of a controller outside a job: shown, and the panel is off
+    // until the machine is reset.
+    void ShowIdleAlarm(const QString& alarm);
+    // The job stopped on its own (the machine, not STOP): the panels and the
+    // RUN button say so once it has unwound.
+    void ShowJobStopped();
     // The board view's and the drill list's pieces (form/board_view.cpp,
     // form/drill_list.cpp).
     bool IsLoadedDrill(int drill) const;
@@ -261,17 +291,39 @@ class TForm1 : public QWidget, public State {
     void ShowHoleNotDrilled(std::int32_t drill);
     void AdjustToReference();
     void SendUnlessStopped(const QString& line);
+    void LiftUnlessStopped(const QString& line);
+    void WaitUnlessStopped();
+    void StopIfMoveLost(int drill);
     void ShowConfirmationPrompt(const QString& prompt);
 
     bool activated_ = false;  // the start-up sequence runs at the first activation only
     bool exiting_ = false;    // EXIT is closing the window
-    bool jogMoving_ = false;  // an XY jog move (a step or a continuous jog) is in progress
+    // A jog-panel operation (an XY step or stream, a Z step, the spindle
+    // switch) is in progress; presses meanwhile wait in deferredPresses_.
+    bool jogBusy_ = false;
+    struct DeferredPress {
+        TShape* shape;
+        Operation kind;
+        std::function<void()> operation;
+    };
+    std::deque<DeferredPress> deferredPresses_;
+    // The arrow the right button is held on (a continuous jog runs while it
+    // is), and the arrow whose stream runs.
+    TShape* heldArrow_ = nullptr;
+    TShape* streamArrow_ = nullptr;
+    // The work position PosX/PosY stands for what the controller has; false
+    // after it restarted by itself, until the position is read again.
+    bool positionKnown_ = true;
+    // An alarm outside a job is shown once, until the machine is reset.
+    bool idleAlarmShown_ = false;
+    // Holes of the running job the machine did not confirm, in their order.
+    std::vector<std::int32_t> unconfirmed_;
+    int waitDepth_ = 0;  // Delay calls under way (the port watch reads only outside them)
     bool jobActive_ = false;  // RUN's job has not returned yet
     bool stopping_ = false;   // STOP's reset sequence runs
 
-    // The spindle button waits for the machine or for its answer.
-    bool spindleSwitching_ = false;
-    QString lastAnswer_;     // the answer to the last CNC_SendCommand, as read
+    QString lastAnswer_;        // the answer to the last CNC_SendCommand, as read
+    bool lastAnswered_ = true;  // ...and whether its own "ok" or "error:" came
     QString jobStopReason_;  // why the machine stopped the running job, if it did
 
     // How the last CNC_WaitFinished ended: only Idle means the machine was

@@ -47,11 +47,17 @@ const Row kRows[] = {
     {Operation::DesktopClose, "DesktopClose",
      [](const Activity& a) { return !a.jobRunning && !a.jobActive && !a.stopping; }},
     {Operation::JogXY, "JogXY",
-     [](const Activity& a) { return a.connected && !a.jogMoving && !a.spindleSwitching; }},
+     [](const Activity& a) {
+         return a.connected && !a.connecting && !a.stopping && !(a.jobStopped && a.jobActive);
+     }},
     {Operation::JogZ, "JogZ",
-     [](const Activity& a) { return a.connected && !a.jogMoving && !a.spindleSwitching; }},
+     [](const Activity& a) {
+         return a.connected && !a.connecting && !a.stopping && !(a.jobStopped && a.jobActive);
+     }},
     {Operation::Spindle, "Spindle",
-     [](const Activity& a) { return a.connected && !a.jogMoving && !a.spindleSwitching; }},
+     [](const Activity& a) {
+         return a.connected && !a.connecting && !a.stopping && !(a.jobStopped && a.jobActive);
+     }},
 };
 
 // The flags of Activity, to walk through every combination of them.
@@ -59,7 +65,6 @@ bool Activity::*const kFlags[] = {
     &Activity::connected, &Activity::connecting,       &Activity::jobRunning,
     &Activity::jobActive, &Activity::stopping,         &Activity::jobStopped,
     &Activity::haveFile,  &Activity::exitRunning,      &Activity::exiting,
-    &Activity::jogMoving, &Activity::spindleSwitching,
 };
 constexpr int kFlagCount = sizeof kFlags / sizeof kFlags[0];
 static_assert(sizeof(Activity) == kFlagCount * sizeof(bool), "a flag of Activity is not walked");

@@ -253,7 +253,9 @@ TEST(Job, LostPortStopsTheJobWithoutReset) {
     EXPECT_FALSE(drilled(f, 2));
     EXPECT_EQ(f.NextDrill, 3);
     EXPECT_TRUE(f.JobStopped);
-    EXPECT_EQ(f.btRunJob->text(), "RUN");
+    // The button says what its next click does.
+    EXPECT_EQ(f.btRunJob->text(), "RELEASE");
+    EXPECT_EQ(f.pnSTATUS1->caption(), "<<<<< JOB STOPPED >>>>>");
     rig.run();  // releases
     EXPECT_FALSE(f.JobStopped);
     EXPECT_EQ(f.pnSTATUS1->caption(), "CNC released after STOP");

@@ -121,8 +121,13 @@ TEST(MachineFaults, RefusedRetractStopsTheJob) {
     EXPECT_EQ(logOfHole(rig.logSince(logStart), 2, 3),
               (QStringList{"Drill Nr.: 2 from 3", QString(kMove2) + " ok", QString(kPlunge) + " ok",
                            QString(kRetract) + " error:20",
+                           "Job stopped: the retract at drill 2 was not confirmed, the drill may "
+                           "be in the board",
                            "Drill Nr.: 2 not confirmed by the machine"}));
-    EXPECT_EQ(f.pnSTATUS2->caption(), "RETRACT NOT CONFIRMED AT 2/3 - JOB STOPPED");
+    EXPECT_EQ(f.pnSTATUS2->caption(), "NO RETRACT AT 2/3 - JOB STOPPED");
+    EXPECT_EQ(f.pnSTATUS1->caption(), "<<<<< JOB STOPPED >>>>>");
+    EXPECT_EQ(f.btRunJob->text(), "RELEASE");
+    EXPECT_TRUE(rig.logSince(logStart).contains("Not confirmed: 1 hole: 2"));
     EXPECT_EQ(f.pnSTATUS2->color(), clRed);
     EXPECT_EQ(f.pnSTATUS2->fontColor(), clYellow);
     EXPECT_TRUE(drilled(f, 1));
@@ -134,7 +139,8 @@ TEST(MachineFaults, RefusedRetractStopsTheJob) {
 }
 
 // A controller that takes no line at all: every line is answered
-// "error:20", "?" with an idle report.
+// "error:20", "?" with an idle report. The lift off the board origin is
+// refused, so the drill still touches the board: nothing may move.
 TEST(MachineFaults, EveryLineRefusedDrillsNothingAndSaysSo) {
     Rig rig;
     TForm1& f = rig.f();
@@ -165,13 +171,11 @@ TEST(MachineFaults, EveryLineRefusedDrillsNothingAndSaysSo) {
     for (const QByteArray& b : rig.serial.written)
         if (b != "?") lines << QString::fromLatin1(b).remove('\r');
     EXPECT_EQ(lines,
-              (QStringList{"\x18", "$X", "G21F200M5", "G91F200G1Z+2.00", "G92X0Y0Z0", "M3S750",
-                           kMove1, "S750", kMove2, "S750", kMove3, "S750", "M5", "G91F200G1Z+8.00",
-                           "G53F400G0Y0.000", "G53F400G0X0.000", "G92X0Y0"}));
+              (QStringList{"\x18", "$X", "G21F200M5", "G91F200G1Z+2.00", "G92X0Y0Z0", "G92X0Y0"}));
     EXPECT_EQ(f.LogLines().filter("not confirmed"),
-              (QStringList{"Drill Nr.: 1 not confirmed by the machine",
-                           "Drill Nr.: 2 not confirmed by the machine",
-                           "Drill Nr.: 3 not confirmed by the machine"}));
+              QStringList{"Job stopped: a lift was not confirmed, the drill may be down"});
+    EXPECT_EQ(f.pnSTATUS2->caption(), "LIFT NOT CONFIRMED - JOB STOPPED");
+    EXPECT_EQ(f.btRunJob->text(), "RELEASE");
     for (int i = 1; i <= 3; ++i) EXPECT_FALSE(drilled(f, i)) << i;
 }
 
@@ -211,7 +215,9 @@ TEST(MachineFaults, AlarmStopsTheJob) {
         EXPECT_EQ(f.pnSTATUS2->frameColor(), clRed);
         EXPECT_TRUE(f.JobStopped);
         EXPECT_FALSE(f.JobRunning);
-        EXPECT_EQ(f.btRunJob->text(), "RUN");
+        // The upper panel and the button say the job stopped; the next click releases.
+        EXPECT_EQ(f.pnSTATUS1->caption(), "<<<<< JOB STOPPED >>>>>");
+        EXPECT_EQ(f.btRunJob->text(), "RELEASE");
         EXPECT_EQ(f.pnRUN->color(), clGreen);
         for (int i = 2; i <= 3; ++i) EXPECT_FALSE(drilled(f, i)) << i;
         const QStringList notConfirmed = rig.logSince(logStart).filter("not confirmed");

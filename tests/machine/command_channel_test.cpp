@@ -26,19 +26,24 @@ struct AnswerCase {
     const char* reply;
     bool accepted;
     const char* logLine;
+    int waitedMs;
 };
 
 }  // namespace
 
 TEST(CommandChannel, JudgesAndLogsEveryAnswer) {
     const AnswerCase cases[] = {
-        {"ok\r\n", true, "G0X1 ok"},
-        {"\r\nok\r\n", false, "G0X1 ok"},                  // not at the first position
-        {"ok\r\nerror:20\r\n", false, "G0X1 okerror:20"},  // a late error rejects
-        {"ok\r\nok\r\n", true, "G0X1 okok"},
-        {"", false, "G0X1 "},  // no answer: a trailing blank
-        {"error:9\r\n", false, "G0X1 error:9"},
-        {"ALARM:3\r\n", false, "G0X1 ALARM:3"},
+        {"ok\r\n", true, "G0X1 ok", 100},
+        {"\r\nok\r\n", true, "G0X1 ok", 100},
+        // The line's answer is its first: what follows answers no line sent.
+        {"ok\r\nerror:20\r\n", true, "G0X1 ok", 100},
+        {"ok\r\nok\r\n", true, "G0X1 ok", 100},
+        {"error:9\r\n", false, "G0X1 error:9", 100},
+        {"[MSG:Caution: Unlocked]\r\nok\r\n", false, "G0X1 [MSG:Caution: Unlocked]ok", 100},
+        // No answer: the wait goes on for 10 s, and the log shows a trailing
+        // blank, or what came that was no answer.
+        {"", false, "G0X1 ", 10000},
+        {"ALARM:3\r\n", false, "G0X1 ALARM:3", 10000},
     };
     for (const AnswerCase& c : cases) {
         Connected rig(c.reply);
@@ -46,8 +51,9 @@ TEST(CommandChannel, JudgesAndLogsEveryAnswer) {
         EXPECT_EQ(rig.f().CNC_SendCommand("G0X1"), c.accepted);
         EXPECT_EQ(rig.serial.written, QByteArrayList{"G0X1\r"});
         EXPECT_EQ(rig.f().LogLines(), QStringList{c.logLine});
-        EXPECT_EQ(rig.clock.now, 100);  // one fixed wait of 100 ms in 10 ms steps
-        EXPECT_EQ(rig.clock.sleeps, 10);
+        // 100 ms at least, in 10 ms steps
+        EXPECT_EQ(rig.clock.now, c.waitedMs);
+        EXPECT_EQ(rig.clock.sleeps, c.waitedMs / 10);
     }
 }
 
@@ -70,15 +76,23 @@ TEST(CommandChannel, ConnectedButPortClosedSendsNothing) {
     EXPECT_TRUE(rig.f().LogLines().isEmpty());
 }
 
-TEST(CommandChannel, LateAnswerHeadsTheNextRead) {
+// The controller answers every line once and in order: a late answer is
+// waited for, and one that comes after its line was given up on is still
+// that line's, never the next one's.
+TEST(CommandChannel, LateAnswerIsTheLinesOwn) {
     Connected rig("");
-    int sleeps = 0;
     rig.clock.onSleep = [&](int) {
-        if (++sleeps == 11) rig.serial.feed("ok\r\n");  // 110 ms after the line
+        if (rig.clock.now == 150) rig.serial.feed("ok\r\n");
+        if (rig.clock.now == 10250) rig.serial.feed("error:20\r\n");  // the second line's, late
+        if (rig.clock.now == 10280) rig.serial.feed("ok\r\n");        // the third line's
     };
-    EXPECT_FALSE(rig.f().CNC_SendCommand("G0X1"));
-    EXPECT_TRUE(rig.f().CNC_SendCommand("G0X2"));
-    EXPECT_EQ(rig.f().LogLines(), (QStringList{"G0X1 ", "G0X2 ok"}));
+    EXPECT_TRUE(rig.f().CNC_SendCommand("G0X1"));
+    EXPECT_EQ(rig.clock.now, 150);
+    EXPECT_FALSE(rig.f().CNC_SendCommand("G0X2"));  // given up on after 10 s
+    EXPECT_EQ(rig.clock.now, 10150);
+    EXPECT_TRUE(rig.f().CNC_SendCommand("G0X3"));
+    EXPECT_EQ(rig.clock.now, 10280);
+    EXPECT_EQ(rig.f().LogLines(), (QStringList{"G0X1 ok", "G0X2 ", "G0X3 ok"}));
 }
 
 TEST(CommandChannel, RealTimeBytesGoOutAlone) {

@@ -100,7 +100,7 @@ TEST(CommandStream, LineIsJudgedByItsOwnAnswerWhenItComes) {
         SCOPED_TRACE(c.name);
         Timed rig;
         rig.arrivals = c.arrivals;
-        EXPECT_EQ(rig.f().CNC_SendCommandAwaitAnswer("G0X1"), c.accepted);
+        EXPECT_EQ(rig.f().CNC_SendCommand("G0X1"), c.accepted);
         EXPECT_EQ(rig.serial.written, QByteArrayList{"G0X1\r"});
         EXPECT_EQ(rig.f().LogLines(), QStringList{c.logLine});
         EXPECT_EQ(rig.clock.now, c.endsAt);
@@ -115,8 +115,8 @@ TEST(CommandStream, LateOkIsNotCreditedToTheNextLine) {
     rig.serial.onWrite = [&](const QByteArray& b) {
         if (b.endsWith('\r')) rig.at(rig.clock.now + 150, "ok\r\n");
     };
-    EXPECT_TRUE(rig.f().CNC_SendCommandAwaitAnswer("G0X1"));
-    EXPECT_TRUE(rig.f().CNC_SendCommandAwaitAnswer("G0X2"));
+    EXPECT_TRUE(rig.f().CNC_SendCommand("G0X1"));
+    EXPECT_TRUE(rig.f().CNC_SendCommand("G0X2"));
     EXPECT_EQ(rig.f().LogLines(), (QStringList{"G0X1 ok", "G0X2 ok"}));
 }
 
@@ -127,7 +127,7 @@ TEST(CommandStream, WaitForTheAnswerEndsWithTheLinkOrStop) {
     } cases[] = {
         {"port closed", [](Timed& r) { r.serial.close(); }},
         {"disconnected", [](Timed& r) { r.f().CNCConnected = false; }},
-        {"stop", [](Timed& r) { r.f().JobStopped = true; }},
+        {"stop", [](Timed& r) { r.f().JobRunning = r.f().JobStopped = true; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,7 +135,7 @@ TEST(CommandStream, WaitForTheAnswerEndsWithTheLinkOrStop) {
         rig.clock.onSleep = [&](int) {
             if (rig.clock.now == 300) c.cut(rig);
         };
-        EXPECT_FALSE(rig.f().CNC_SendCommandAwaitAnswer("G0X1"));
+        EXPECT_FALSE(rig.f().CNC_SendCommand("G0X1"));
         EXPECT_EQ(rig.clock.now, 300);
         EXPECT_EQ(rig.f().LogLines(), QStringList{"G0X1 "});
     }

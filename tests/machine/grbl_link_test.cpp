@@ -70,13 +70,15 @@ TEST(GrblLink, SendWritesTheLineAndJudgesWhatCameWithin100Ms) {
         const char* line;
         const char* answer;
         bool accepted;
+        int waitedMs;
     } cases[] = {
-        {"ok", {}, "G21F200M5", "ok\r\n", true},
-        {"error", rejects, "G21F200M5", "error:20\r\n", false},
-        {"alarm lock", locked, "G0X1", "error:9\r\n", false},
+        {"ok", {}, "G21F200M5", "ok\r\n", true, 100},
+        {"error", rejects, "G21F200M5", "error:20\r\n", false, 100},
+        {"alarm lock", locked, "G0X1", "error:9\r\n", false, 100},
         // The unlock message comes before the "ok": not accepted as it stands.
-        {"unlock", locked, "$X", "[MSG:Caution: Unlocked]\r\nok\r\n", false},
-        {"silent", silent, "G21F200M5", "", false},
+        {"unlock", locked, "$X", "[MSG:Caution: Unlocked]\r\nok\r\n", false, 100},
+        // The answer is waited for 10 s, then the line is given up on.
+        {"silent", silent, "G21F200M5", "", false, 10000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,7 +88,7 @@ TEST(GrblLink, SendWritesTheLineAndJudgesWhatCameWithin100Ms) {
         EXPECT_EQ(a.text, c.answer);
         EXPECT_EQ(a.accepted, c.accepted);
         EXPECT_EQ(rig.serial.lines(), QStringList{c.line});
-        EXPECT_EQ(rig.waitedMs, 100);
+        EXPECT_EQ(rig.waitedMs, c.waitedMs);
     }
 }
 
@@ -98,7 +100,7 @@ TEST(GrblLink, NothingGoesOutOrIsReadUnlessConnectedWithAnOpenPort) {
         if (hostConnected) rig.serial.close();
         EXPECT_TRUE(rig.link.gone());
         EXPECT_FALSE(rig.link.send("G0X1").sent);
-        EXPECT_FALSE(rig.link.sendAwaitAnswer("G0X1").sent);
+        EXPECT_FALSE(rig.link.send("G0X1").sent);
         EXPECT_EQ(rig.link.streamStatus(), QString());
         EXPECT_TRUE(rig.serial.sim.log().empty());
         EXPECT_EQ(rig.waitedMs, 0);
@@ -112,38 +114,25 @@ TEST(GrblLink, NothingGoesOutOrIsReadUnlessConnectedWithAnOpenPort) {
     EXPECT_EQ(rig.link.read(), "ok\r\n");
 }
 
-// On a slow link the plain exchange credits a late "ok" to the next line; the
-// stream's exchange waits for each line's own answer, and leaves the status
-// report that came first out of it.
-TEST(GrblLink, LateOkGoesToTheNextReadUnlessTheLineAwaitsItsOwn) {
-    {
-        LinkRig rig;
-        rig.serial.replyLagMs = 150;
-        const GrblLink::Answer first = rig.link.send("G0X1");
-        const GrblLink::Answer second = rig.link.send("G0X2");
-        EXPECT_EQ(first.text, "");
-        EXPECT_FALSE(first.accepted);
-        EXPECT_EQ(second.text, "ok\r\n");  // the first line's
-        EXPECT_TRUE(second.accepted);
-    }
-    {
-        LinkRig rig;
-        rig.serial.replyLagMs = 150;
-        rig.link.startStream();
-        rig.link.write("?");
-        const GrblLink::Answer first = rig.link.sendAwaitAnswer("G0X1");
-        EXPECT_EQ(first.text, "ok\r\n");
-        EXPECT_TRUE(first.accepted);
-        EXPECT_EQ(rig.waitedMs, 150);
-        const GrblLink::Answer second = rig.link.sendAwaitAnswer("G0X2");
-        EXPECT_EQ(second.text, "ok\r\n");
-        EXPECT_TRUE(second.accepted);
-        EXPECT_EQ(rig.serial.lines(), (QStringList{"G0X1", "G0X2"}));
-    }
+// On a slow link each line waits for its own answer, and the status report
+// that came first is no part of it.
+TEST(GrblLink, LateOkIsTheLinesOwn) {
+    LinkRig rig;
+    rig.serial.replyLagMs = 150;
+    rig.link.write("?");
+    const GrblLink::Answer first = rig.link.send("G0X1");
+    EXPECT_EQ(first.text, "ok\r\n");
+    EXPECT_TRUE(first.accepted);
+    EXPECT_EQ(rig.waitedMs, 150);
+    const GrblLink::Answer second = rig.link.send("G0X2");
+    EXPECT_EQ(second.text, "ok\r\n");
+    EXPECT_TRUE(second.accepted);
+    EXPECT_EQ(rig.serial.lines(), (QStringList{"G0X1", "G0X2"}));
+    EXPECT_EQ(rig.link.owed(), 0);
 }
 
-// The stream's wait for an answer that does not come ends at STOP, at a
-// reset of the controller, when the link goes, or after 10 s.
+// The wait for an answer that does not come ends at STOP, at a reset of the
+// controller, when the link goes, or after 10 s.
 TEST(GrblLink, AwaitedAnswerThatNeverComes) {
     const struct {
         const char* name;
@@ -152,6 +141,7 @@ TEST(GrblLink, AwaitedAnswerThatNeverComes) {
     } cases[] = {
         {"STOP", [](LinkRig& r) { r.stopped = true; }, 300},
         {"reset", [](LinkRig& r) { r.link.resetUntilBanner(); }, 400},
+        {"interrupt", [](LinkRig& r) { r.link.interrupt(); }, 300},
         {"port closed", [](LinkRig& r) { r.serial.close(); }, 300},
         {"silence", [](LinkRig&) {}, 10000},
     };
@@ -167,7 +157,7 @@ TEST(GrblLink, AwaitedAnswerThatNeverComes) {
             c.act(rig);
             rig.serial.sim.setSilent(true);
         };
-        const GrblLink::Answer a = rig.link.sendAwaitAnswer("G0X1");
+        const GrblLink::Answer a = rig.link.send("G0X1");
         EXPECT_TRUE(a.sent);
         EXPECT_EQ(a.text, "");
         EXPECT_FALSE(a.accepted);
@@ -177,7 +167,8 @@ TEST(GrblLink, AwaitedAnswerThatNeverComes) {
 
 // A line sent nested in an older line's wait (CONTINUE's "M3" while a move
 // waits for its answer) reads first; the "ok" it finds is the older line's
-// and stays that line's.
+// and stays that line's. The nested line waits for its own, which the
+// controller gives once the move has ended.
 TEST(GrblLink, NestedLineLeavesTheOlderLineItsAnswer) {
     LinkRig rig;
     std::optional<GrblLink::Answer> nested;
@@ -188,8 +179,9 @@ TEST(GrblLink, NestedLineLeavesTheOlderLineItsAnswer) {
     };
     const GrblLink::Answer outer = rig.link.send(kMove);
     ASSERT_TRUE(nested);
-    EXPECT_EQ(nested->text, "");
-    EXPECT_FALSE(nested->accepted);
+    EXPECT_EQ(nested->text, "ok\r\n");
+    EXPECT_TRUE(nested->accepted);
+    EXPECT_EQ(rig.waitedMs, 1290);  // the nested wait ran the whole move (1200 ms) and its end
     EXPECT_EQ(outer.text, "ok\r\n");
     EXPECT_TRUE(outer.accepted);
     EXPECT_EQ(rig.serial.lines(), (QStringList{kMove, "M3"}));
@@ -289,7 +281,6 @@ TEST(GrblLink, ResetUntilTheBanner) {
 TEST(GrblLink, StreamStatusIsTheReportLine) {
     LinkRig rig;
     rig.startMove(kMove, 300);
-    rig.link.startStream();
     // 400 ms into the 1200 ms move; the first report carries the work offset.
     EXPECT_EQ(rig.link.streamStatus(),
               "<Run|MPos:3.333,0.000,0.000|FS:500,0|WCO:0.000,0.000,0.000>");

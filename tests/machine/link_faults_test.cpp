@@ -32,32 +32,6 @@ TEST(LinkFaults, AlarmInAnAnswer) {
     }
 }
 
-TEST(LinkFaults, EarlierAnswerIsTheFirstAnswerLineBeforeAnyBanner) {
-    struct Case {
-        const char* text;
-        EarlierAnswer::Kind kind;
-        const char* line;
-        const char* rest;
-    };
-    const Case cases[] = {
-        {"ok\r\nok\r\n", EarlierAnswer::Answer, "ok\r\n", "ok\r\n"},
-        {"<Run|MPos:0,0,0>\r\nerror:20\r\nok\r\n", EarlierAnswer::Answer, "error:20\r\n",
-         "<Run|MPos:0,0,0>\r\nok\r\n"},
-        {"ALARM:3\r\n\r\nGrbl 1.1h ['$' for help]\r\nok\r\n", EarlierAnswer::Reset, "",
-         "ALARM:3\r\n\r\nGrbl 1.1h ['$' for help]\r\nok\r\n"},
-        {"[MSG:Caution: Unlocked]\r\n", EarlierAnswer::None, "", "[MSG:Caution: Unlocked]\r\n"},
-        {"ok", EarlierAnswer::Answer, "ok", ""},  // the line end still on its way
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        QString text = c.text;
-        const EarlierAnswer a = takeEarlierAnswer(text);
-        EXPECT_EQ(a.kind, c.kind);
-        EXPECT_EQ(a.line, c.line);
-        EXPECT_EQ(text, c.rest);
-    }
-}
-
 // A command sent by a handler nested in another command's wait (CONTINUE's
 // "M3" while a move line waits for its answer) reads first: the answer it
 // finds first is the older line's, and stays that line's.
@@ -74,7 +48,7 @@ TEST(LinkFaults, NestedCommandLeavesTheOlderLineItsAnswer) {
         f.CNC_SendCommand("M3");  // answered only once the move has ended
     };
     EXPECT_TRUE(f.CNC_SendCommand("G90F400G0X10.000Y0.000"));
-    EXPECT_EQ(f.LogLines(), (QStringList{"M3 ", "G90F400G0X10.000Y0.000 ok"}));
+    EXPECT_EQ(f.LogLines(), (QStringList{"M3 ok", "G90F400G0X10.000Y0.000 ok"}));
 }
 
 // Waits for the machine end when it cannot come: a controller in alarm, a

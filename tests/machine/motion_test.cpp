@@ -69,6 +69,7 @@ TEST(Motion, PositionPollLimitStoresNothingEvenOnALastIdle) {
 TEST(Motion, PositionPollEndedByStopWithEmptyAnswerStoresNothing) {
     Polled rig;
     rig.reportAt = [](int) { return QByteArray(); };
+    rig.f().JobRunning = true;  // a stopped job unwinds
     rig.f().JobStopped = true;
     rig.f().MachineX = 3;
     rig.f().GetMachinePos();
@@ -97,6 +98,7 @@ TEST(Motion, WaitFinishedColoursAndLimits) {
 
 TEST(Motion, WaitFinishedWhenStoppedTouchesNothing) {
     Polled rig;
+    rig.f().JobRunning = true;  // a stopped job unwinds
     rig.f().JobStopped = true;
     rig.f().pnRUN->setColor(clOrange);
     EXPECT_TRUE(rig.f().CNC_WaitFinished());
@@ -127,12 +129,15 @@ TEST(Motion, RejectedMoveKeepsThePositionAndDoesNotWait) {
     EXPECT_EQ(rig.f().PosY, 2);
 }
 
-TEST(Motion, AcceptedMoveSetsThePositionEvenWhenTheWaitRunsOut) {
+// A machine that still reports Run when the wait gives up has not arrived:
+// the move is not confirmed, and where the machine is nobody knows.
+TEST(Motion, MoveNeverSeenFinishedIsNoMove) {
     Polled rig;
     rig.reportAt = [](int) { return QByteArray("<Run|MPos:0,0,0>"); };
-    EXPECT_TRUE(rig.f().CNC_MoveTo(0, 0.5L));
+    rig.f().PosY = 2;
+    EXPECT_FALSE(rig.f().CNC_MoveTo(0, 0.5L));
     EXPECT_EQ(rig.queries(), 300);
-    EXPECT_EQ(rig.f().PosY, 0.5L);
+    EXPECT_EQ(rig.f().PosY, 2);
 }
 
 TEST(Motion, ContinuousJogMovesDoNotPoll) {
