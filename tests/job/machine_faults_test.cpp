@@ -243,22 +243,37 @@ TEST(MachineFaults, AlarmStopsTheJob) {
 }
 
 // A controller that stops carrying out lines still answers "?" but never
-// becomes idle, and holds back the answer to a line that must wait for the
-// machine (the plunge changes the spindle speed). Hole 2 is not shown
-// drilled, and as its retract is not confirmed either, the drill may stand
-// in the board: the job stops rather than move on to hole 3.
-TEST(MachineFaults, StalledControllerStopsTheJobAtTheUnconfirmedRetract) {
+// becomes idle. The move to hole 2 is never seen finished: no plunge follows
+// it (the machine is somewhere on its way), hole 2 is not shown drilled, and
+// the job stops, since where the machine is nobody knows. The operator is
+// told after a few seconds, long before the wait gives up.
+TEST(MachineFaults, StalledControllerStopsTheJobBeforeThePlunge) {
     JobRig rig;
     TForm1& f = rig.f();
-    rig.when(JobRig::showing("Moving... 2/3"), [&] { rig.serial.sim.setStalled(true); });
+    qint64 stalledAt = -1;
+    rig.when(JobRig::showing("Moving... 2/3"), [&] {
+        rig.serial.sim.setStalled(true);
+        stalledAt = rig.clock.now;
+    });
     const qsizetype logStart = f.LogLines().size();
+    int noProgressAtMs = -1;
+    rig.everyStep = [&] {
+        if (noProgressAtMs < 0 && f.pnSTATUS2->caption() == "CNC DOES NOT MOVE - WAITING")
+            noProgressAtMs = int(rig.clock.now);
+    };
     rig.run();
-    EXPECT_EQ(rig.lines(), (kStart + hole(kMove1) + QStringList{kMove2, kPlunge, kRetract} +
-                            QStringList{"M5", "G92X0Y0"}));
+    EXPECT_EQ(rig.lines(),
+              (kStart + hole(kMove1) + QStringList{kMove2} + QStringList{"M5", "G92X0Y0"}));
     EXPECT_EQ(logOfHole(rig.logSince(logStart), 2, 3),
-              (QStringList{"Drill Nr.: 2 from 3", QString(kMove2) + " ok", QString(kPlunge) + " ",
-                           QString(kRetract) + " ", "Drill Nr.: 2 not confirmed by the machine"}));
-    EXPECT_EQ(f.pnSTATUS2->caption(), "RETRACT NOT CONFIRMED AT 2/3 - JOB STOPPED");
+              (QStringList{"Drill Nr.: 2 from 3", QString(kMove2) + " ok",
+                           "CNC reports it is busy but does not move",
+                           "Job stopped: the machine was never seen standing at drill 2",
+                           "Drill Nr.: 2 not confirmed by the machine"}));
+    EXPECT_EQ(f.pnSTATUS2->caption(), "CNC DID NOT FINISH - JOB STOPPED");
+    // Told within a few seconds of the machine's last movement, not at the
+    // end of the 30 s wait.
+    ASSERT_GT(noProgressAtMs, 0);
+    EXPECT_LE(noProgressAtMs - stalledAt, 3500);
     EXPECT_TRUE(drilled(f, 1));
     EXPECT_FALSE(drilled(f, 2));
     EXPECT_FALSE(drilled(f, 3));
@@ -319,7 +334,8 @@ TEST(MachineFaults, JogStepEndedByAnAlarmOrALostPort) {
         bool losePort;
         TColor arrowAfter;
     };
-    for (const Case c : {Case{"alarm", false, clWhite}, Case{"lost port", true, clForm}}) {
+    // A controller locked by an alarm takes no jog: the panel is off.
+    for (const Case c : {Case{"alarm", false, clForm}, Case{"lost port", true, clForm}}) {
         SCOPED_TRACE(c.name);
         JobRig rig;
         TForm1& f = rig.f();

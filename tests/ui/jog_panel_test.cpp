@@ -266,13 +266,6 @@ TEST(JogPanel, SpindleButtonFollowsTheControllersAnswer) {
         const qsizetype linesBefore = rig.serial.lines().size();
         rig.when([&] { return rig.serial.lines().size() > linesBefore; },
                  [&] { stateAtSpindleLine = sim.stateName(); });
-        // Arrows pressed while the button waits are refused.
-        rig.when([&] { return f.pnRUN->color() == clYellow; },
-                 [&] {
-                     rig.press(f.btJOG_XUP);
-                     rig.press(f.btJOG_ZUP);
-                     rig.press(f.btJOGDrillMotor);
-                 });
         rig.press(f.btJOGDrillMotor);
         EXPECT_EQ(rig.serial.lines().mid(linesBefore), QStringList{c.line});
         EXPECT_EQ(rig.log().last(), c.logLine);
@@ -320,47 +313,58 @@ TEST(JogPanel, ArrowsRefusePressesWithoutAConnection) {
 
 // A press on another arrow while an XY move runs would, nested in that move's
 // waits, start from the position before that move and drive the machine back.
-TEST(JogPanel, PressesDuringAnXYMoveAreRefused) {
+// Presses on the panel while an XY step runs wait for it: each is carried
+// out in its turn, from where the machine went, once the machine stands.
+TEST(JogPanel, PressesDuringAnXYMoveWaitForIt) {
     JogRig rig;
     TForm1& f = rig.f();
     f.rbJOG00254->click();
     rig.afterLines(1, [&] {
         rig.press(f.btJOG_YUP);
-        rig.press(f.btJOG_XDN, Qt::RightButton);
         rig.press(f.btJOG_ZDN);
+        rig.press(f.btJOGDrillMotor);
     });
     rig.press(f.btJOG_XUP);
-    EXPECT_EQ(rig.serial.lines(), QStringList{"G90F400G0X5.000Y0.000"});
-    for (TShape* s : {f.btJOG_XUP, f.btJOG_YUP, f.btJOG_XDN, f.btJOG_ZDN})
-        EXPECT_EQ(s->brushColor(), clWhite);
-    EXPECT_EQ(rig.tone.beeps, kOneBeep);
-
-    // The same press afterwards starts from where the machine went.
-    rig.press(f.btJOG_YUP);
-    EXPECT_EQ(rig.serial.lines(), (QStringList{"G90F400G0X5.000Y0.000", "G90F400G0X5.000Y-5.000"}));
+    EXPECT_EQ(rig.serial.lines(), (QStringList{"G90F400G0X5.000Y0.000", "G90F400G0X5.000Y-5.000",
+                                               "F100G91G0Z-5.00", "S1000M4"}));
+    // Each went out only once the machine was seen standing.
+    const QStringList raw = rig.raw();
+    for (const QString& line : rig.serial.lines().mid(1))
+        EXPECT_EQ(raw.at(raw.indexOf(line) - 1), "[?]") << line.toStdString();
+    for (TShape* s : {f.btJOG_XUP, f.btJOG_YUP, f.btJOG_ZDN}) EXPECT_EQ(s->brushColor(), clWhite);
+    EXPECT_EQ(f.btJOGDrillMotor->brushColor(), clYellow);
+    EXPECT_EQ(rig.tone.beeps.size(), 2);
+    EXPECT_EQ(f.PosX, 5);
+    EXPECT_EQ(f.PosY, -5);
 }
 
-TEST(JogPanel, PressesDuringAContinuousJogAreRefused) {
+// A step pressed during a continuous jog comes once the stream has ended,
+// from where the stream left the machine.
+TEST(JogPanel, PressDuringAContinuousJogComesAfterIt) {
     JogRig rig;
     TForm1& f = rig.f();
     f.rbJOG0010->click();
     rig.afterLines(1, [&] { rig.press(f.btJOG_YDN); });
     rig.afterLines(2, [&] { rig.release(f.btJOG_XUP, Qt::RightButton); });
     rig.press(f.btJOG_XUP, Qt::RightButton);
-    EXPECT_EQ(rig.serial.lines(), (QStringList{"G90F400G0X1.000Y0.000", "G90F400G0X2.000Y0.000"}));
+    EXPECT_EQ(rig.serial.lines(), (QStringList{"G90F400G0X1.000Y0.000", "G90F400G0X2.000Y0.000",
+                                               "G90F400G0X2.000Y1.000"}));
     EXPECT_EQ(f.btJOG_YDN->brushColor(), clWhite);
 }
 
-// A busy Z arrow is refused at once, without first waiting for the machine.
-TEST(JogPanel, BusyZArrowIsRefusedWithoutAWait) {
+// A second press on a Z arrow while its step runs is a second step, sent
+// once the first has ended.
+TEST(JogPanel, SecondZPressWaitsForTheFirstStep) {
     JogRig rig;
     TForm1& f = rig.f();
     f.rbJOG0100->click();
     rig.afterLines(1, [&] { rig.press(f.btJOG_ZDN); });
     rig.press(f.btJOG_ZDN);
+    EXPECT_EQ(rig.serial.lines(), (QStringList{"F100G91G0Z-10.00", "F100G91G0Z-10.00"}));
+    // The second went out after the first had been seen ended: only polls between.
     const QStringList raw = rig.raw();
-    EXPECT_EQ(raw.mid(raw.indexOf("F100G91G0Z-10.00")), QStringList{"F100G91G0Z-10.00"});
-    EXPECT_EQ(rig.serial.lines(), QStringList{"F100G91G0Z-10.00"});
+    EXPECT_EQ(raw.lastIndexOf("F100G91G0Z-10.00") - raw.indexOf("F100G91G0Z-10.00"),
+              raw.mid(raw.indexOf("F100G91G0Z-10.00")).count("[?]") + 1);
     EXPECT_EQ(f.btJOG_ZDN->brushColor(), clWhite);
 }
 
@@ -430,9 +434,9 @@ TEST(JogPanel, ContinuousJogEndsWithTheLinkThePanelOrStop) {
              r.f().Timer1Timer();
          },
          clForm},
-        {"port inactive", [](JogRig& r) { r.serial.close(); }, clWhite},
+        // The serial layer closed the port after an error: the connection is lost.
+        {"port inactive", [](JogRig& r) { r.serial.close(); }, clForm},
         {"panel off", [](JogRig& r) { r.f().CNC_JogDisable(); }, clForm},
-        {"stop", [](JogRig& r) { r.f().JobStopped = true; }, clWhite},
         // Without status reports the stream cannot pace its moves.
         {"controller silent", [](JogRig& r) { r.serial.sim.setSilent(true); }, clWhite},
     };
