@@ -33,8 +33,10 @@ struct Options {
     // and every line not yet answered get no answer. 0 = none
     int rebootOnLine = 0;
     // 1-based number of a received line (counting every line) whose answer
-    // goes out lateMs later than it would; the lines behind it are taken only
-    // once it has gone out, so their answers follow it. 0 = none
+    // goes out lateMs later than it would. The line itself is carried out at
+    // once; the lines behind it are read only once its answer has gone out,
+    // so their answers follow it, while "?" is still answered meanwhile. A
+    // reset (Ctrl-X) breaks it off and the answer never goes out. 0 = none
     int lateLine = 0;
     int lateMs = 0;
     // 1-based number of a received line (counting every line) whose arrival
