@@ -125,6 +125,7 @@ struct Controller::Plan {
 Controller::Controller(Options o) : opt_(std::move(o)), silent_(opt_.silent) {
     if (!(opt_.rapidMmPerMin > 0)) opt_.rapidMmPerMin = 500;
     if (opt_.replyDelayMs < 0) opt_.replyDelayMs = 0;
+    if (opt_.lateMs < 0) opt_.lateMs = 0;
     // Stock settings of the firmware, with our rapid rate as the max rates.
     const std::string rapid = fixed(opt_.rapidMmPerMin, 3);
     settings_ = {
@@ -146,6 +147,10 @@ Controller::Controller(Options o) : opt_(std::move(o)), silent_(opt_.silent) {
 // --- output ---------------------------------------------------------------
 
 void Controller::reply(std::string bytes) {
+    if (collectingLateAnswer_) {
+        lateAnswer_ += bytes;
+        return;
+    }
     if (silent_) return;
     schedule(now_ + opt_.replyDelayMs, std::move(bytes));
 }
@@ -302,8 +307,16 @@ std::size_t Controller::receive(std::string_view bytes) {
         if (c == '\r' || c == '\n') {
             reportIfAsked();
             log_.push_back(partial_.raw);
+            const int number = ++lineCount_;
+            if (number == opt_.rebootOnLine) {
+                // The controller restarts as the line comes in: it never
+                // reaches the parser, and what follows meets the new start.
+                reboot();
+                continue;
+            }
+            if (number == opt_.freezeOnLine) freeze(opt_.freezeMs);
             const std::size_t lineBytes = partial_.bytes + 1;
-            lines_.push_back(Line{++lineCount_, partial_.cleaned, partial_.overflow, lineBytes});
+            lines_.push_back(Line{number, partial_.cleaned, partial_.overflow, lineBytes});
             lineBytes_ += lineBytes;
             partial_ = LineBuffer{};
             processLines();  // answers go out in the order the bytes came
@@ -317,20 +330,47 @@ std::size_t Controller::receive(std::string_view bytes) {
 }
 
 // The firmware's main loop reads the buffer while it has nothing to wait for,
-// so bytes only pile up behind a line that waits, or during the reset routine.
+// so bytes only pile up behind a line that waits, during the reset routine,
+// or while the main loop is held up in a line whose answer is late.
 std::size_t Controller::bufferedBytes() const {
-    if (resetting_) return lineBytes_ + partial_.bytes;
+    if (resetting_ || answeringLate_) return lineBytes_ + partial_.bytes;
     if (lines_.empty()) return 0;
     return lineBytes_ - lines_.front().bytes + partial_.bytes;
 }
 
+// A late answer: the line is carried out as it comes, but the firmware's main
+// loop is then held up in it (as in a slow write to its EEPROM) and sends its
+// answer late. Lines are read one after the other, so no line behind it is
+// even read before that answer has gone out: answers never overtake each
+// other, and the lines behind it pile up in the receive buffer. Status
+// queries are still answered meanwhile, so a report may come out before the
+// late answer: the firmware picks "?" out of the stream in its receive
+// interrupt and builds the report in the real-time checks its waits keep
+// making.
 void Controller::processLines() {
-    // Strictly in order: a line waiting for the planner holds back all after it.
-    while (!resetting_ && !lines_.empty()) {
-        if (!handleLine(lines_.front())) return;
+    // Strictly in order: a line waiting for the planner holds back all after
+    // it, and so does a line whose answer is late.
+    while (!resetting_ && !answeringLate_ && !lines_.empty()) {
+        const bool late = opt_.lateMs > 0 && lines_.front().number == opt_.lateLine;
+        collectingLateAnswer_ = late;
+        const bool handled = handleLine(lines_.front());
+        collectingLateAnswer_ = false;
+        if (!handled) return;
         lineBytes_ -= lines_.front().bytes;
         lines_.pop_front();
+        if (late) {
+            answeringLate_ = true;
+            lateAnswerAtMs_ = now_ + opt_.lateMs;
+        }
     }
+}
+
+void Controller::sendLateAnswer() {
+    answeringLate_ = false;
+    std::string answer = std::move(lateAnswer_);
+    lateAnswer_.clear();
+    reply(std::move(answer));
+    processLines();
 }
 
 bool Controller::handleLine(const Line& line) {
@@ -677,6 +717,10 @@ void Controller::planMotion(const ParsedLine& line, Plan& plan) const {
 
 void Controller::softReset() {
     if (resetting_) return;  // already on its way through the reset routine
+    // The reset breaks off the line the main loop was held up in: its late
+    // answer never goes out.
+    answeringLate_ = false;
+    lateAnswer_.clear();
     const bool moving = !queue_.empty() && !held_ && !queue_.front().dwell;
     // The steppers stop where they are; the firmware keeps that position.
     const Position here = interpolated();
@@ -746,40 +790,42 @@ void Controller::statusReport() {
 
 // --- time -----------------------------------------------------------------
 
+bool Controller::motionRuns() const {
+    return !resetting_ && !queue_.empty() && !held_ && !stalled_ && !frozen_;
+}
+
 void Controller::advance(double ms) {
     if (!(ms > 0) || !std::isfinite(ms)) return;  // "forever" is not a time to run to
+    constexpr double kNever = std::numeric_limits<double>::infinity();
     double remaining = ms;
     while (remaining > 0) {
-        double step = remaining;
-        bool blockEnds = false;
-        bool resetEnds = false;
-        const bool running = !resetting_ && !queue_.empty() && !held_ && !stalled_;
-        if (resetting_) {
-            const double left = std::max(0.0, resetDoneAtMs_ - now_);
-            if (left <= step) {
-                step = left;
-                resetEnds = true;
-            }
-        } else if (running) {
-            const double left = std::max(0.0, queue_.front().durationMs - blockElapsedMs_);
-            if (left <= step) {
-                step = left;
-                blockEnds = true;
-            }
-        }
+        // Step to the next moment something happens, or to the end; whatever
+        // falls on that moment happens together.
+        const bool running = motionRuns();
+        const double blockLeft =
+            running ? std::max(0.0, queue_.front().durationMs - blockElapsedMs_) : kNever;
+        const double resetLeft = resetting_ ? std::max(0.0, resetDoneAtMs_ - now_) : kNever;
+        const double thawLeft = frozen_ ? std::max(0.0, frozenUntilMs_ - now_) : kNever;
+        const double answerLeft = answeringLate_ ? std::max(0.0, lateAnswerAtMs_ - now_) : kNever;
+        const double step = std::min({remaining, blockLeft, resetLeft, thawLeft, answerLeft});
         now_ += step;
         remaining -= step;
         if (running) blockElapsedMs_ += step;
-        if (blockEnds) {
+        if (thawLeft <= step) frozen_ = false;
+        if (blockLeft <= step) {
             restPos_ = queue_.front().target;
             queue_.pop_front();
             blockElapsedMs_ = 0;
             processLines();
         }
-        if (resetEnds) {
+        if (resetLeft <= step) {
             now_ = std::max(now_, resetDoneAtMs_);
             finishAlarmReset();
             processLines();
+        }
+        if (answerLeft <= step) {
+            now_ = std::max(now_, lateAnswerAtMs_);
+            sendLateAnswer();
         }
     }
 }
@@ -795,10 +841,15 @@ double Controller::msUntilNextEvent() const {
 }
 
 double Controller::msUntilMachineEvent() const {
-    if (resetting_) return std::max(0.0, resetDoneAtMs_ - now_);
-    if (!queue_.empty() && !held_ && !stalled_)
-        return std::max(0.0, queue_.front().durationMs - blockElapsedMs_);
-    return std::numeric_limits<double>::infinity();
+    double next = std::numeric_limits<double>::infinity();
+    if (resetting_)
+        next = std::max(0.0, resetDoneAtMs_ - now_);
+    else if (motionRuns())
+        next = std::max(0.0, queue_.front().durationMs - blockElapsedMs_);
+    if (answeringLate_) next = std::min(next, std::max(0.0, lateAnswerAtMs_ - now_));
+    // The motion a freeze holds up goes on when it lifts.
+    if (frozen_ && !queue_.empty()) next = std::min(next, std::max(0.0, frozenUntilMs_ - now_));
+    return next;
 }
 
 // --- faults on demand (tests) ---------------------------------------------
@@ -819,6 +870,41 @@ void Controller::raiseAlarm(int code) {
 
 void Controller::setStalled(bool stalled) {
     stalled_ = stalled;
+}
+
+void Controller::freeze(double ms) {
+    if (!(ms > 0) || !std::isfinite(ms)) return;  // forever is what setStalled is for
+    const double until = now_ + ms;
+    frozenUntilMs_ = frozen_ ? std::max(frozenUntilMs_, until) : until;
+    frozen_ = true;
+}
+
+void Controller::reboot() {
+    // The steppers lose power where they stand, and the firmware comes back
+    // with an empty memory: its machine position starts at zero, whatever
+    // the tool's real place.
+    queue_.clear();
+    blockElapsedMs_ = 0;
+    restPos_ = Position{};
+    plannerPos_ = Position{};
+    partial_ = LineBuffer{};
+    lines_.clear();
+    lineBytes_ = 0;
+    reportAsked_ = false;
+    held_ = false;
+    resetting_ = false;
+    modal_ = Modal{};
+    g92_ = Position{};
+    wcoPending_ = true;
+    stalled_ = false;
+    frozen_ = false;
+    answeringLate_ = false;
+    lateAnswer_.clear();
+    // Without homing switches there is nothing to lock for at power-on; a
+    // controller that starts locked (homing on) does so again.
+    locked_ = opt_.startLocked;
+    reply(banner());
+    if (locked_) reply(lockMessage());
 }
 
 // --- introspection --------------------------------------------------------

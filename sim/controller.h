@@ -28,6 +28,21 @@ struct Options {
                           // error:N instead of ok; 0 = none
     int errorCode = 20;
     std::string garbageAtStart;  // bytes sent to the host right after the start banner
+    // 1-based number of a received line (counting every line) whose arrival
+    // restarts the controller, as a brown-out would (see reboot); that line
+    // and every line not yet answered get no answer. 0 = none
+    int rebootOnLine = 0;
+    // 1-based number of a received line (counting every line) whose answer
+    // goes out lateMs later than it would. The line itself is carried out at
+    // once; the lines behind it are read only once its answer has gone out,
+    // so their answers follow it, while "?" is still answered meanwhile. A
+    // reset (Ctrl-X) breaks it off and the answer never goes out. 0 = none
+    int lateLine = 0;
+    int lateMs = 0;
+    // 1-based number of a received line (counting every line) whose arrival
+    // freezes the machine for freezeMs (see freeze). 0 = none
+    int freezeOnLine = 0;
+    int freezeMs = 0;
 };
 
 struct Position {
@@ -82,8 +97,9 @@ class Controller {
     // Status queries that arrive together are answered with one report.
     std::size_t receive(std::string_view bytes);
     std::size_t bufferedBytes() const;  // bytes now waiting in the receive buffer
-    // Time until the machine can next free room in the receive buffer (a block
-    // or the reset routine ends); infinity when nothing is under way.
+    // Time until the machine can next free room in the receive buffer (a block,
+    // the reset routine or a late answer ends, or a freeze lifts); infinity
+    // when nothing is under way.
     double msUntilMachineEvent() const;
 
     // ---- Faults on demand (tests) ------------------------------------------
@@ -95,6 +111,22 @@ class Controller {
     // "ok" while the planner has room and "?" is still answered, but the block
     // under way never finishes (the state stays Run). false resumes.
     void setStalled(bool stalled);
+    // setStalled for a while: for `ms` of simulated time nothing is carried
+    // out (a block under way keeps its position, the state reads Run while
+    // there is motion to do), lines are answered as setStalled answers them;
+    // then the machine goes on where it stood. A freeze under way ends no
+    // earlier than it would have.
+    void freeze(double ms);
+    // A restart of the controller where it stands, as a brown-out or a glitch
+    // on the USB supply causes: the power-on banner goes out as at power-on,
+    // and everything the firmware kept in memory is gone: lines received and
+    // not yet answered (they never are), a partial line, queued motion, the
+    // work offset (G92), the modal state, a hold, a lock, a late answer not
+    // yet sent, a stall or a freeze. The machine position counts from zero
+    // again, as the firmware starts it at power-on. Settings are kept (they
+    // live in its EEPROM), and a controller that starts locked starts locked
+    // again. Answers already sent are not taken back.
+    void reboot();
 
   private:
     struct Block {
@@ -145,6 +177,8 @@ class Controller {
     int planLine(const std::string& cleaned, Plan& plan) const;
     void planMotion(const ParsedLine& line, Plan& plan) const;
     void softReset();
+    void sendLateAnswer();
+    bool motionRuns() const;
     void finishAlarmReset();
     void statusReport();
     void reportIfAsked();
@@ -178,7 +212,16 @@ class Controller {
     bool resetting_ = false;
     double resetDoneAtMs_ = 0;
 
-    bool stalled_ = false;  // faults on demand: see setStalled
+    // Faults on demand.
+    bool stalled_ = false;  // see setStalled
+    bool frozen_ = false;   // see freeze
+    double frozenUntilMs_ = 0;
+    // The main loop held up in the late line: its answer waits in lateAnswer_
+    // until lateAnswerAtMs_, and no line behind it is read before then.
+    bool answeringLate_ = false;
+    double lateAnswerAtMs_ = 0;
+    std::string lateAnswer_;
+    bool collectingLateAnswer_ = false;  // reply() adds to lateAnswer_
 };
 
 }  // namespace grblsim

@@ -26,6 +26,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -56,6 +57,22 @@ const char* const kHelp =
     "                         line, 1 to 2147483647) with an error instead of ok\n"
     "  --error-code CODE      the error that line gets, 1 to 255 (default 20)\n"
     "  --garbage TEXT         send TEXT right after the start banner\n"
+    "  --reboot-on-line N     restart the controller as the Nth line arrives\n"
+    "                         (counting every line, 1 to 2147483647), like a\n"
+    "                         brown-out: that line and any line not yet\n"
+    "                         answered get no answer, the start banner goes out\n"
+    "                         again, the work offset, modal state and queued\n"
+    "                         motion are gone and the position reads zero\n"
+    "  --late-line N          answer the Nth received line (counting every\n"
+    "                         line, 1 to 2147483647) late, by\n"
+    "  --late-ms MS           MS (0 to 3600000, simulated time); the answers to\n"
+    "                         the lines behind it follow it, status reports may\n"
+    "                         come before it\n"
+    "  --freeze-on-line N     from the arrival of the Nth line (counting every\n"
+    "                         line, 1 to 2147483647), carry out nothing for\n"
+    "  --freeze-ms MS         MS (0 to 3600000, simulated time): \"?\" reads Run\n"
+    "                         where it stands and lines are answered while the\n"
+    "                         planner has room; then go on as before\n"
     "  --vanish-after SECONDS close the port and remove the link after that\n"
     "                         many real seconds (0 to 1000000), then exit, like\n"
     "                         a machine unplugged (SIGUSR1 does it at any time)\n"
@@ -141,10 +158,26 @@ struct NumberRange {
 };
 
 constexpr NumberRange kNumberRanges[] = {
-    {"--rapid", 1, 100000, false},      {"--speed", 0.01, 1000, false},
-    {"--reply-delay", 0, 60000, false}, {"--error-on-line", 1, 2147483647, true},
-    {"--error-code", 1, 255, true},     {"--vanish-after", 0, 1000000, false},
+    {"--rapid", 1, 100000, false},
+    {"--speed", 0.01, 1000, false},
+    {"--reply-delay", 0, 60000, false},
+    {"--error-on-line", 1, 2147483647, true},
+    {"--error-code", 1, 255, true},
+    {"--vanish-after", 0, 1000000, false},
+    {"--reboot-on-line", 1, 2147483647, true},
+    {"--late-line", 1, 2147483647, true},
+    {"--late-ms", 0, 3600000, true},
+    {"--freeze-on-line", 1, 2147483647, true},
+    {"--freeze-ms", 0, 3600000, true},
 };
+
+// Options that only mean something together: the line and how long.
+struct OptionPair {
+    std::string_view line;
+    std::string_view ms;
+};
+constexpr OptionPair kOptionPairs[] = {{"--late-line", "--late-ms"},
+                                       {"--freeze-on-line", "--freeze-ms"}};
 
 const NumberRange* numberRange(std::string_view option) {
     for (const auto& r : kNumberRanges)
@@ -231,8 +264,10 @@ struct Settings {
 // is to end at once (the help text, or a refused option), nothing otherwise.
 std::optional<int> parseOptions(int argc, char** argv, Settings& out) {
     grblsim::Options& options = out.options;
+    std::vector<std::string_view> given;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        given.push_back(arg);
         auto next = [&](std::string_view& value) {
             if (i + 1 >= argc) return false;
             value = argv[++i];
@@ -283,9 +318,26 @@ std::optional<int> parseOptions(int argc, char** argv, Settings& out) {
             options.errorOnLine = static_cast<int>(number);
         } else if (arg == "--error-code") {
             options.errorCode = static_cast<int>(number);
+        } else if (arg == "--reboot-on-line") {
+            options.rebootOnLine = static_cast<int>(number);
+        } else if (arg == "--late-line") {
+            options.lateLine = static_cast<int>(number);
+        } else if (arg == "--late-ms") {
+            options.lateMs = static_cast<int>(number);
+        } else if (arg == "--freeze-on-line") {
+            options.freezeOnLine = static_cast<int>(number);
+        } else if (arg == "--freeze-ms") {
+            options.freezeMs = static_cast<int>(number);
         } else {
             out.vanishAfterS = number;
         }
+    }
+    auto isGiven = [&](std::string_view option) {
+        return std::find(given.begin(), given.end(), option) != given.end();
+    };
+    for (const auto& [line, ms] : kOptionPairs) {
+        if (isGiven(line) != isGiven(ms))
+            return usageError(std::string(line) + " and " + std::string(ms) + " go together");
     }
     if (out.linkPath.empty()) return usageError("--link PATH is required");
     return std::nullopt;

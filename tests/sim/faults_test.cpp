@@ -1,19 +1,24 @@
-// The simulated controller's faults on demand: a hard-limit alarm and a
-// controller that stops carrying out lines.
+// The simulated controller's faults on demand: a hard-limit alarm, a
+// controller that stops carrying out lines, for good or for a while, a
+// restart where it stands, and one answer that comes late.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "controller.h"
 
 using grblsim::Controller;
+using grblsim::Options;
+using grblsim::Version;
 
 namespace {
 
-// Past the power-on banner, a 10 mm move at the 500 mm/min rapid rate under way.
+// Past the power-on banner, a 10 mm move at the 500 mm/min rapid rate under
+// way (received line 1).
 struct Moving {
     Controller c;
-    Moving() {
+    explicit Moving(Options o = {}) : c(o) {
         c.takeOutput();
         c.receive("G90G0X10\r");
         c.advance(600);  // half way
@@ -56,3 +61,160 @@ TEST(SimFaults, StalledControllerAnswersButNeverFinishes) {
     EXPECT_EQ(m.c.stateName(), "Idle");
     EXPECT_DOUBLE_EQ(m.c.machinePos().y, 5);
 }
+
+namespace {
+
+struct FreezeCase {
+    const char* name;
+    bool onLine;  // by the option on the line that arrives, else by freeze()
+};
+
+std::ostream& operator<<(std::ostream& os, const FreezeCase& fc) {
+    return os << fc.name;
+}
+
+class SimFreeze : public ::testing::TestWithParam<FreezeCase> {};
+
+}  // namespace
+
+TEST_P(SimFreeze, HoldsTheMachineWhereItStandsThenGoesOn) {
+    Options o;
+    if (GetParam().onLine) {
+        o.freezeOnLine = 2;
+        o.freezeMs = 5000;
+    }
+    Moving m(o);
+    EXPECT_EQ(m.send("G0Y5\r"), "ok\r\n");  // line 2: the planner still has room
+    if (!GetParam().onLine) m.c.freeze(5000);
+    m.c.advance(4999);
+    EXPECT_EQ(m.send("?"), "<Run|MPos:5.000,0.000,0.000|FS:500,0|WCO:0.000,0.000,0.000>\r\n");
+    EXPECT_EQ(m.send("G0Z1\r"), "ok\r\n");
+    m.c.advance(601);  // the freeze lifts, then the move's second half
+    EXPECT_EQ(m.c.stateName(), "Run");
+    EXPECT_DOUBLE_EQ(m.c.machinePos().x, 10);
+    EXPECT_DOUBLE_EQ(m.c.machinePos().y, 0);
+    m.c.advance(600 + 120);
+    EXPECT_EQ(m.send("?"), "<Idle|MPos:10.000,5.000,1.000|FS:0,0>\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(SimFaults, SimFreeze,
+                         ::testing::Values(FreezeCase{"OnALine", true},
+                                           FreezeCase{"OnDemand", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+struct RebootCase {
+    const char* name;
+    Version version;
+    bool onLine;  // by the option on the line that arrives, else by reboot()
+    std::string banner;
+    std::string status;  // the first report after the restart
+    std::string modes;   // $G's report
+};
+
+std::ostream& operator<<(std::ostream& os, const RebootCase& rc) {
+    return os << rc.name;
+}
+
+class SimReboot : public ::testing::TestWithParam<RebootCase> {};
+
+}  // namespace
+
+// The machine stands still in a dwell, with a work offset, G91 and the
+// spindle on, and "M5" waits for the dwell to end when the power dips.
+TEST_P(SimReboot, LosesTheLineInFlightAndTheWorkOffset) {
+    const RebootCase& r = GetParam();
+    Options o;
+    o.version = r.version;
+    if (r.onLine) o.rebootOnLine = 4;
+    Controller c(o);
+    ASSERT_EQ(c.takeOutput(), r.banner);
+    c.receive("G0X4\n");  // 480 ms
+    c.advance(480);
+    c.receive("G92X0G91M3S1000\nG4P10\n");
+    ASSERT_EQ(c.takeOutput(), "ok\r\nok\r\nok\r\n");
+    ASSERT_EQ(c.stateName(), "Run");
+    c.receive("M5\n");
+    if (!r.onLine) {
+        ASSERT_EQ(c.takeOutput(), "");  // still waiting for the dwell
+        c.reboot();
+    }
+    EXPECT_EQ(c.takeOutput(), r.banner);
+    c.advance(20000);
+    EXPECT_EQ(c.takeOutput(), "");  // "M5" is never answered
+    EXPECT_EQ(c.stateName(), "Idle");
+    EXPECT_EQ(c.queuedBlocks(), 0u);
+    EXPECT_FALSE(c.spindleOn());
+    c.receive("?$G\n");
+    EXPECT_EQ(c.takeOutput(), r.status + r.modes + "ok\r\n");
+    c.receive("G0X1\n");
+    EXPECT_EQ(c.takeOutput(), "ok\r\n");
+    c.advance(120);
+    EXPECT_DOUBLE_EQ(c.machinePos().x, 1);
+    EXPECT_DOUBLE_EQ(c.workPos().x, 1);
+}
+
+namespace {
+
+const RebootCase kReboot11{"",
+                           Version::V11,
+                           true,
+                           "\r\nGrbl 1.1h ['$' for help]\r\n",
+                           "<Idle|MPos:0.000,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\n",
+                           "[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]\r\n"};
+const RebootCase kReboot09{"",
+                           Version::V09,
+                           true,
+                           "\r\nGrbl 0.9j ['$' for help]\r\n",
+                           "<Idle,MPos:0.000,0.000,0.000,WPos:0.000,0.000,0.000>\r\n",
+                           "[G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]\r\n"};
+
+RebootCase named(RebootCase r, const char* name, bool onLine) {
+    r.name = name;
+    r.onLine = onLine;
+    return r;
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(SimFaults, SimReboot,
+                         ::testing::Values(named(kReboot11, "OnALine", true),
+                                           named(kReboot11, "OnDemand", false),
+                                           named(kReboot09, "Grbl09OnALine", true),
+                                           named(kReboot09, "Grbl09OnDemand", false)),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// Every answer comes this much late already (0: none).
+class SimLateAnswer : public ::testing::TestWithParam<int> {};
+
+}  // namespace
+
+// Line 2 is carried out at once but answered 3 s late; the lines behind it
+// wait unread, and a status query is answered meanwhile.
+TEST_P(SimLateAnswer, HoldsBackTheAnswersBehindIt) {
+    Options o;
+    o.replyDelayMs = GetParam();
+    o.lateLine = 2;
+    o.lateMs = 3000;
+    Controller c(o);
+    c.advance(o.replyDelayMs);
+    ASSERT_EQ(c.takeOutput(), "\r\nGrbl 1.1h ['$' for help]\r\n");
+    c.receive("G21\nG0X10\nG91\n$G\n?");
+    c.advance(o.replyDelayMs);
+    EXPECT_EQ(c.takeOutput(),
+              "ok\r\n<Run|MPos:0.000,0.000,0.000|FS:500,0|WCO:0.000,0.000,0.000>\r\n");
+    EXPECT_EQ(c.bufferedBytes(), 7u);  // "G91" and "$G"
+    c.advance(2999);
+    EXPECT_EQ(c.takeOutput(), "");
+    EXPECT_DOUBLE_EQ(c.machinePos().x, 10);
+    c.advance(1);
+    EXPECT_EQ(c.takeOutput(), "ok\r\nok\r\n[GC:G0 G54 G17 G21 G91 G94 M5 M9 T0 F0 S0]\r\nok\r\n");
+    EXPECT_EQ(c.bufferedBytes(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(SimFaults, SimLateAnswer, ::testing::Values(0, 100), [](const auto& info) {
+    return "ReplyDelay" + std::to_string(info.param);
+});

@@ -264,7 +264,18 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--error-on-line", "2", "--error-code", "33"},
                   "G21\nG21\nG21\n",
                   "ok\r\nerror:33\r\nok\r\n"},
-        StartCase{"ReplyDelay", {"--reply-delay", "500"}, "\x18G21\n", kBanner + "ok\r\n"}),
+        StartCase{"ReplyDelay", {"--reply-delay", "500"}, "\x18G21\n", kBanner + "ok\r\n"},
+        // Line 2 goes unanswered, the controller starts afresh, line 3 is its first.
+        StartCase{"RebootOnLine",
+                  {"--reboot-on-line", "2"},
+                  "G21\nG21\nG21\n",
+                  "ok\r\n" + kBanner + "ok\r\n"},
+        // The query is answered while line 1 waits for its late answer, and
+        // line 2's answer follows that one.
+        StartCase{"LateLine",
+                  {"--late-line", "1", "--late-ms", "10000"},
+                  "G21\n?G21\n",
+                  "<Idle|MPos:0.000,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\nok\r\nok\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct VanishCase {
@@ -399,13 +410,30 @@ INSTANTIATE_TEST_SUITE_P(
                   "--speed takes a number from 0.01 to 1000, not inf"},
         BadOption{
             "SpeedText", {"--speed", "fast"}, "--speed takes a number from 0.01 to 1000, not fast"},
+        BadOption{"RebootLineZero",
+                  {"--reboot-on-line", "0"},
+                  "--reboot-on-line takes a whole number from 1 to 2147483647, not 0"},
+        BadOption{"LateMsTooLong",
+                  {"--late-line", "1", "--late-ms", "3600001"},
+                  "--late-ms takes a whole number from 0 to 3600000, not 3600001"},
+        BadOption{"FreezeMsFraction",
+                  {"--freeze-on-line", "1", "--freeze-ms", "0.5"},
+                  "--freeze-ms takes a whole number from 0 to 3600000, not 0.5"},
+        BadOption{"LateLineAlone", {"--late-line", "3"}, "--late-line and --late-ms go together"},
+        BadOption{"FreezeMsAlone",
+                  {"--freeze-ms", "100"},
+                  "--freeze-on-line and --freeze-ms go together"},
         BadOption{"Unknown", {"--colour", "red"}, "unknown option: --colour"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The top of every range is taken, and a far vanishing time really is far.
 TEST_F(SimPty, LargestAllowedNumbersServe) {
-    launch({"--vanish-after", "1000000", "--error-on-line", "2147483647", "--error-code", "255",
-            "--rapid", "100000", "--reply-delay", "0", "--speed", "1000"});
+    launch({"--vanish-after",   "1000000",    "--error-on-line",  "2147483647",
+            "--error-code",     "255",        "--rapid",          "100000",
+            "--reply-delay",    "0",          "--speed",          "1000",
+            "--reboot-on-line", "2147483647", "--late-line",      "2147483647",
+            "--late-ms",        "3600000",    "--freeze-on-line", "2147483647",
+            "--freeze-ms",      "3600000"});
     openPort();
     write("$X\nG0X100\n");
     EXPECT_TRUE(readUntilEndsWith("ok\r\nok\r\n").ends_with("ok\r\nok\r\n"));
