@@ -77,7 +77,7 @@ void TForm1::CNC_NoteRestart(const QString& banner) {
     // A restart stops the spindle, and the controller forgot what it was doing.
     if (btJOGDrillMotor->brushColor() == clYellow) btJOGDrillMotor->setBrushColor(clWhite);
     if (JobRunning && !JobStopped) {
-        StopJobBecause(jobStopText(JobStop::Restarted));
+        StopJob(JobStop::Restarted);
     } else if (!JobBusy()) {
         ShowStatus2(clRed, clYellow, QStringLiteral("CONTROLLER RESTARTED"));
     }

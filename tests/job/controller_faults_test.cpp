@@ -1,0 +1,191 @@
+// A controller that restarts by itself, freezes, answers late or goes away in
+// the middle of a job. Whatever it does, no hole is drilled in the wrong place
+// and none is shown drilled that the machine did not confirm: the job waits
+// out what it can, and stops, saying why, where the machine's state is lost.
+#include <gtest/gtest.h>
+
+#include "job_rig.h"
+
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+const QStringList kStart{"[RESET]", "$X", "G21F200M5", "G91F200G1Z+2.00", "G92X0Y0Z0", "M3S750"};
+const QStringList kReturn{"G91F200G1Z+8.00", "G53F400G0Y0.000", "G53F400G0X0.000", "G92X0Y0"};
+const char* const kMove1 = "G90F400G0X10.160Y5.080";
+const char* const kMove2 = "G90F400G0X20.000Y5.000";
+const char* const kMove3 = "G90F400G0X30.000Y15.000";
+const char* const kPlunge = "S1000F100G91G1Z-5.00";
+const char* const kRetract = "G91F200G1Z+5.00";
+
+QStringList hole(const char* move) {
+    return {move, kPlunge, kRetract, "S750"};
+}
+
+// The lines the controller counts (from its start) for kThreeHoles: 2 at the
+// connect, RUN's 4 up to the spindle, then 4 a hole.
+constexpr int kIdleAfterHole1 = 11;
+constexpr int kMoveOfHole2 = 12;
+constexpr int kPlungeOfHole2 = 13;
+constexpr int kMoveOfHole3 = 16;
+
+grblsim::Options reboot(int line) {
+    grblsim::Options o;
+    o.rebootOnLine = line;
+    return o;
+}
+grblsim::Options late(int line, int ms, int refused = 0) {
+    grblsim::Options o;
+    o.lateLine = line;
+    o.lateMs = ms;
+    o.errorOnLine = refused;
+    return o;
+}
+grblsim::Options freeze(int line, int ms) {
+    grblsim::Options o;
+    o.freezeOnLine = line;
+    o.freezeMs = ms;
+    return o;
+}
+
+const QString kStopped = "<<<<< JOB STOPPED >>>>>";
+
+}  // namespace
+
+TEST(ControllerFaults, NothingDrilledInTheWrongPlaceNorShownDoneThatWasNot) {
+    struct Case {
+        const char* name;
+        grblsim::Options options;
+        QStringList sent;  // what the controller received after RUN's reset
+        QString upper;     // the upper panel at the end
+        QString lower;     // the lower panel at the end
+        bool drilled[3];
+        QStringList logged;  // lines the log must hold
+        bool loseThePort = false;
+    };
+    const Case cases[] = {
+        // The move to hole 2 is swallowed by the restart; the work offset is
+        // gone, so every later hole would be 20 and 5 mm off: no more motion.
+        {"restart at the move of hole 2",
+         reboot(kMoveOfHole2),
+         kStart + hole(kMove1) + QStringList{kMove2, "M5", "G92X0Y0"},
+         kStopped,
+         "CONTROLLER RESTARTED - JOB STOPPED",
+         {true, false, false},
+         {"Grbl 1.1h ['$' for help]", "CNC restarted by itself: its work position is lost",
+          "Job stopped: the controller restarted and lost the work position",
+          "Drill Nr.: 2 not confirmed by the machine"}},
+        // The restart swallows the plunge: no retract of a drill that never went down.
+        {"restart at the plunge of hole 2",
+         reboot(kPlungeOfHole2),
+         kStart + hole(kMove1) + QStringList{kMove2, kPlunge, "M5", "G92X0Y0"},
+         kStopped,
+         "CONTROLLER RESTARTED - JOB STOPPED",
+         {true, false, false},
+         {"CNC restarted by itself: its work position is lost",
+          "Drill Nr.: 2 not confirmed by the machine"}},
+        // The "S750" after hole 1 is answered late, in the time in which the
+        // move of hole 2 would have had its answer; the move is refused. Its
+        // refusal is its own: no plunge over hole 1 again.
+        {"late answer before a refused move",
+         late(kIdleAfterHole1, 170, kMoveOfHole2),
+         kStart + hole(kMove1) + QStringList{kMove2, "S750"} + hole(kMove3) + QStringList{"M5"} +
+             kReturn,
+         "Job finished!",
+         "Time used= 00:00:22",
+         {true, false, true},
+         {"S750 ok", QString(kMove2) + " error:20", "Drill Nr.: 2 not confirmed by the machine",
+          "Not confirmed: 1 hole: 2"}},
+        // A few seconds of silence are waited out.
+        {"4.7 s of silence at the move of hole 2",
+         late(kMoveOfHole2, 4700),
+         kStart + hole(kMove1) + hole(kMove2) + hole(kMove3) + QStringList{"M5"} + kReturn,
+         "Job finished!",
+         "Time used= 00:00:30",
+         {true, true, true},
+         {QString(kMove2) + " ok"}},
+        // Silence beyond the answer wait: where the machine is nobody knows.
+        {"12 s of silence at the move of hole 2",
+         late(kMoveOfHole2, 12000),
+         kStart + hole(kMove1) + QStringList{kMove2, "M5", "G92X0Y0"},
+         kStopped,
+         "CNC NOT ANSWERING - JOB STOPPED",
+         {true, false, false},
+         {QString(kMove2) + " ", "Job stopped: the controller did not answer at drill 2"}},
+        // A short freeze is waited out; a long one stops the job before the
+        // plunge, with the operator told within seconds.
+        {"2 s freeze at the move of hole 3",
+         freeze(kMoveOfHole3, 2000),
+         kStart + hole(kMove1) + hole(kMove2) + hole(kMove3) + QStringList{"M5"} + kReturn,
+         "Job finished!",
+         "Time used= 00:00:29",
+         {true, true, true},
+         {}},
+        {"70 s freeze at the move of hole 3",
+         freeze(kMoveOfHole3, 70000),
+         kStart + hole(kMove1) + hole(kMove2) + QStringList{kMove3, "M5", "G92X0Y0"},
+         kStopped,
+         "CNC DID NOT FINISH - JOB STOPPED",
+         {true, true, false},
+         {"CNC reports it is busy but does not move",
+          "Job stopped: the machine was never seen standing at drill 3"}},
+        // The serial layer closes a port that failed: the job stops right there.
+        {"port lost at the move of hole 2",
+         {},
+         kStart + hole(kMove1) + QStringList{kMove2},
+         kStopped,
+         "CONNECTION LOST TO CNC (ttyUSB0:)",
+         {true, false, false},
+         {"Job stopped: the connection to the machine was lost"},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JobRig rig(kThreeHoles, c.options);
+        TForm1& f = rig.f();
+        if (c.loseThePort)
+            rig.when([&](TForm1&) { return rig.lines().contains(kMove2); },
+                     [&] { rig.serial.close(); });
+        const qsizetype logStart = f.LogLines().size();
+        rig.run();
+        EXPECT_EQ(rig.lines(), c.sent);
+        EXPECT_EQ(f.pnSTATUS1->caption(), c.upper);
+        EXPECT_EQ(f.pnSTATUS2->caption(), c.lower);
+        const QStringList log = rig.logSince(logStart);
+        for (const QString& line : c.logged)
+            EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n"
+                                            << log.join("\n").toStdString();
+        for (int i = 1; i <= 3; ++i)
+            EXPECT_EQ(bool(f.DrillFlags[i] & dfDrilled), c.drilled[i - 1]) << "hole " << i;
+        const bool stopped = c.upper == kStopped;
+        EXPECT_EQ(f.JobStopped, stopped);
+        EXPECT_FALSE(f.JobRunning);
+        EXPECT_EQ(f.btRunJob->text(), stopped ? "RELEASE" : "RUN");
+        EXPECT_EQ(f.pnSTATUS2->color(), stopped ? clRed : clWhite);
+    }
+}
+
+// Outside a job, a restart is shown as plainly, and the next jog step starts
+// from the position the controller has now, not from the lost work offset.
+TEST(ControllerFaults, RestartOutsideAJobIsShownAndThePositionReadAgain) {
+    JobRig rig;
+    TForm1& f = rig.f();
+    rig.run();  // ends at the load position with the work zero there
+    ASSERT_EQ(f.pnSTATUS1->caption(), "Job finished!");
+    f.rbJOG0010->click();
+    QTest::mouseClick(f.btJOG_XUP, Qt::LeftButton);
+    QTest::mouseClick(f.btJOG_XUP, Qt::LeftButton);
+    ASSERT_EQ(f.PosX, 2);
+    rig.serial.sim.reboot();
+    f.Timer1Timer();  // the port watch reads what came unasked
+    EXPECT_EQ(f.pnSTATUS2->caption(), "CONTROLLER RESTARTED");
+    EXPECT_EQ(f.pnSTATUS2->color(), clRed);
+    EXPECT_TRUE(f.LogLines().contains("CNC restarted by itself: its work position is lost"));
+    rig.serial.logStart = rig.serial.sim.log().size();
+    QTest::mouseClick(f.btJOG_XUP, Qt::LeftButton);
+    // The restarted controller counts from where it stands (its position
+    // is 0 again): one step on from there, not from the stale X 2.
+    EXPECT_EQ(rig.lines(), QStringList{"G90F400G0X1.000Y0.000"});
+    EXPECT_EQ(rig.serial.sim.machinePos().x, 1);
+}
