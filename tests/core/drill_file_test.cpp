@@ -264,17 +264,30 @@ TEST(DrillFile, NotARegularFileIsRefusedAtOnce) {
     ::close(writer);
 }
 
-// A line without end is no drill line: the read stops there as a failed
-// read, with the holes before it kept.
-TEST(DrillFile, OverlongLineEndsTheRead) {
-    Rig rig;
-    TForm1& f = rig.f();
-    writeFile(rig.path("long.drl"), "X1Y1\nX2Y2\n" + QByteArray(100000, '0') + "\nX3Y3\n");
-    f.LoadFile(rig.path("long.drl"));
-    EXPECT_EQ(f.DrillCount, 2);
-    EXPECT_EQ(f.NextDrill, 1);
-    const QString problem = QStringLiteral(
-        "Read error in LONG.DRL: Line longer than 65536 characters - 2 holes loaded.");
-    EXPECT_EQ(rig.dialogs.messages, QStringList{problem});
-    EXPECT_EQ(f.LogLines().value(3), problem);
+// A line too long to be a hole is passed over like any other line that is
+// not one: a long comment from a drawing program, or a line that begins like
+// a hole but runs on, which is not cut into a hole either. The holes around
+// it are all loaded, without a message.
+TEST(DrillFile, OverlongLineIsPassedOver) {
+    const struct {
+        const char* name;
+        QByteArray overlong;
+    } cases[] = {
+        {"comment", ";" + QByteArray(69999, 'c')},
+        {"zeros", QByteArray(100000, '0')},
+        {"hole-like", "X3.5Y3" + QByteArray(70000, '0')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        TForm1& f = rig.f();
+        writeFile(rig.path("long.drl"), "M48\r\nX1Y1\r\n" + c.overlong + "\r\nX2Y2\r\nM30\r\n");
+        f.LoadFile(rig.path("long.drl"));
+        EXPECT_EQ(f.DrillCount, 2);
+        EXPECT_EQ(f.DrillPoints[1].X, 1);
+        EXPECT_EQ(f.DrillPoints[2].X, 2);
+        EXPECT_EQ(f.DrillPoints[2].Y, 2);
+        EXPECT_TRUE(rig.dialogs.messages.isEmpty());
+        EXPECT_EQ(f.LogLines().value(1).toStdString(), "2 Drills found");
+    }
 }
