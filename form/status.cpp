@@ -67,6 +67,7 @@ QStringList TForm1::LogLines() const {
 // operator's clicks and the port watch are served while the machine works.
 // The time is counted in nominal steps, not read from a clock.
 void TForm1::Delay(int ms) {
+    clock.startWait();
     for (int counter = 0; counter < ms; counter += 10) {
         clock.sleepMs(10);
         ProcessEvents();
