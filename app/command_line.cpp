@@ -1,7 +1,8 @@
 #include "app/command_line.h"
 
 #include <QFile>
-#include <QFileInfo>
+
+#include "core/regular_file.h"
 
 #ifndef QV_VERSION
 #define QV_VERSION "0.1"
@@ -69,9 +70,12 @@ CommandLine parseCommandLine(const QStringList& args) {
 }
 
 QString drillFileProblem(const QString& fileName) {
-    if (QFileInfo(fileName).isDir()) return fileName + ": is a folder";
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) return fileName + ": " + file.errorString();
+    // The rule of FILE: a FIFO would block the start before any window opens,
+    // a device would never end, and a folder is no file; each is refused at
+    // once, for the same reason the FILE dialog gives.
+    QFile file;
+    QString error;
+    if (!openRegularFile(fileName, file, &error)) return fileName + ": " + error;
     return {};
 }
 

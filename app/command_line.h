@@ -19,7 +19,9 @@ struct CommandLine {
 // are left for Qt, with their values.
 CommandLine parseCommandLine(const QStringList& args);
 
-// Empty when `fileName` can be opened for reading, else why not.
+// Empty when `fileName` is a regular file that can be opened for reading,
+// else the name and why not, as FILE would say it ("Not a regular file", or
+// the system's reason).
 QString drillFileProblem(const QString& fileName);
 
 QString helpText();

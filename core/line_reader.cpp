@@ -14,6 +14,9 @@ LineReader::LineReader(QIODevice& device, qsizetype maxLineLength)
     : device_(device), maxLineLength_(maxLineLength) {}
 
 bool LineReader::next(QString& line) {
+    // After a failed read nothing more is handed out: the rest of the buffer
+    // is the start of the line the failure cut.
+    if (failed_) return false;
     for (;;) {
         if (skipLineFeed_ && pos_ < buffer_.size()) {
             if (buffer_[pos_] == '\n') ++pos_;
@@ -21,22 +24,30 @@ bool LineReader::next(QString& line) {
             scanned_ = std::max(scanned_, pos_);
         }
         if (!skipLineFeed_) {
-            for (qsizetype i = scanned_; i < buffer_.size(); ++i) {
-                const char c = buffer_[i];
-                if (c != '\r' && c != '\n') continue;
-                if (i - pos_ > maxLineLength_) break;
-                line = QString::fromLatin1(buffer_.constData() + pos_, i - pos_);
-                pos_ = scanned_ = i + 1;
-                skipLineFeed_ = c == '\r';
-                return true;
+            const char* begin = buffer_.constData();
+            const char* const end = begin + buffer_.size();
+            const char* const found =
+                std::find_if(begin + scanned_, end, [](char c) { return c == '\r' || c == '\n'; });
+            if (found != end) {
+                const qsizetype at = found - begin;
+                // A line longer than allowed is passed over whole, never
+                // handed out in part: its start may look like a hole.
+                const bool whole = !skipping_ && at - pos_ <= maxLineLength_;
+                if (whole) line = QString::fromLatin1(begin + pos_, at - pos_);
+                pos_ = scanned_ = at + 1;
+                skipLineFeed_ = *found == '\r';
+                skipping_ = false;
+                if (whole) return true;
+                continue;
             }
             scanned_ = buffer_.size();
-            if (scanned_ - pos_ > maxLineLength_) {
-                failed_ = true;
-                error_ = QStringLiteral("Line longer than %1 characters").arg(maxLineLength_);
+            if (skipping_ || scanned_ - pos_ > maxLineLength_) {
+                // Too long already: what has come of it is dropped, and the
+                // rest is read and dropped block by block up to its end.
+                skipping_ = true;
+                pos_ = scanned_;
             }
         }
-        if (failed_) return false;
         if (atEnd_) {
             if (pos_ >= buffer_.size()) return false;
             line = QString::fromLatin1(buffer_.constData() + pos_, buffer_.size() - pos_);

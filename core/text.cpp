@@ -71,7 +71,12 @@ QString upperAscii(const QString& text) {
 }
 
 QString shownFileName(const QString& fullName) {
-    return upperAscii(fullName.mid(fullName.lastIndexOf(QLatin1Char('\\')) + 1));
+    // A path here has slashes, one from elsewhere backslashes; the name is what
+    // follows whichever comes last, so the status panel shows the board's name
+    // and not the start of its folder.
+    const qsizetype lastSeparator =
+        std::max(fullName.lastIndexOf(QLatin1Char('/')), fullName.lastIndexOf(QLatin1Char('\\')));
+    return upperAscii(fullName.mid(lastSeparator + 1));
 }
 
 QStringList splitLines(const QByteArray& bytes) {

@@ -25,8 +25,8 @@ QString formatFixed(Real value, int decimals);
 // Upper-cases the ASCII letters a to z only.
 QString upperAscii(const QString& text);
 
-// The name shown for a file: everything up to and including the last
-// backslash removed, then upper-cased (forward slashes are not separators).
+// The name shown for a file: everything up to and including the last slash or
+// backslash, whichever comes last, removed, then upper-cased.
 QString shownFileName(const QString& fullName);
 
 // Splits a text into lines that end at CR LF, at LF or at a lone CR. A final

@@ -70,6 +70,7 @@ QStringList TForm1::LogLines() const {
 void TForm1::Delay(int ms) {
     ++waitDepth_;
     const auto done = qScopeGuard([this] { --waitDepth_; });
+    clock.startWait();
     for (int counter = 0; counter < ms; counter += 10) {
         clock.sleepMs(10);
         ProcessEvents();

@@ -23,16 +23,22 @@ namespace {
 // Sleeping to a running deadline, rather than a plain 10 ms each time, lets
 // the steps of one wait keep step with real time: the time the events and the
 // sleep's own overshoot take is made up in the next step, so a 100 ms answer
-// wait or a status poll lasts 100 ms and not some per cent more. A step that
-// comes after a longer pause (a new wait) starts a fresh deadline.
+// wait or a status poll lasts 100 ms and not some per cent more. The deadline
+// starts with each wait, never earlier: lateness from before the wait (the
+// work between two waits) is not made up, since it would cut the wait short,
+// and the machine's answer would be looked for before it had its 100 ms.
+// Within a wait, a step after a longer stall (a modal box) starts a fresh
+// deadline rather than running the rest of the wait without sleeping.
 class RealClock : public Clock {
   public:
     RealClock() { timer_.start(); }
+    void startWait() override { deadline_ = timer_.nsecsElapsed(); }
     void sleepMs(int ms) override {
         const qint64 now = timer_.nsecsElapsed();
         if (now - deadline_ > kCatchUpNs) deadline_ = now;
         deadline_ += qint64(ms) * 1000000;
-        if (deadline_ > now) QThread::usleep(ulong((deadline_ - now) / 1000));
+        // Rounded up, so that the step does not end a fraction before its deadline.
+        if (deadline_ > now) QThread::usleep(ulong((deadline_ - now + 999) / 1000));
     }
     qint64 nowMs() override { return timer_.elapsed(); }
 

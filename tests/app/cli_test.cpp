@@ -2,8 +2,13 @@
 // command line before it opens any window, so without a display.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 #include "support/rig.h"
 
@@ -57,12 +62,24 @@ TEST(Cli, VersionAndHelpWithoutADisplay) {
 }
 
 TEST(Cli, WrongCommandLinesEndWithOneLineOnStderr) {
+    // What is not a regular file is refused at once: opened as a file, a FIFO
+    // without a writer would hold the start for good, before any window (here
+    // the run would end at the time limit and fail).
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifo.drl");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = dir.filePath("folder.drl");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.drl"));
+
     struct Case {
         QStringList args;
         int exitCode;
         QString err;
     };
     const Case cases[] = {
+        {{fifo}, 1, "quorvandel: " + fifo + ": Not a regular file\n"},
+        {{folder}, 1, "quorvandel: " + folder + ": Not a regular file\n"},
+        {{"/dev/zero"}, 1, "quorvandel: /dev/zero: Not a regular file\n"},
         {{"--frobnicate"}, 2, "quorvandel: unknown option --frobnicate\n(see quorvandel --help)\n"},
         {{"a.drl", "b.drl"},
          2,

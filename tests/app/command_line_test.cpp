@@ -1,7 +1,12 @@
 // The command line: what each argument list asks for.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "app/command_line.h"
@@ -49,12 +54,42 @@ TEST(CommandLine, WhatEachArgumentListAsksFor) {
     }
 }
 
-TEST(CommandLine, ADrillFileMustBeReadable) {
+// The file named on the command line is opened under the rule of FILE: what
+// is not a regular file is refused at once with the reason FILE gives, a FIFO
+// too (one with a writer here, so that a FIFO opened as a file would be
+// taken for a drill file rather than wait).
+TEST(CommandLine, ADrillFileMustBeARegularReadableFile) {
     QTemporaryDir dir;
     const QString board = dir.filePath("board.drl");
     qv::test::writeFile(board, "X1Y1\r\n");
+    const QString link = dir.filePath("link.drl");
+    ASSERT_TRUE(QFile::link(board, link));
+    const QString fifo = dir.filePath("fifo.drl");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const int writer = ::open(QFile::encodeName(fifo).constData(), O_RDWR);
+    ASSERT_GE(writer, 0);
+    const QString folder = dir.filePath("folder.drl");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.drl"));
+    const QString zero = dir.filePath("zero.drl");
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
     const QString missing = dir.filePath("missing.drl");
-    EXPECT_EQ(drillFileProblem(board), "");
-    EXPECT_EQ(drillFileProblem(missing), missing + ": No such file or directory");
-    EXPECT_EQ(drillFileProblem(dir.path()), dir.path() + ": is a folder");
+
+    const struct {
+        QString fileName;
+        QString problem;
+    } cases[] = {
+        {board, ""},
+        {link, ""},
+        {missing, missing + ": No such file or directory"},
+        {dir.path(), dir.path() + ": Not a regular file"},
+        {folder, folder + ": Not a regular file"},
+        {fifo, fifo + ": Not a regular file"},
+        {"/dev/zero", "/dev/zero: Not a regular file"},
+        {zero, zero + ": Not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fileName.toStdString());
+        EXPECT_EQ(drillFileProblem(c.fileName), c.problem);
+    }
+    ::close(writer);
 }

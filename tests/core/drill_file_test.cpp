@@ -38,7 +38,7 @@ TEST(DrillFile, LoadFillsTableListPanelsAndLog) {
     f.LoadFile(path);
 
     EXPECT_EQ(f.LogLines(),
-              (QStringList{"File: " + path.toUpper(), "3 Drills found", "PCB-Graphics: 120dpi"}));
+              (QStringList{"File: BOARD.DRL", "3 Drills found", "PCB-Graphics: 120dpi"}));
     ASSERT_EQ(f.DrillCount, 3);
     EXPECT_EQ(f.DrillPoints[1].X, 10.16L);
     EXPECT_EQ(f.DrillPoints[1].Y, 5.08L);
@@ -53,7 +53,7 @@ TEST(DrillFile, LoadFillsTableListPanelsAndLog) {
     EXPECT_EQ(f.HoverDrill, 0);
     EXPECT_EQ(f.GraphScale, 12);
     EXPECT_EQ(f.DrillFileName, path);
-    EXPECT_EQ(f.pnSTATUS1->caption(), path.toUpper());
+    EXPECT_EQ(f.pnSTATUS1->caption(), "BOARD.DRL");
     EXPECT_EQ(f.pnSTATUS1->color(), clWhite);
     EXPECT_EQ(f.pnSTATUS1->fontColor(), clBlue);
     EXPECT_EQ(f.pnSTATUS2->caption().toStdString(), "CNC NOT CONNECTED!");
@@ -145,8 +145,7 @@ TEST(DrillFile, TableLimitStopsTheReadAndTellsTheOperator) {
         EXPECT_EQ(f.NextDrill, 1);
         EXPECT_EQ(f.liNEXTDRILL->count(), 1500);
         EXPECT_EQ(f.DrillPoints[1500].X, 1500);
-        QStringList log{"File: " + rig.path("many.drl").toUpper(), "1500 Drills found",
-                        "PCB-Graphics: 80dpi"};
+        QStringList log{"File: MANY.DRL", "1500 Drills found", "PCB-Graphics: 80dpi"};
         if (lines > 1500) {
             log << "Only the first 1500 holes were loaded.";
             EXPECT_EQ(rig.dialogs.messages, QStringList{"Only the first 1500 holes were loaded."});
@@ -171,7 +170,7 @@ TEST(DrillFile, MissingFileKeepsNameAndStatusButClearsTheRest) {
 
     EXPECT_EQ(rig.dialogs.messages, QStringList{"No such file or directory"});
     EXPECT_EQ(f.DrillFileName, rig.path("good.drl"));
-    EXPECT_EQ(f.pnSTATUS1->caption(), rig.path("good.drl").toUpper());
+    EXPECT_EQ(f.pnSTATUS1->caption(), "GOOD.DRL");
     EXPECT_EQ(f.pnSTATUS2->caption().toStdString(), "CNC NOT CONNECTED!");
     EXPECT_EQ(f.DrillCount, 0);
     EXPECT_EQ(f.NextDrill, 1);  // with the emptied table
@@ -196,7 +195,7 @@ TEST(DrillFile, ReadErrorKeepsTheInvariantsAndIsReported) {
     f.LoadFile(QStringLiteral("/proc/self/mem"));
     ASSERT_EQ(rig.dialogs.messages.size(), 1);
     const QString msg = rig.dialogs.messages.first();
-    EXPECT_TRUE(msg.startsWith("Read error in /PROC/SELF/MEM: ")) << msg.toStdString();
+    EXPECT_TRUE(msg.startsWith("Read error in MEM: ")) << msg.toStdString();
     EXPECT_TRUE(msg.endsWith(" - 0 holes loaded.")) << msg.toStdString();
     const QStringList log = f.LogLines();
     ASSERT_EQ(log.size(), 4);
@@ -265,17 +264,30 @@ TEST(DrillFile, NotARegularFileIsRefusedAtOnce) {
     ::close(writer);
 }
 
-// A line without end is no drill line: the read stops there as a failed
-// read, with the holes before it kept.
-TEST(DrillFile, OverlongLineEndsTheRead) {
-    Rig rig;
-    TForm1& f = rig.f();
-    writeFile(rig.path("long.drl"), "X1Y1\nX2Y2\n" + QByteArray(100000, '0') + "\nX3Y3\n");
-    f.LoadFile(rig.path("long.drl"));
-    EXPECT_EQ(f.DrillCount, 2);
-    EXPECT_EQ(f.NextDrill, 1);
-    const QString problem = "Read error in " + rig.path("long.drl").toUpper() +
-                            ": Line longer than 65536 characters - 2 holes loaded.";
-    EXPECT_EQ(rig.dialogs.messages, QStringList{problem});
-    EXPECT_EQ(f.LogLines().value(3), problem);
+// A line too long to be a hole is passed over like any other line that is
+// not one: a long comment from a drawing program, or a line that begins like
+// a hole but runs on, which is not cut into a hole either. The holes around
+// it are all loaded, without a message.
+TEST(DrillFile, OverlongLineIsPassedOver) {
+    const struct {
+        const char* name;
+        QByteArray overlong;
+    } cases[] = {
+        {"comment", ";" + QByteArray(69999, 'c')},
+        {"zeros", QByteArray(100000, '0')},
+        {"hole-like", "X3.5Y3" + QByteArray(70000, '0')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        TForm1& f = rig.f();
+        writeFile(rig.path("long.drl"), "M48\r\nX1Y1\r\n" + c.overlong + "\r\nX2Y2\r\nM30\r\n");
+        f.LoadFile(rig.path("long.drl"));
+        EXPECT_EQ(f.DrillCount, 2);
+        EXPECT_EQ(f.DrillPoints[1].X, 1);
+        EXPECT_EQ(f.DrillPoints[2].X, 2);
+        EXPECT_EQ(f.DrillPoints[2].Y, 2);
+        EXPECT_TRUE(rig.dialogs.messages.isEmpty());
+        EXPECT_EQ(f.LogLines().value(1).toStdString(), "2 Drills found");
+    }
 }

@@ -1,5 +1,5 @@
 // Reading a file line by line: every line end, a read that fails half-way, a
-// line without end, and a reader that stops early stops reading.
+// line too long, and a reader that stops early stops reading.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -25,9 +25,13 @@ class Device : public QIODevice {
     bool failAtEnd = false;
     QByteArray endless;
     qint64 handedOut = 0;  // bytes the reader has taken
+    // The reader's memory, looked at whenever it reads.
+    const LineReader* reader = nullptr;
+    qsizetype mostHeld = 0;
 
   protected:
     qint64 readData(char* data, qint64 max) override {
+        if (reader) mostHeld = std::max(mostHeld, reader->heldBytes());
         if (bytes_.isEmpty() && !endless.isEmpty()) {
             while (bytes_.size() < step_) bytes_ += endless;
         }
@@ -110,34 +114,61 @@ TEST(LineReader, StopsReadingWhereTheCallerStops) {
     EXPECT_LE(dev.handedOut, 1500 * 11 + 16384);
 }
 
-// A line without end, as from /dev/zero or a huge file of one line, ends the
-// read as a failure once it passes the longest line allowed, having taken
-// little more than that from the source. A line of exactly that length is
-// read whole.
-TEST(LineReader, OverlongLineEndsTheReadWithBoundedMemory) {
+// A line longer than allowed is passed over whole, as any line that is not
+// a hole, wherever the reads split it and whatever ends it; the lines around
+// it are read as usual. Nothing of it is handed out, not even a start that
+// looks like a hole. A line of exactly the longest length is read whole.
+TEST(LineReader, OverlongLineIsPassedOverWhole) {
+    const QByteArray comment = ";" + QByteArray(69999, 'c');
+    const QByteArray holeLike = "X9Y9" + QByteArray(70000, '0');
+    const struct {
+        QByteArray bytes;
+        QStringList lines;
+    } cases[] = {
+        {"X1Y1\n" + comment + "\nX2Y2\n", {"X1Y1", "X2Y2"}},
+        {"X1Y1\r\n" + comment + "\r\nX2Y2\r\n", {"X1Y1", "X2Y2"}},
+        {"X1Y1\r" + holeLike + "\r\rX2Y2", {"X1Y1", "", "X2Y2"}},
+        {holeLike + "\n" + holeLike + "\nX2Y2\n", {"X2Y2"}},
+        {"X1Y1\n" + QByteArray(65537, 'A') + "\nX2Y2\n", {"X1Y1", "X2Y2"}},
+        {"X1Y1\n" + holeLike, {"X1Y1"}},  // the last line, without a line end
+        {QByteArray(65536, 'A') + "\nX2Y2", {QString(65536, QLatin1Char('A')), "X2Y2"}},
+    };
+    for (const auto& c : cases) {
+        for (const qint64 step : {1, 3, 4096, 65536, 1 << 20}) {
+            SCOPED_TRACE(c.bytes.left(8).toStdString() + "... in steps of " + std::to_string(step));
+            Device dev(c.bytes, step);
+            LineReader reader(dev);
+            EXPECT_EQ(readAll(reader), c.lines);
+            EXPECT_FALSE(reader.failed());
+            EXPECT_EQ(dev.handedOut, c.bytes.size());
+        }
+    }
+}
+
+// However long a line, the reader holds no more than about one line of the
+// longest length and one block (the array grows by doubling), also while it
+// passes over a line of many megabytes, or one a failed read cuts.
+TEST(LineReader, OverlongLineCostsBoundedMemory) {
+    const qsizetype bound = 2 * (LineReader::kMaxLineLength + 16384);
+    const QByteArray huge(8 << 20, 'A');
     {
-        Device dev(QByteArray(), 4096);
-        dev.endless = QByteArray(1, '\0');
+        Device dev("X1Y1\n" + huge + "\nX2Y2\n", 65536);
         LineReader reader(dev);
-        QString line;
-        EXPECT_FALSE(reader.next(line));
-        EXPECT_TRUE(reader.failed());
-        EXPECT_EQ(reader.error().toStdString(), "Line longer than 65536 characters");
-        EXPECT_LE(dev.handedOut, 65536 + 16384);
+        dev.reader = &reader;
+        EXPECT_EQ(readAll(reader), (QStringList{"X1Y1", "X2Y2"}));
+        EXPECT_EQ(dev.handedOut, 5 + huge.size() + 6);
+        EXPECT_GT(dev.mostHeld, 0);
+        EXPECT_LE(dev.mostHeld, bound);
+        EXPECT_LE(reader.heldBytes(), bound);
     }
     {
-        Device dev("X1Y1\n" + QByteArray(65537, 'A') + "\nX2Y2\n", 65536);
+        Device dev("X1Y1\n" + huge, 4096);
+        dev.failAtEnd = true;
         LineReader reader(dev);
+        dev.reader = &reader;
         EXPECT_EQ(readAll(reader), QStringList{"X1Y1"});
         EXPECT_TRUE(reader.failed());
-    }
-    {
-        Device dev(QByteArray(65536, 'A') + "\nX2Y2", 65536);
-        LineReader reader(dev);
-        const QStringList lines = readAll(reader);
-        ASSERT_EQ(lines.size(), 2);
-        EXPECT_EQ(lines[0].size(), 65536);
-        EXPECT_EQ(lines[1].toStdString(), "X2Y2");
-        EXPECT_FALSE(reader.failed());
+        EXPECT_EQ(reader.error().toStdString(), "Input/output error");
+        EXPECT_LE(dev.mostHeld, bound);
     }
 }

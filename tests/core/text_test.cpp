@@ -80,3 +80,24 @@ TEST(FormatFixed, MoveLineCarriesHugeCoordinatesWhole) {
     EXPECT_EQ(moveCommand("F400", -0.0L, -1e130L).toStdString(),
               "G90F400G0X-0.000Y" + printfFixed(-1e130L, 3));
 }
+
+// The name on the status panels: what follows the last separator, slash or
+// backslash, whichever comes last, upper-cased (a to z only).
+TEST(ShownFileName, LastPartUpperCased) {
+    const struct {
+        const char* path;
+        const char* shown;
+    } cases[] = {
+        {"/home/user/boards/small_board.drl", "SMALL_BOARD.DRL"},
+        {"board.drl", "BOARD.DRL"},
+        {"D:\\Jobs\\Rev2\\Main board.DRL", "MAIN BOARD.DRL"},
+        {"/mnt/share/D:\\Jobs\\b.drl", "B.DRL"},   // the backslash comes last
+        {"D:\\Jobs\\boards/rev3/c.drl", "C.DRL"},  // the slash comes last
+        {"/home/user/boards/", ""},                // no name after the last separator
+        {"/", ""},
+        {"", ""},
+        {"/tmp/\xc3\xa4rger-\xc3\xa9.drl", "\xc3\xa4RGER-\xc3\xa9.DRL"},  // only a to z change
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shownFileName(QString::fromUtf8(c.path)).toStdString(), c.shown) << c.path;
+}

@@ -137,8 +137,8 @@ TEST(PrepFixtures, TheControllerWindowLoadsAWrittenFile) {
     ASSERT_EQ(run({dataFile("arduino-uno.drd"), "-o", out, "--origin", "lower-left"}).status, 0);
     TForm1& f = rig.f();
     f.LoadFile(QString::fromStdString(out));
-    EXPECT_EQ(f.LogLines(), (QStringList{"File: " + QString::fromStdString(out).toUpper(),
-                                         "169 Drills found", "PCB-Graphics: 120dpi"}));
+    EXPECT_EQ(f.LogLines(),
+              (QStringList{"File: UNO.DRL", "169 Drills found", "PCB-Graphics: 120dpi"}));
     // The first hole of the file, 42.9514 / 27.4574 mm, moved by the lower-left
     // corner at 24.003 / 27.178 mm.
     EXPECT_EQ(f.DrillPoints[1].X, 18.948L);
