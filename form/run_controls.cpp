@@ -102,6 +102,9 @@ void TForm1::btSTOPClick() {
         if (!MayStart(Operation::StopIdle)) return;
         WriteCOMport(QByteArray(1, kSoftReset));
         InterruptOperations();
+        // A press during the reset would move the machine the operator just
+        // stopped: the panel shows that it takes none until the reset is done.
+        CNC_JogDisable();
         const bool wasLocked = idleAlarmShown_;
         bool unlocked = false;
         {
@@ -112,16 +115,17 @@ void TForm1::btSTOPClick() {
         // The reset stopped the spindle; the spindle button must not say otherwise.
         if (btJOGDrillMotor->brushColor() == clYellow) btJOGDrillMotor->setBrushColor(clWhite);
         // A controller that was locked by an alarm is usable again.
-        if (wasLocked && unlocked && CNCConnected) {
+        if (wasLocked && unlocked && CNCConnected)
             ShowStatus2(clGreen, clWhite,
                         QStringLiteral("Connected to Port ") + LazSerial1.device() +
                             QLatin1Char(':'));
-            CNC_JogEnable();
-        }
+        if (unlocked && CNCConnected) CNC_JogEnable();
         return;
     }
     WriteCOMport(QByteArray(1, kSoftReset));
     InterruptOperations();
+    // The panel takes no press until the operator has released the stop.
+    CNC_JogDisable();
     JobStopped = true;
     JobRunning = false;
     stopping_ = true;
