@@ -64,21 +64,28 @@ const QRect kJogZUp = inGroup(kJogGroup, {189, 64, 47, 41});
 const QRect kJogZDn = inGroup(kJogGroup, {189, 120, 49, 41});
 const QRect kDrillMotor = inGroup(kJogGroup, {65, 88, 47, 50});
 const QRect kStep1mm = inGroup(kJogGroup, {55, 8, 36, 17});
+const QRect kStep10mm = inGroup(kJogGroup, {135, 8, 42, 17});
 const QRect kStep50mm = inGroup(kJogGroup, {183, 8, 48, 17});
 
 const QRect kLamp = inGroup({16, 440}, {71, 0, 18, 13});
 
 const QPoint kMachineGroup(132, 480);
 const QRect kPanel2 = inGroup(kMachineGroup, {15, 5, 360, 30});
+const QRect kAutoCorrect = QRect(8, 8, 105, 19).translated(kPanel2.topLeft());
 const QRect kAngleLabel = QRect(128, 9, 61, 15).translated(kPanel2.topLeft());
 const QRect kSizeLabel = QRect(232, 9, 53, 15).translated(kPanel2.topLeft());
 const QRect kSizeLamp = QRect(335, 10, 17, 12).translated(kPanel2.topLeft());
 const QRect kRunPanel = inGroup(kMachineGroup, {16, 48, 93, 40});
 const QRect kRunButton = QRect(8, 7, 78, 25).translated(kRunPanel.topLeft());
+const QRect kStopPanel = inGroup(kMachineGroup, {280, 47, 95, 41});
+const QRect kStopButton = QRect(8, 7, 80, 25).translated(kStopPanel.topLeft());
 
 const QPoint kStatusGroup(132, 392);
 const QRect kStatus1 = inGroup(kStatusGroup, {8, 0, 378, 32});
 const QRect kStatus2 = inGroup(kStatusGroup, {8, 36, 378, 29});
+// Inside the panels' borders, left of any centred text: their background.
+const QPoint kStatus1Background = kStatus1.topLeft() + QPoint(6, 16);
+const QPoint kStatus2Background = kStatus2.topLeft() + QPoint(6, 14);
 
 const QRect kDrillList = inGroup({536, 304}, {10, 0, 80, 48});
 const QPoint kFirstEntry = kDrillList.topLeft() + QPoint(20, 8);
@@ -175,10 +182,11 @@ class RealWindow : public ::testing::Test {
     }
 
     // grblsim on a pseudo-terminal in the test's folder; its rapid rate is the
-    // default 500 mm/min.
-    void startMachine() {
+    // default 500 mm/min unless `options` say otherwise.
+    void startMachine(const QStringList& options = {}) {
         sim.start(QStringLiteral(GRBLSIM_PATH),
-                  {"--link", link, "--log", logPath, "--state-file", statePath});
+                  QStringList{"--link", link, "--log", logPath, "--state-file", statePath} +
+                      options);
         ASSERT_TRUE(sim.waitForStarted(10000));
         QByteArray out;
         ASSERT_TRUE(waitFor(
@@ -189,6 +197,15 @@ class RealWindow : public ::testing::Test {
             },
             Ms(10000)));
         ASSERT_TRUE(QFileInfo(link).isSymLink());
+    }
+
+    // Another machine on the same port, before the program starts: one that
+    // moves slower, or one that will restart by itself.
+    void restartMachine(const QStringList& options) {
+        endProcess(sim);
+        QFile::remove(logPath);
+        QFile::remove(statePath);
+        ASSERT_NO_FATAL_FAILURE(startMachine(options));
     }
 
     // The program in the test's folder (its QUORVANDEL.SET names the machine's
@@ -423,6 +440,46 @@ TEST_F(RealWindow, ContinuousJogStopsWhereTheButtonIsReleased) {
     EXPECT_DOUBLE_EQ(machine()->x, stood.x + kJogStepMm);
 }
 
+// A quick right click starts the continuous jog too, and its release may come
+// before the stream has sent its first move: however short the press, the
+// release ends the jog. The click makes its one step (or two, when the stream
+// got going before the release) and the machine stands, not running on.
+TEST_F(RealWindow, QuickRightClickOnAnArrowEndsTheContinuousJog) {
+    ASSERT_NO_FATAL_FAILURE(startConnected());
+    click(indicator(kStep1mm));
+    moveTo(kJogXUp.center());
+    pause(Ms(300));
+    for (const int pressMs : {0, 30, 60}) {
+        SCOPED_TRACE("right button held " + std::to_string(pressMs) + " ms");
+        const std::size_t before = movesSent().size();
+        const std::optional<MachineState> from = machine();
+        ASSERT_TRUE(from);
+        // One xdotool run: its sleep, not the start of another tool, is the
+        // time the button is down.
+        if (pressMs == 0)
+            xdo({"click", "3"});
+        else
+            xdo({"mousedown", "3", "sleep", QString::number(pressMs / 1000.0), "mouseup", "3"});
+        pause(Ms(2000));
+        ASSERT_TRUE(machineStands(Ms(5000))) << "the machine does not come to rest";
+        const MachineState stood = *machine();
+        const std::vector<Move> moves = movesSent();
+        const std::size_t made = moves.size() - before;
+        EXPECT_GE(made, 1u) << "the click made no step";
+        EXPECT_LE(made, 2u) << "the jog went on after the release";
+        for (std::size_t k = 0; k < made; ++k) {
+            EXPECT_DOUBLE_EQ(moves[before + k].x, from->x + double(k + 1) * kJogStepMm);
+            EXPECT_DOUBLE_EQ(moves[before + k].y, from->y);
+        }
+        EXPECT_DOUBLE_EQ(stood.x, from->x + double(made) * kJogStepMm);
+        EXPECT_EQ(colourAt(shot(), kJogXUp.center()), clWhite) << "the arrow still shows a move";
+
+        pause(Ms(1000));
+        EXPECT_EQ(movesSent().size(), moves.size()) << "moves went out long after the release";
+        EXPECT_EQ(machine(), stood) << "the machine moved on";
+    }
+}
+
 // A 50 mm step is under way when the machine is unplugged: the wait for it
 // ends with the port, and the panel does not look usable without a machine.
 TEST_F(RealWindow, PortLostDuringAJogStepEndsTheWaitAndDisablesThePanel) {
@@ -461,6 +518,57 @@ TEST_F(RealWindow, PortLostDuringAJogStepEndsTheWaitAndDisablesThePanel) {
         EXPECT_EQ(colourAt(s, shape.center()), form)
             << "a jog control at " << shape.x() << "," << shape.y() << " looks usable";
     EXPECT_EQ(colourAt(s, kLamp.center()), clRed);
+}
+
+// The spindle button waits for the machine to stand before it switches the
+// spindle on. STOP during that wait is an emergency stop: the spindle must not
+// start once the machine stands after it, nor the button claim that it turns.
+TEST_F(RealWindow, StopWhileTheSpindleButtonWaitsStartsNoSpindle) {
+    // At 100 mm/min the 10 mm Z step takes 6 s: time for both presses.
+    ASSERT_NO_FATAL_FAILURE(restartMachine({"--rapid", "100"}));
+    ASSERT_NO_FATAL_FAILURE(startConnected());
+    click(indicator(kStep10mm));
+    click(kJogZDn.center());
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const auto m = machine();
+            return m && m->state == "Run" && m->z < 0;
+        },
+        kActLimit))
+        << "the Z step did not start";
+    click(kDrillMotor.center());
+    pause(Ms(300));
+    const std::optional<MachineState> beforeStop = machine();
+    ASSERT_TRUE(beforeStop && beforeStop->state == "Run")
+        << "the Z step ended before STOP: the spindle button no longer waited";
+    click(kStopButton.center());
+
+    // The lines, and the soft resets between them: STOP repeats its reset
+    // until the controller's banner comes back.
+    const auto sent = [&] {
+        QStringList out;
+        for (const QString& l : received())
+            if (out.isEmpty() || l != "[RESET]" || out.back() != "[RESET]") out << l;
+        return out;
+    };
+    const QStringList connectAndStep{"[RESET]", "$X", "G21F200M5", "F100G91G0Z-10.00"};
+    const QStringList stop{"[RESET]", "$X", "G21F200M5"};
+    ASSERT_TRUE(
+        waitFor([&] { return sent().size() >= connectAndStep.size() + stop.size(); }, kActLimit))
+        << "STOP did not reset the machine";
+    // The machine stands from here on: a spindle switch still waiting would
+    // go out now.
+    pause(Ms(3500));
+    EXPECT_EQ(sent(), connectAndStep + stop);
+    ASSERT_TRUE(machineStands(Ms(10000)));
+    EXPECT_GT(machine()->z, -10.0) << "STOP did not break off the Z step";
+    EXPECT_EQ(colourAt(shot(), kDrillMotor.center()), clWhite) << "the spindle button shows it on";
+
+    // The button itself still works: a press now switches the spindle on.
+    click(kDrillMotor.center());
+    EXPECT_TRUE(waitFor([&] { return colourAt(shot(), kDrillMotor.center()) == clYellow; },
+                        kActLimit));
+    EXPECT_EQ(sent(), connectAndStep + stop + QStringList{"S1000M4"});
 }
 
 // --- the board and the drill list ------------------------------------------------
@@ -550,9 +658,10 @@ class RealWindowJob : public RealWindow {
     QImage status1() const { return shot().copy(kStatus1); }
 
     // RUN, and the first prompt ("Adjust Machine to Load-Position!").
-    void runToFirstPrompt() {
+    void runToFirstPrompt(bool autoCorrection = true) {
         ASSERT_NO_FATAL_FAILURE(startConnected());
         ASSERT_NO_FATAL_FAILURE(loadBoard());
+        if (!autoCorrection) click(indicator(kAutoCorrect));  // it starts checked
         click(kRunButton.center());
         ASSERT_TRUE(waitFor([&] { return promptShown(); }, kActLimit)) << "no prompt after RUN";
     }
@@ -633,4 +742,42 @@ TEST_F(RealWindowJob, DesktopCloseDuringAJobIsRefused) {
     EXPECT_EQ(settings.readAll(), before);
     // The job goes on: the load position confirmed, the origin is asked for.
     confirmAndWaitForNextPrompt();
+}
+
+// The controller restarts by itself as the move to hole 2 comes in: the move
+// is lost, and with it the work zero, so every further hole would be drilled
+// off by the board's place on the machine. The job stops with no more motion,
+// and both status panels say so in red.
+TEST_F(RealWindowJob, ControllerRestartInTheJobStopsItWithoutAnotherMove) {
+    // The lines the controller counts from its start: 2 at the connection,
+    // RUN's 5 up to the spindle (no alignment), 4 for hole 1, then hole 2's move.
+    const QStringList upToTheSpindle{"$X", "G21F200M5", "$X", "G21F200M5", "G91F200G1Z+2.00",
+                                     "G92X0Y0Z0", "M3S750"};
+    constexpr int kMoveOfHole2 = 12;
+    ASSERT_NO_FATAL_FAILURE(
+        restartMachine({"--reboot-on-line", QString::number(kMoveOfHole2)}));
+    ASSERT_NO_FATAL_FAILURE(runToFirstPrompt(false));
+    ASSERT_NO_FATAL_FAILURE(confirmAndWaitForNextPrompt());  // load position -> origin
+    ASSERT_NO_FATAL_FAILURE(confirmAndWaitForNextPrompt());  // origin -> spindle running?
+    click(kStatus2.center());                                // it runs: drilling
+    ASSERT_TRUE(
+        waitFor([&] { return colourAt(shot(), kStatus2Background) == clRed; }, kActLimit))
+        << "the job did not stop";
+    pause(Ms(3000));  // time for any further line to go out
+
+    QStringList lines;  // without the real-time bytes, as the controller counts
+    for (const QString& l : received())
+        if (!l.startsWith('[')) lines << l;
+    ASSERT_GE(lines.size(), kMoveOfHole2);
+    EXPECT_EQ(lines.mid(0, upToTheSpindle.size()), upToTheSpindle);
+    static const QRegularExpression move(QStringLiteral("^G90F400G0X[0-9.]+Y[0-9.]+$"));
+    EXPECT_TRUE(move.match(lines[kMoveOfHole2 - 1]).hasMatch())
+        << "the restart did not come with hole 2's move: " << lines[kMoveOfHole2 - 1].toStdString();
+    // Spindle off and the work zero set where the controller now counts from;
+    // no move, no plunge.
+    EXPECT_EQ(lines.mid(kMoveOfHole2), (QStringList{"M5", "G92X0Y0"}));
+
+    const QImage s = shot();
+    EXPECT_EQ(colourAt(s, kStatus1Background), clRed) << "the upper panel does not show the stop";
+    EXPECT_EQ(colourAt(s, kStatus2Background), clRed) << "the lower panel does not show why";
 }
