@@ -130,6 +130,11 @@ TEST(Stop, InTheDrillingStage) {
         EXPECT_EQ(f.pnPAUSE->color(), clOrange);
         EXPECT_EQ(f.pnRUN->color(), clGreen);
         EXPECT_EQ(f.btJOG_XUP->brushColor(), clWhite);
+        // The operator stopped the hole; the machine is not to blame.
+        if (!c.hole2Drilled) {
+            EXPECT_TRUE(f.LogLines().contains("Drill Nr.: 2 not drilled: STOP"));
+            EXPECT_TRUE(f.LogLines().filter("not confirmed").isEmpty());
+        }
     }
 }
 

@@ -1,6 +1,9 @@
 // The alignment read-out and the time of a job.
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QFontMetrics>
+
 #include "job/job_display.h"
 
 using namespace qv;
@@ -34,4 +37,33 @@ TEST(JobDisplay, ElapsedTime) {
     EXPECT_EQ(elapsedTimeText(0), "00:00:00");
     EXPECT_EQ(elapsedTimeText(65999), "00:01:05");
     EXPECT_EQ(elapsedTimeText(3600000LL * 25 + 61000), "25:01:01");
+}
+
+// Every reason the machine gives for stopping a job fits the lower status
+// panel (378 px, a 3 px frame, DejaVu Sans at 16 px), with the largest hole
+// numbers a board has, and says in the log what happened.
+TEST(JobDisplay, StopReasonsFitTheirPanel) {
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(16);
+    const QFontMetrics metrics(font);
+    const JobStop reasons[] = {JobStop::RetractNotConfirmed, JobStop::LiftNotConfirmed,
+                               JobStop::Restarted, JobStop::NotAnswering, JobStop::NotFinished};
+    for (const JobStop why : reasons) {
+        const QString text = jobStopText(why, 9999, 9999);
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_LE(metrics.horizontalAdvance(text), 378 - 2 * 3);
+        EXPECT_TRUE(text.endsWith(QStringLiteral("JOB STOPPED")));
+        EXPECT_TRUE(jobStopLog(why, 7).startsWith(QStringLiteral("Job stopped: ")));
+    }
+    EXPECT_EQ(jobStopText(JobStop::RetractNotConfirmed, 12, 345),
+              QStringLiteral("NO RETRACT AT 12/345 - JOB STOPPED"));
+    for (const QString& own : {QStringLiteral("<<<<< JOB STOPPED >>>>>"),
+                               QStringLiteral("CONTROLLER RESTARTED"),
+                               QStringLiteral("CNC DOES NOT MOVE - WAITING")})
+        EXPECT_LE(metrics.horizontalAdvance(own), 378 - 2 * 3) << own.toStdString();
+}
+
+TEST(JobDisplay, UnconfirmedHolesInOneLine) {
+    EXPECT_EQ(unconfirmedHolesLog({5, 9, 12}), QStringLiteral("Not confirmed: 3 holes: 5, 9, 12"));
+    EXPECT_EQ(unconfirmedHolesLog({4}), QStringLiteral("Not confirmed: 1 hole: 4"));
 }
