@@ -189,3 +189,26 @@ TEST(ControllerFaults, RestartOutsideAJobIsShownAndThePositionReadAgain) {
     EXPECT_EQ(rig.lines(), QStringList{"G90F400G0X1.000Y0.000"});
     EXPECT_EQ(rig.serial.sim.machinePos().x, 1);
 }
+
+// An alarm nobody caused outside a job (a limit switch hit while the machine
+// stood, a controller that locked itself): shown on red, the panel grey
+// while the controller takes no move, and STOP resets and unlocks it.
+TEST(ControllerFaults, AlarmOutsideAJobIsShownUntilStopUnlocks) {
+    JobRig rig;
+    TForm1& f = rig.f();
+    rig.serial.sim.raiseAlarm(1);
+    f.Timer1Timer();  // the port watch reads what came unasked
+    EXPECT_EQ(f.pnSTATUS2->caption(), "CNC ALARM: 1");
+    EXPECT_EQ(f.pnSTATUS2->color(), clRed);
+    EXPECT_TRUE(f.LogLines().contains("CNC ALARM: 1 - STOP or RUN resets the machine"));
+    for (TShape* s : {f.btJOG_XUP, f.btJOG_ZUP, f.btJOGDrillMotor})
+        EXPECT_EQ(s->brushColor(), clForm);
+    QTest::mouseClick(f.btSTOP, Qt::LeftButton);
+    EXPECT_FALSE(rig.serial.sim.locked());
+    EXPECT_EQ(f.pnSTATUS2->caption(), "Connected to Port ttyUSB0:");
+    EXPECT_EQ(f.btJOG_XUP->brushColor(), clWhite);
+    f.rbJOG0010->click();
+    const qsizetype before = rig.lines().size();
+    QTest::mouseClick(f.btJOG_XUP, Qt::LeftButton);
+    EXPECT_EQ(rig.lines().mid(before).filter("G90F400G0X").size(), 1);
+}

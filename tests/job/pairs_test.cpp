@@ -232,3 +232,62 @@ TEST(TwoThingsAtOnce, EveryActionInsideEveryWait) {
     }
     EXPECT_EQ(rows, 160);
 }
+
+// Between STOP and RELEASE the machine is the operator's: a held right button
+// streams moves there as anywhere else, and the stop stays to be released.
+TEST(TwoThingsAtOnce, ContinuousJogBetweenStopAndRelease) {
+    JobRig rig;
+    TForm1& f = rig.f();
+    rig.when(JobRig::showing("Moving... 2/3"), [&] { rig.click(f.btSTOP); });
+    rig.run();
+    ASSERT_TRUE(f.JobStopped);
+    ASSERT_EQ(f.btRunJob->text(), "RELEASE");
+    f.rbJOG0010->click();
+    const qsizetype before = rig.lines().size();
+    rig.everyStep = [&] {
+        if (f.JogContinuous && rig.lines().mid(before).size() >= 3)
+            release(f.btJOG_XUP, Qt::RightButton);
+    };
+    press(f.btJOG_XUP, Qt::RightButton);
+    const QStringList moves = rig.lines().mid(before);
+    ASSERT_GE(moves.size(), 3);
+    for (const QString& m : moves) EXPECT_TRUE(m.startsWith("G90F400G0X")) << m.toStdString();
+    EXPECT_TRUE(f.JobStopped);
+    EXPECT_FALSE(f.JogContinuous);
+}
+
+// RUN pressed while a long jog step still moves: the job's reset stops the
+// step, and at the job's prompts the arrows work as in any other job.
+TEST(TwoThingsAtOnce, RunDuringAJogStepLeavesThePanelToTheJob) {
+    JobRig rig;
+    TForm1& f = rig.f();
+    f.rbJOG1000->click();
+    rig.when(
+        [](TForm1& f) {
+            return f.btJOG_XUP->brushColor() == clYellow && f.pnRUN->color() == clYellow;
+        },
+        [&] { rig.click(f.btRunJob); });
+    qsizetype atPrompt = -1;
+    rig.when(
+        [](TForm1& f) {
+            return f.pnSTATUS1->caption() == "Adjust Machine to Load-Position!" &&
+                   f.pnSTATUS2->frameColor() == clYellow;
+        },
+        [&] {
+            atPrompt = rig.lines().size();
+            f.rbJOG0010->click();
+            click(f.btJOG_YUP, Qt::LeftButton);
+        });
+    // The operator confirms the load position only once his step is done.
+    rig.holdConfirm = [&](TForm1& f) {
+        return atPrompt < 0 || f.btJOG_YUP->brushColor() == clYellow || f.pnRUN->color() == clYellow;
+    };
+    QTest::mouseClick(f.btJOG_XUP, Qt::LeftButton);
+    ASSERT_GE(atPrompt, 0);
+    const QStringList atLoadPrompt = rig.lines().mid(atPrompt);
+    ASSERT_FALSE(atLoadPrompt.isEmpty());
+    EXPECT_TRUE(atLoadPrompt[0].startsWith("G90F400G0X")) << atLoadPrompt[0].toStdString();
+    EXPECT_TRUE(atLoadPrompt[0].endsWith("Y-1.000")) << atLoadPrompt[0].toStdString();
+    EXPECT_EQ(f.pnSTATUS1->caption(), "Job finished!");
+    EXPECT_FALSE(f.JobBusy());
+}
