@@ -42,6 +42,8 @@ std::string usageText() {
            "                        which zeros the numbers leave out (TZ in a header means\n"
            "                        leading, LZ trailing; these words work too)\n"
            "      --digits I:D      digits before and after the implied point, e.g. 2:4\n"
+           "      --explain         show every reading of the numbers that was weighed, its\n"
+           "                        score term by term, and why the winner won (or none did)\n"
            "  -h, --help            show this help\n"
            "      --version         show the version\n"
            "\n"
@@ -54,6 +56,7 @@ struct Options {
     std::string input;
     std::string output;
     bool perTool = false;
+    bool explain = false;
     ReadOptions read;
     PlanOptions plan;
 };
@@ -103,6 +106,8 @@ Options parseArgs(const std::vector<std::string>& args, bool& help, bool& versio
             if (o.output.empty()) throw UsageError{a + " needs a file name"};
         } else if (a == "--per-tool") {
             o.perTool = true;
+        } else if (a == "--explain") {
+            o.explain = true;
         } else if (a == "--mirror") {
             const std::string v = lowerAscii(need());
             if (v == "x")
@@ -261,6 +266,8 @@ int runPrep(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         return 1;
     }
     const DrillReading reading = readDrillFile(text, o.read);
+    // Before the verdict, so that a file refused is explained as well as one read.
+    if (o.explain) out << explainText(reading);
     if (!reading.error.empty()) {
         err << me << o.input << ": " << reading.error << "\n";
         return 1;

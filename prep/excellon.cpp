@@ -5,10 +5,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 
 #include "prep/geometry.h"
+#include "prep/judgement.h"
 #include "prep/text_util.h"
 
 namespace qv::prep {
@@ -786,11 +786,15 @@ Walk walk(const Scan& s, const NumberFormat& f, SlotMode mode, bool report) {
 // ---------------------------------------------------------------------------
 // Weighing a reading: a board is a few to a few hundred mm across, its holes
 // a few tenths of a mm to a few mm wide, neighbouring holes a pin pitch apart.
+// What each of those is worth is in kWeights (judgement.h).
 
-double outside(double v, double lo, double hi) {
-    if (!(v > 0)) return 3;
-    if (v < lo) return std::log10(lo / v);
-    if (v > hi) return std::log10(v / hi);
+constexpr const ReadingWeights& W = kWeights;
+
+// How many tenfolds v lies outside r.
+double outside(double v, Range r) {
+    if (!(v > 0)) return W.sizeOfNothing;
+    if (v < r.low) return std::log10(r.low / v);
+    if (v > r.high) return std::log10(v / r.high);
     return 0;
 }
 
@@ -799,24 +803,33 @@ Candidate weigh(const Scan& s, const NumberFormat& f, const Walk& w, bool isDefa
     Candidate c;
     c.format = f;
     double penalty = 0;
+    auto add = [&](ScoreTerm::Kind kind, double measured, double score) {
+        penalty += score;
+        c.terms.push_back({kind, measured, score});
+    };
     double sum = 0;
     int sized = 0;
     for (const Tool& t : w.tools) {
         if (!(t.diameter > 0)) continue;
-        sum += outside(t.diameter, 0.15, 7.0);
+        sum += outside(t.diameter, W.holeSize);
         ++sized;
         c.smallestHole = c.smallestHole < 0 ? t.diameter : std::min(c.smallestHole, t.diameter);
         c.largestHole = std::max(c.largestHole, t.diameter);
     }
-    if (sized > 0) penalty += 3 * sum / sized;
+    if (sized > 0) add(ScoreTerm::HoleSize, sized, W.holeSizeWeight * sum / sized);
     const Extent e = extentOf(w.holes);
     c.width = e.width();
     c.height = e.height();
     double far = 0;
     for (const Hole& h : w.holes) far = std::max({far, std::fabs(h.x), std::fabs(h.y)});
-    if (w.holes.size() >= 2) penalty += 2 * outside(std::max(c.width, c.height), 8, 400);
-    if (!w.holes.empty()) penalty += outside(std::max(far, 1.0), 1, 1500);
-    if (w.holes.size() >= 6) {
+    if (w.holes.size() >= W.boardSizeFromHoles) {
+        const double size = std::max(c.width, c.height);
+        add(ScoreTerm::BoardSize, size, W.boardSizeWeight * outside(size, W.boardSize));
+    }
+    if (!w.holes.empty())
+        add(ScoreTerm::Farthest, far,
+            W.farthestWeight * (far > W.farthest ? std::log10(far / W.farthest) : 0.0));
+    if (w.holes.size() >= W.spacingFromHoles) {
         // Neighbouring holes lie a pin pitch apart, and a few hole widths:
         // the width of a hole does not change with the digits, its distance does.
         std::vector<double> dist, ratio;
@@ -829,24 +842,28 @@ Candidate weigh(const Scan& s, const NumberFormat& f, const Walk& w, bool isDefa
             std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
             return v[v.size() / 2];
         };
-        if (!dist.empty()) penalty += 2 * outside(median(dist), 0.6, 12);
-        if (ratio.size() >= 6) penalty += 2 * outside(median(ratio), 1.2, 8);
-        if (std::getenv("QV_PREP_DEBUG") && !dist.empty())
-            std::fprintf(stderr, "%s dist %.3f ratio %.3f\n", formatName(f).c_str(), median(dist),
-                         ratio.empty() ? 0.0 : median(ratio));
+        if (!dist.empty()) {
+            const double m = median(dist);
+            add(ScoreTerm::Spacing, m, W.spacingWeight * outside(m, W.spacing));
+        }
+        if (ratio.size() >= W.spacingPerWidthFromHoles) {
+            const double m = median(ratio);
+            add(ScoreTerm::SpacingPerWidth, m,
+                W.spacingPerWidthWeight * outside(m, W.spacingPerWidth));
+        }
     }
     if (zeroStats && !f.decimal && s.integerTexts > 0) {
         // A number that starts with a zero cannot come from a file that leaves
         // leading zeros out, nor one ending in zero from one that drops trailing zeros.
         const double n = s.integerTexts;
-        if (f.zeros == Zeros::Leading) penalty += 2 * s.leadingZeroTexts / n;
-        if (f.zeros == Zeros::Trailing) penalty += 2 * s.trailingZeroTexts / n;
+        if (f.zeros == Zeros::Leading)
+            add(ScoreTerm::Zeros, s.leadingZeroTexts / n, W.zerosWeight * s.leadingZeroTexts / n);
+        if (f.zeros == Zeros::Trailing)
+            add(ScoreTerm::Zeros, s.trailingZeroTexts / n,
+                W.zerosWeight * s.trailingZeroTexts / n);
     }
-    if (!isDefault) penalty += 0.02;
+    if (!isDefault) add(ScoreTerm::UnusualDigits, 0, W.unusualDigits);
     c.penalty = penalty;
-    if (std::getenv("QV_PREP_DEBUG"))
-        std::fprintf(stderr, "  %s: %.3f (%.1f x %.1f)\n", formatName(f).c_str(), penalty, c.width,
-                     c.height);
     return c;
 }
 
@@ -1022,9 +1039,9 @@ std::vector<Reading> openReadings(const Scan& s, const NumberFormat& known) {
         if (known.decimal || known.digits.known())
             ds = {known.digits};
         else if (u == Units::Inch)
-            ds = {{2, 4}, {2, 5}, {2, 3}, {2, 6}};
+            ds.assign(W.inchDigits.begin(), W.inchDigits.end());
         else
-            ds = {{3, 3}, {4, 4}, {3, 2}, {4, 3}, {3, 4}, {4, 2}};
+            ds.assign(W.mmDigits.begin(), W.mmDigits.end());
         for (Zeros z : zs)
             for (std::size_t i = 0; i < ds.size(); ++i) {
                 NumberFormat f = known;
@@ -1053,18 +1070,23 @@ std::optional<std::size_t> chooseReading(const Scan& s, const std::vector<Readin
     for (std::size_t i = 1; i < weighed.size(); ++i)
         if (weighed[i].penalty < weighed[pick].penalty) pick = i;
     r.chosen = weighed[pick];
+    r.chosenIndex = int(pick);
     for (std::size_t i = 0; i < weighed.size(); ++i) {
         if (sameHoles(walks[i], walks[pick])) continue;
-        if (!r.runnerUp || weighed[i].penalty < r.runnerUp->penalty) r.runnerUp = weighed[i];
+        if (!r.runnerUp || weighed[i].penalty < r.runnerUp->penalty) {
+            r.runnerUp = weighed[i];
+            r.runnerUpIndex = int(i);
+        }
     }
-    if (r.chosen->penalty > 1.5) {
+    r.weighed = weighed;
+    if (r.chosen->penalty > W.implausible) {
         r.error =
             "cannot tell how the numbers are written: no reading gives a plausible "
             "board (the closest is " +
             describe(*r.chosen) + "); give --units, --zeros and --digits";
         return std::nullopt;
     }
-    if (r.runnerUp && r.runnerUp->penalty - r.chosen->penalty < 0.2) {
+    if (r.runnerUp && r.runnerUp->penalty - r.chosen->penalty < W.margin) {
         r.error = "cannot tell how the numbers are written: " + describe(*r.chosen) + ", or " +
                   describe(*r.runnerUp) + "; give --units, --zeros and --digits";
         return std::nullopt;
@@ -1157,7 +1179,9 @@ DrillReading readDrillFile(std::string_view text, const ReadOptions& options) {
         // A format the file declares can still be wrong for the holes it holds.
         Walk check = walk(s, r.format, SlotMode::Ends, false);
         const Candidate c = weigh(s, r.format, check, true, false);
-        if (c.penalty > 1.5)
+        r.weighed = {c};
+        r.chosenIndex = 0;
+        if (c.penalty > W.implausible)
             r.warnings.push_back("The file's numbers read as " + describe(c) +
                                  ": that does not look like a board. Check --units, --zeros "
                                  "and --digits.");

@@ -70,10 +70,22 @@ struct Slot {
     int segments = 1;  // a routed path of several segments is a cut-out rather than a slot
 };
 
+// One part of a reading's score: what was measured, and what it cost.
+struct ScoreTerm {
+    enum Kind { HoleSize, BoardSize, Farthest, Spacing, SpacingPerWidth, Zeros, UnusualDigits };
+    Kind kind = HoleSize;
+    // HoleSize: the tools with a size; BoardSize, Farthest, Spacing: mm;
+    // SpacingPerWidth: hole widths; Zeros: the share of the whole numbers
+    // written with a zero the reading says is left out; UnusualDigits: 0.
+    double measured = 0;
+    double score = 0;
+};
+
 // One reading of the numbers, as weighed when the file is silent.
 struct Candidate {
     NumberFormat format;
     double penalty = 0;  // lower is more plausible
+    std::vector<ScoreTerm> terms;  // what the penalty is made of, in the order added
     double width = 0;    // mm, extent of the holes
     double height = 0;
     double smallestHole = -1;  // mm, of the tools with a size
@@ -90,6 +102,11 @@ struct DrillReading {
     bool guessed = false;
     std::optional<Candidate> chosen;    // set when something was guessed
     std::optional<Candidate> runnerUp;  // the best reading that gives other holes
+    // Every reading weighed, in the order tried: all the open ones when the
+    // format was guessed, the one declared when it was only checked.
+    std::vector<Candidate> weighed;
+    int chosenIndex = -1;    // in weighed: the lowest score, taken unless error is set
+    int runnerUpIndex = -1;  // in weighed; -1 when every reading gives the same holes
     std::vector<Tool> tools;            // in the order they appear
     std::vector<Hole> holes;  // drill hits, and slot ends when slots are drilled at their ends
     std::vector<Slot> slotList;

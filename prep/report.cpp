@@ -1,7 +1,9 @@
 #include "prep/report.h"
 
+#include <charconv>
 #include <cstdio>
 
+#include "prep/judgement.h"
 #include "prep/output.h"
 #include "prep/text_util.h"
 
@@ -40,7 +42,106 @@ std::string pad(std::string s, std::size_t width) {
     return s;
 }
 
+// A weight or a limit as written in the table: "0.15", "1500".
+std::string shortest(double v) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+std::string rangeText(Range r, const char* unit) {
+    return shortest(r.low) + " to " + shortest(r.high) + unit;
+}
+
+// One line of a reading's score: the term, what it cost, what was measured
+// and what the table says of it.
+std::string termText(const ScoreTerm& t, const Candidate& c) {
+    const ReadingWeights& w = kWeights;
+    const std::string score = fixed(t.score, 3) + "  ";
+    const std::string per = " per tenfold beyond";
+    switch (t.kind) {
+        case ScoreTerm::HoleSize:
+            return pad("drill sizes", 18) + score +
+                   (t.measured == 1 ? fixed(c.smallestHole, 2) + " mm (1 tool); "
+                                    : fixed(c.smallestHole, 2) + " to " + fixed(c.largestHole, 2) +
+                                          " mm (" + fixed(t.measured, 0) + " tools, averaged); ") +
+                   rangeText(w.holeSize, " mm") + " free, " + shortest(w.holeSizeWeight) + per;
+        case ScoreTerm::BoardSize:
+            return pad("board size", 18) + score + fixed(t.measured, 1) + " mm; " +
+                   rangeText(w.boardSize, " mm") + " free, " + shortest(w.boardSizeWeight) +
+                   per;
+        case ScoreTerm::Farthest:
+            return pad("farthest hole", 18) + score + fixed(t.measured, 1) +
+                   " mm from the origin; up to " + shortest(w.farthest) + " mm free, " +
+                   shortest(w.farthestWeight) + per;
+        case ScoreTerm::Spacing:
+            return pad("hole spacing", 18) + score + fixed(t.measured, 2) + " mm (median); " +
+                   rangeText(w.spacing, " mm") + " free, " + shortest(w.spacingWeight) + per;
+        case ScoreTerm::SpacingPerWidth:
+            return pad("spacing / width", 18) + score + fixed(t.measured, 2) +
+                   " hole widths (median); " + rangeText(w.spacingPerWidth, "") + " free, " +
+                   shortest(w.spacingPerWidthWeight) + per;
+        case ScoreTerm::Zeros:
+            return pad("zeros", 18) + score + fixed(100 * t.measured, 0) +
+                   "% of the whole numbers carry a zero it leaves out; " +
+                   shortest(w.zerosWeight) + " when all do";
+        case ScoreTerm::UnusualDigits:
+            return pad("unusual digits", 18) + score + "not the usual digits for its units";
+    }
+    return {};
+}
+
 }  // namespace
+
+std::string explainText(const DrillReading& r) {
+    const ReadingWeights& w = kWeights;
+    std::string out = "How the numbers were read:\n";
+    auto line = [&](const std::string& l) { out += "  " + l + "\n"; };
+    if (r.weighed.empty()) {
+        line("nothing weighed: the file gives nothing to weigh.");
+        return out;
+    }
+    if (r.guessed)
+        line("the file does not say it all; " + std::to_string(r.weighed.size()) +
+             " readings weighed, the lower the score the likelier:");
+    else
+        line("the file says it all; its reading is only checked for a board:");
+    for (std::size_t i = 0; i < r.weighed.size(); ++i) {
+        const Candidate& c = r.weighed[i];
+        std::string mark;
+        if (int(i) == r.chosenIndex) mark = r.guessed ? "  <- lowest" : "";
+        if (int(i) == r.runnerUpIndex) mark = "  <- runner-up (other holes)";
+        line(formatName(c.format) + ": " + fixed(c.penalty, 3) + mark);
+        for (const ScoreTerm& t : c.terms) line("    " + termText(t, c));
+    }
+    const Candidate& best = r.weighed[std::size_t(r.chosenIndex)];
+    const std::string bestScore = fixed(best.penalty, 3);
+    const std::string limit = fixed(w.implausible, 3);
+    if (best.penalty > w.implausible) {
+        line(std::string(r.guessed ? "none chosen" : "warned") + ": the lowest score, " +
+             bestScore + ", is above " + limit + ", the most a board scores.");
+        return out;
+    }
+    if (!r.guessed) {
+        line("a board: " + bestScore + " is at most " + limit + ".");
+        return out;
+    }
+    if (r.runnerUpIndex < 0) {
+        line("chosen: " + formatName(best.format) + ", scoring " + bestScore + " (at most " +
+             limit + "); every other reading gives the same holes.");
+        return out;
+    }
+    const double lead = r.weighed[std::size_t(r.runnerUpIndex)].penalty - best.penalty;
+    if (lead < w.margin) {
+        line("none chosen: the runner-up scores only " + fixed(lead, 3) + " more than " +
+             bestScore + ", less than the " + fixed(w.margin, 3) + " that tells them apart.");
+        return out;
+    }
+    line("chosen: " + formatName(best.format) + ", scoring " + bestScore + " (at most " + limit +
+         "), " + fixed(lead, 3) + " below the runner-up (at least " + fixed(w.margin, 3) +
+         " needed).");
+    return out;
+}
 
 std::string summaryText(const std::string& fileName, const DrillReading& r, const Plan& plan) {
     std::string out;

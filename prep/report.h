@@ -12,6 +12,11 @@ namespace qv::prep {
 
 std::string summaryText(const std::string& fileName, const DrillReading& reading, const Plan& plan);
 
+// For --explain: every reading of the numbers that was weighed, its score
+// term by term with the range and weight behind each, and why the winner won
+// (or why none did).
+std::string explainText(const DrillReading& reading);
+
 // "from header line 5: INCH,TZ", "guessed", "from the command line (--units)".
 std::string evidenceText(const Evidence& e);
 

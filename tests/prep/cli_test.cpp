@@ -251,3 +251,61 @@ TEST(PrepCommandLine, TheProgramItself) {
     EXPECT_EQ(p.exitCode(), 0);
     EXPECT_EQ(p.readAllStandardOutput(), QByteArray("quorvandel-prep 0.1\n"));
 }
+
+// --explain: every reading weighed, term by term, and why the winner won,
+// before the summary, which stays as it is without the option.
+TEST(PrepCommandLine, ExplainsTheReadingsWeighed) {
+    Folder d;
+    writeText(d.path("small.drl"), "M48\nT1C0.032\n%\nT1\nX0.5Y0.5\nX1.0Y0.5\nM30\n");
+    const PrepRun plain = run({d.path("small.drl")});
+    const PrepRun r = run({d.path("small.drl"), "--explain"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(
+        r.out,
+        "How the numbers were read:\n"
+        "  the file does not say it all; 2 readings weighed, the lower the score the likelier:\n"
+        "  inch, decimal numbers: 0.000  <- lowest\n"
+        "      drill sizes       0.000  0.81 mm (1 tool); 0.15 to 7 mm free, 3 per tenfold "
+        "beyond\n"
+        "      board size        0.000  12.7 mm; 8 to 400 mm free, 2 per tenfold beyond\n"
+        "      farthest hole     0.000  25.4 mm from the origin; up to 1500 mm free, 1 per "
+        "tenfold beyond\n"
+        "  mm, decimal numbers: 4.421  <- runner-up (other holes)\n"
+        "      drill sizes       2.013  0.03 mm (1 tool); 0.15 to 7 mm free, 3 per tenfold "
+        "beyond\n"
+        "      board size        2.408  0.5 mm; 8 to 400 mm free, 2 per tenfold beyond\n"
+        "      farthest hole     0.000  1.0 mm from the origin; up to 1500 mm free, 1 per "
+        "tenfold beyond\n"
+        "  chosen: inch, decimal numbers, scoring 0.000 (at most 1.500), 4.421 below the "
+        "runner-up (at least 0.200 needed).\n" +
+            plain.out);
+}
+
+// A file refused is explained too: the explanation on standard output, the
+// refusal on standard error.
+TEST(PrepCommandLine, ExplainsARefusal) {
+    Folder d;
+    writeText(d.path("near.drl"), "M48\nT1\n%\nT1\nX0.0Y0.0\nX6.40Y0.0\nM30\n");
+    const PrepRun r = run({d.path("near.drl"), "--explain"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out,
+              "How the numbers were read:\n"
+              "  the file does not say it all; 2 readings weighed, the lower the score the "
+              "likelier:\n"
+              "  inch, decimal numbers: 0.000  <- lowest\n"
+              "      board size        0.000  162.6 mm; 8 to 400 mm free, 2 per tenfold beyond\n"
+              "      farthest hole     0.000  162.6 mm from the origin; up to 1500 mm free, 1 "
+              "per tenfold beyond\n"
+              "  mm, decimal numbers: 0.194  <- runner-up (other holes)\n"
+              "      board size        0.194  6.4 mm; 8 to 400 mm free, 2 per tenfold beyond\n"
+              "      farthest hole     0.000  6.4 mm from the origin; up to 1500 mm free, 1 per "
+              "tenfold beyond\n"
+              "  none chosen: the runner-up scores only 0.194 more than 0.000, less than the "
+              "0.200 that tells them apart.\n");
+    EXPECT_EQ(r.err.rfind("quorvandel-prep: " + d.path("near.drl") +
+                              ": cannot tell how the numbers are written: inch",
+                          0),
+              0u)
+        << r.err;
+}
