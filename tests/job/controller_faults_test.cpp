@@ -11,18 +11,6 @@ using namespace qv::test;
 
 namespace {
 
-const QStringList kStart{"[RESET]", "$X", "G21F200M5", "G91F200G1Z+2.00", "G92X0Y0Z0", "M3S750"};
-const QStringList kReturn{"G91F200G1Z+8.00", "G53F400G0Y0.000", "G53F400G0X0.000", "G92X0Y0"};
-const char* const kMove1 = "G90F400G0X10.160Y5.080";
-const char* const kMove2 = "G90F400G0X20.000Y5.000";
-const char* const kMove3 = "G90F400G0X30.000Y15.000";
-const char* const kPlunge = "S1000F100G91G1Z-5.00";
-const char* const kRetract = "G91F200G1Z+5.00";
-
-QStringList hole(const char* move) {
-    return {move, kPlunge, kRetract, "S750"};
-}
-
 // The lines the controller counts (from its start) for kThreeHoles: 2 at the
 // connect, RUN's 4 up to the spindle, then 4 a hole.
 constexpr int kIdleAfterHole1 = 11;
@@ -49,7 +37,7 @@ grblsim::Options freeze(int line, int ms) {
     return o;
 }
 
-const QString kStopped = "<<<<< JOB STOPPED >>>>>";
+const QString kJobStopped = "<<<<< JOB STOPPED >>>>>";
 
 }  // namespace
 
@@ -70,7 +58,7 @@ TEST(ControllerFaults, NothingDrilledInTheWrongPlaceNorShownDoneThatWasNot) {
         {"restart at the move of hole 2",
          reboot(kMoveOfHole2),
          kStart + hole(kMove1) + QStringList{kMove2, "M5", "G92X0Y0"},
-         kStopped,
+         kJobStopped,
          "CONTROLLER RESTARTED - JOB STOPPED",
          {true, false, false},
          {"Grbl 1.1h ['$' for help]", "CNC restarted by itself: its work position is lost",
@@ -80,7 +68,7 @@ TEST(ControllerFaults, NothingDrilledInTheWrongPlaceNorShownDoneThatWasNot) {
         {"restart at the plunge of hole 2",
          reboot(kPlungeOfHole2),
          kStart + hole(kMove1) + QStringList{kMove2, kPlunge, "M5", "G92X0Y0"},
-         kStopped,
+         kJobStopped,
          "CONTROLLER RESTARTED - JOB STOPPED",
          {true, false, false},
          {"CNC restarted by itself: its work position is lost",
@@ -109,7 +97,7 @@ TEST(ControllerFaults, NothingDrilledInTheWrongPlaceNorShownDoneThatWasNot) {
         {"12 s of silence at the move of hole 2",
          late(kMoveOfHole2, 12000),
          kStart + hole(kMove1) + QStringList{kMove2, "M5", "G92X0Y0"},
-         kStopped,
+         kJobStopped,
          "CNC NOT ANSWERING - JOB STOPPED",
          {true, false, false},
          {QString(kMove2) + " ", "Job stopped: the controller did not answer at drill 2"}},
@@ -125,7 +113,7 @@ TEST(ControllerFaults, NothingDrilledInTheWrongPlaceNorShownDoneThatWasNot) {
         {"70 s freeze at the move of hole 3",
          freeze(kMoveOfHole3, 70000),
          kStart + hole(kMove1) + hole(kMove2) + QStringList{kMove3, "M5", "G92X0Y0"},
-         kStopped,
+         kJobStopped,
          "CNC DID NOT FINISH - JOB STOPPED",
          {true, true, false},
          {"CNC reports it is busy but does not move",
@@ -134,7 +122,7 @@ TEST(ControllerFaults, NothingDrilledInTheWrongPlaceNorShownDoneThatWasNot) {
         {"port lost at the move of hole 2",
          {},
          kStart + hole(kMove1) + QStringList{kMove2},
-         kStopped,
+         kJobStopped,
          "CONNECTION LOST TO CNC (ttyUSB0:)",
          {true, false, false},
          {"Job stopped: the connection to the machine was lost"},
@@ -158,7 +146,7 @@ TEST(ControllerFaults, NothingDrilledInTheWrongPlaceNorShownDoneThatWasNot) {
                                             << log.join("\n").toStdString();
         for (int i = 1; i <= 3; ++i)
             EXPECT_EQ(bool(f.DrillFlags[i] & dfDrilled), c.drilled[i - 1]) << "hole " << i;
-        const bool stopped = c.upper == kStopped;
+        const bool stopped = c.upper == kJobStopped;
         EXPECT_EQ(f.JobStopped, stopped);
         EXPECT_FALSE(f.JobRunning);
         EXPECT_EQ(f.btRunJob->text(), stopped ? "RELEASE" : "RUN");

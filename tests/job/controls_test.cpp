@@ -9,16 +9,6 @@ using namespace qv::test;
 
 namespace {
 
-const QStringList kInit{"[RESET]", "$X", "G21F200M5"};
-// STOP's reset at once, then the controller brought up again.
-const QStringList kStopped{"[RESET]", "[RESET]", "$X", "G21F200M5"};
-const QStringList kStart{"[RESET]", "$X", "G21F200M5", "G91F200G1Z+2.00", "G92X0Y0Z0", "M3S750"};
-const QStringList kReturn{"G91F200G1Z+8.00", "G53F400G0Y0.000", "G53F400G0X0.000", "G92X0Y0"};
-
-QStringList hole(const char* move) {
-    return {move, "S1000F100G91G1Z-5.00", "G91F200G1Z+5.00", "S750"};
-}
-
 QStringList drillLines(const QStringList& log) {
     return log.filter(QLatin1String("Drill Nr.: "));
 }
@@ -27,10 +17,6 @@ QByteArray rowOfHoles(int n) {
     QByteArray file = "M48\r\nMETRIC\r\n%\r\n";
     for (int i = 1; i <= n; ++i) file += "X" + QByteArray::number(i * 5) + "Y5\r\n";
     return file + "M30\r\n";
-}
-
-bool drilled(const TForm1& f, int i) {
-    return f.DrillFlags[i] & dfDrilled;
 }
 
 }  // namespace
@@ -356,9 +342,7 @@ TEST(Stop, DuringA50mmJogStepTheNextStepStartsWhereTheMachineStopped) {
     f.rbJOG1000->click();
     // STOP while the jog waits for the machine to arrive (pnRUN shows the wait).
     rig.when(
-        [](TForm1& f) {
-            return f.btJOG_XUP->brushColor() == clYellow && f.pnRUN->color() == clYellow;
-        },
+        JobRig::xStepUnderWay,
         [&] { rig.click(f.btSTOP); });
     QTest::mouseClick(f.btJOG_XUP, Qt::LeftButton);
     const Real stoppedAt = f.MachineX;

@@ -15,6 +15,30 @@ namespace qv::test {
 inline const QByteArray kThreeHoles =
     "M48\r\nMETRIC\r\n%\r\nT01\r\nX10.16Y5.08\r\nX20.0Y5.0\r\nX30.0Y15.0\r\nM30\r\n";
 
+// What the simulated controller receives of a job on kThreeHoles with the
+// default settings: RUN's reset, the start up to the spindle, each hole, the
+// return to the load position, and STOP's reset followed by the bringing up.
+inline const QStringList kInit{"[RESET]", "$X", "G21F200M5"};
+inline const QStringList kStart{"[RESET]", "$X",        "G21F200M5", "G91F200G1Z+2.00",
+                                "G92X0Y0Z0", "M3S750"};
+inline const QStringList kReturn{"G91F200G1Z+8.00", "G53F400G0Y0.000", "G53F400G0X0.000",
+                                 "G92X0Y0"};
+inline const QStringList kStopped{"[RESET]", "[RESET]", "$X", "G21F200M5"};
+inline const char* const kMove1 = "G90F400G0X10.160Y5.080";
+inline const char* const kMove2 = "G90F400G0X20.000Y5.000";
+inline const char* const kMove3 = "G90F400G0X30.000Y15.000";
+inline const char* const kPlunge = "S1000F100G91G1Z-5.00";
+inline const char* const kRetract = "G91F200G1Z+5.00";
+
+// One hole: moved to, plunged, retracted, and back to the idle speed.
+inline QStringList hole(const char* move) {
+    return {move, kPlunge, kRetract, "S750"};
+}
+
+inline bool drilled(const TForm1& f, int i) {
+    return f.DrillFlags[i] & dfDrilled;
+}
+
 struct JobRig : SimRig {
     bool confirmPrompts = true;
     // While this holds, the operator does not confirm yet.
@@ -40,6 +64,11 @@ struct JobRig : SimRig {
     void click(QWidget* w) {
         QMetaObject::invokeMethod(
             w, [w] { QTest::mouseClick(w, Qt::LeftButton); }, Qt::QueuedConnection);
+    }
+    // An X+ jog step is under way: the arrow busy and the RUN panel showing
+    // the wait for the machine.
+    static bool xStepUnderWay(TForm1& f) {
+        return f.btJOG_XUP->brushColor() == clYellow && f.pnRUN->color() == clYellow;
     }
     static auto showing(const char* caption) {
         return [caption](TForm1& f) { return f.pnSTATUS2->caption() == QLatin1String(caption); };

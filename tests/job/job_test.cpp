@@ -9,9 +9,6 @@ using namespace qv::test;
 
 namespace {
 
-// RUN's own reset of the machine before the job.
-const QStringList kInit{"[RESET]", "$X", "G21F200M5"};
-
 // The three holes of kThreeHoles, each moved to, plunged, retracted and
 // brought back to idle speed, with the defaults.
 const QStringList kThreeHolesDrilled{"M3S750",

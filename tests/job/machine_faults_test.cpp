@@ -13,24 +13,6 @@ using namespace qv::test;
 
 namespace {
 
-const QStringList kInit{"[RESET]", "$X", "G21F200M5"};
-const QStringList kStart{"[RESET]", "$X", "G21F200M5", "G91F200G1Z+2.00", "G92X0Y0Z0", "M3S750"};
-const QStringList kStopped{"[RESET]", "[RESET]", "$X", "G21F200M5"};
-const QStringList kReturn{"G91F200G1Z+8.00", "G53F400G0Y0.000", "G53F400G0X0.000", "G92X0Y0"};
-const char* const kMove1 = "G90F400G0X10.160Y5.080";
-const char* const kMove2 = "G90F400G0X20.000Y5.000";
-const char* const kMove3 = "G90F400G0X30.000Y15.000";
-const char* const kPlunge = "S1000F100G91G1Z-5.00";
-const char* const kRetract = "G91F200G1Z+5.00";
-
-QStringList hole(const char* move) {
-    return {move, kPlunge, kRetract, "S750"};
-}
-
-bool drilled(const TForm1& f, int i) {
-    return f.DrillFlags[i] & dfDrilled;
-}
-
 // The lines the simulated controller counts before hole 2 of kThreeHoles:
 // 2 at the connect, then RUN's $X and G21F200M5, the lift, the work zero,
 // the spindle and the 4 lines of hole 1. Its move is line 12.
@@ -342,9 +324,7 @@ TEST(MachineFaults, JogStepEndedByAnAlarmOrALostPort) {
         f.rbJOG1000->click();
         int sleepsAtFault = -1;
         rig.when(
-            [](TForm1& f) {
-                return f.btJOG_XUP->brushColor() == clYellow && f.pnRUN->color() == clYellow;
-            },
+            JobRig::xStepUnderWay,
             [&] {
                 sleepsAtFault = rig.clock.sleeps;
                 if (c.losePort) {

@@ -15,7 +15,6 @@ using namespace qv::test;
 
 namespace {
 
-const char* const kPlunge = "S1000F100G91G1Z-5.00";
 
 // An operation that waits, and how the operator starts it.
 struct Waiting {
@@ -72,9 +71,7 @@ const Waiting kOperations[] = {
      [](JobRig& r) { return JobRig::showing("Job is PAUSED, click CONTINUE...")(r.f()); },
      [](JobRig& r) { r.run(); }, nullptr},
     {"a 50 mm step", [](JobRig& r) { r.f().rbJOG1000->click(); },
-     [](JobRig& r) {
-         return r.f().btJOG_XUP->brushColor() == clYellow && r.f().pnRUN->color() == clYellow;
-     },
+     [](JobRig& r) { return JobRig::xStepUnderWay(r.f()); },
      [](JobRig& r) { QTest::mouseClick(r.f().btJOG_XUP, Qt::LeftButton); }, nullptr},
     {"a continuous jog", [](JobRig& r) { r.f().rbJOG0010->click(); },
      [](JobRig& r) { return moveCount(r, 2); },
@@ -200,14 +197,16 @@ TEST(TwoThingsAtOnce, EveryActionInsideEveryWait) {
             ASSERT_TRUE(acted) << "the wait was never reached";
             const QStringList after = rig.lines().mid(linesAtAct);
 
-            if (QString(action.name) == "STOP")
+            if (QString(action.name) == "STOP") {
                 for (const QString& line : after)
                     EXPECT_TRUE(kStopsOwn.contains(line))
                         << "after STOP: " << line.toStdString() << " in "
                         << after.join(" ").toStdString();
-            if (mustBring)
+            }
+            if (mustBring) {
                 EXPECT_FALSE(after.filter(QRegularExpression(action.brings)).isEmpty())
                     << "pressed, never carried out: " << after.join(" ").toStdString();
+            }
 
             // Nothing is left busy.
             EXPECT_FALSE(f.JobBusy());
@@ -263,9 +262,7 @@ TEST(TwoThingsAtOnce, RunDuringAJogStepLeavesThePanelToTheJob) {
     TForm1& f = rig.f();
     f.rbJOG1000->click();
     rig.when(
-        [](TForm1& f) {
-            return f.btJOG_XUP->brushColor() == clYellow && f.pnRUN->color() == clYellow;
-        },
+        JobRig::xStepUnderWay,
         [&] { rig.click(f.btRunJob); });
     qsizetype atPrompt = -1;
     rig.when(

@@ -31,7 +31,10 @@ struct LinkRig {
                        }
                    },
                    [this] { return connected; }, [this] { return stopped; },
-                   [this](const QString& alarm) { alarms << alarm; }}};
+                   [this](const QString& alarm) { alarms << alarm; },
+                   nullptr,
+                   nullptr,
+                   nullptr}};
 
     explicit LinkRig(grblsim::Options options = {}) : serial(options) {
         serial.setDevice(QStringLiteral("ttyUSB0"));
