@@ -5,7 +5,6 @@
 
 #include "job/job_display.h"
 #include "machine/grbl_protocol.h"
-#include "machine/serial_port.h"
 #include "ui/unit2.h"
 
 namespace qv {
@@ -27,11 +26,9 @@ GrblLink::Host TForm1::LinkHost() {
 
 bool TForm1::OpenCOMport(const QString& device) {
     if (!CNCConnected) {
-        LazSerial1.setDevice(device);
-        LazSerial1.setFlowControlNone();
-        LazSerial1.open();  // a failure shows as an inactive port; Connect reports it
+        link_.open(device);  // a failure shows as a port not open; Connect reports it
     }
-    return LazSerial1.active();
+    return link_.isOpen();
 }
 
 QString TForm1::ReadCOMport() {

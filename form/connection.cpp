@@ -4,7 +4,6 @@
 #include <QScopeGuard>
 
 #include "machine/grbl_protocol.h"
-#include "machine/serial_port.h"
 #include "ui/unit2.h"
 
 namespace qv {
@@ -28,22 +27,22 @@ void TForm1::CNC_Connect() {
     JobRunning = false;
     const auto showLamp = [this](TColor c) { pnCONNECTED->setColor(c); };
     if (CNCConnected) {
-        LazSerial1.close();
+        link_.close();
         btCONNECT->setText(QStringLiteral("CONNECT"));
         CNCConnected = false;
         showLamp(clRed);
         ShowStatus2(
             clWhite, clBlue,
-            QStringLiteral("Disconnected from Port ") + LazSerial1.device() + QLatin1Char(':'));
+            QStringLiteral("Disconnected from Port ") + link_.device() + QLatin1Char(':'));
         CNC_JogDisable();
     } else {
         Connecting = true;
         const auto connected = qScopeGuard([this] { Connecting = false; });
-        LazSerial1.setDevice(COMport);
+        link_.setDevice(COMport);
         if (!OpenCOMport(COMport)) {
             ShowStatus2(
                 clRed, clYellow,
-                QStringLiteral("FAILED TO CONNECT ") + LazSerial1.device() + QLatin1Char(':'));
+                QStringLiteral("FAILED TO CONNECT ") + link_.device() + QLatin1Char(':'));
             showLamp(clRed);
             btCONNECT->setText(QStringLiteral("CONNECT"));
             CNC_JogDisable();
@@ -51,11 +50,11 @@ void TForm1::CNC_Connect() {
             CNCConnected = true;
             ShowStatus2(
                 clGreen, clWhite,
-                QStringLiteral("Connected to Port ") + LazSerial1.device() + QLatin1Char(':'));
+                QStringLiteral("Connected to Port ") + link_.device() + QLatin1Char(':'));
             btCONNECT->setText(QStringLiteral("CLOSE"));
             showLamp(clLime);
             const QList<QListWidgetItem*> same =
-                liCOMPORT->findItems(LazSerial1.device(), Qt::MatchExactly);
+                liCOMPORT->findItems(link_.device(), Qt::MatchExactly);
             if (!same.isEmpty()) liCOMPORT->setCurrentItem(same.first());
             // Without the banner the connect ends as a silent controller,
             // also when the port watch closed the port during the exchange.
@@ -65,7 +64,7 @@ void TForm1::CNC_Connect() {
                 CNC_JogEnable();
             } else {
                 CNCConnected = false;
-                LazSerial1.close();
+                link_.close();
                 btCONNECT->setText(QStringLiteral("CONNECT"));
                 ShowStatus2(clRed, clYellow, QStringLiteral("NO RESPONSE FROM GRBL-CNC"));
                 showLamp(clOrange);
@@ -77,7 +76,7 @@ void TForm1::CNC_Connect() {
 }
 
 void TForm1::ListCOMPorts() {
-    const QString list = LazSerial1.portNames();
+    const QString list = link_.portNames();
     if (list.isEmpty()) return;  // an empty list never empties the box
     liCOMPORT->clear();
     // Every piece between commas is an entry, an empty one too; only the text
@@ -103,17 +102,17 @@ void TForm1::Timer1Timer() {
     if (!CNCConnected) {
         pnCONNECTED->setColor(clRed);
         pnCONNECTED->repaintNow();
-        if (LazSerial1.portNames() != LastPortList) {
+        if (link_.portNames() != LastPortList) {
             ListCOMPorts();
-            LastPortList = LazSerial1.portNames();
+            LastPortList = link_.portNames();
         }
     }
     if (CNCConnected) {
         const QStringList ports =
-            LazSerial1.portNames().split(QLatin1Char(','), Qt::SkipEmptyParts);
+            link_.portNames().split(QLatin1Char(','), Qt::SkipEmptyParts);
         // The name must be listed exactly: ttyUSB1 is gone even while ttyUSB10
         // is listed. A port the serial layer closed after an error is gone too.
-        if (ports.contains(LazSerial1.device()) && LazSerial1.active()) {
+        if (ports.contains(link_.device()) && link_.isOpen()) {
             // Only outside every wait: a read inside one would take what the
             // waiting exchange is owed.
             if (waitDepth_ == 0 && !Connecting && !JobBusy() && !jogBusy_ && !exitRunning_)
@@ -127,10 +126,10 @@ void TForm1::Timer1Timer() {
 
 void TForm1::CNC_ConnectionLost() {
     if (!CNCConnected) return;
-    LazSerial1.close();
+    link_.close();
     CNCConnected = false;
     const QString lost =
-        QStringLiteral("CONNECTION LOST TO CNC (") + LazSerial1.device() + QStringLiteral(":)");
+        QStringLiteral("CONNECTION LOST TO CNC (") + link_.device() + QStringLiteral(":)");
     if (JobRunning) {
         JobRunning = false;
         JobStopped = true;

@@ -5,7 +5,6 @@
 #include "core/line_reader.h"
 #include "core/regular_file.h"
 #include "core/text.h"
-#include "machine/serial_port.h"
 #include "ui/unit2.h"
 
 namespace qv {
@@ -39,7 +38,7 @@ void TForm1::LoadFile(const QString& fileName) {
     const QString shown = shownFileName(fileName);
     ShowStatus1(clWhite, clBlue, shown);
     if (CNCConnected)
-        ShowStatus2(clWhite, clBlue, "Connected to " + LazSerial1.device() + ":");
+        ShowStatus2(clWhite, clBlue, "Connected to " + link_.device() + ":");
     else
         ShowStatus2(clWhite, clRed, QStringLiteral("CNC NOT CONNECTED!"));
     AddLog("File: " + shown);

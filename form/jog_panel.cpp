@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "machine/grbl_protocol.h"
-#include "machine/serial_port.h"
 #include "ui/jog.h"
 #include "ui/unit2.h"
 
@@ -209,7 +208,7 @@ void TForm1::JogStream(TShape* arrow, int dx, int dy, int epoch) {
     bool stepped = false;
     const auto going = [&] {
         return (heldArrow_ == arrow || !stepped) && JogContinuous && CNCConnected &&
-               LazSerial1.active() && arrow->brushColor() == clYellow && !Interrupted(epoch);
+               link_.isOpen() && arrow->brushColor() == clYellow && !Interrupted(epoch);
     };
     const JogTarget commandedFrom{PosX, PosY};
     std::optional<JogTarget> machineFrom;

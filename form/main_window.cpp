@@ -4,7 +4,6 @@
 #include <QScopeGuard>
 #include <optional>
 
-#include "machine/serial_port.h"
 #include "ui/unit2.h"
 
 namespace qv {
@@ -23,14 +22,14 @@ void TForm1::FormActivate() {
     Platine->clear(clOlive);
     CNC_JogDisable();
     LoadSettings();
-    LazSerial1.setDevice(COMport);
+    link_.setDevice(COMport);
     ListCOMPorts();
     lbSizeerr->setText(QString());
     lbAngleErr->setText(QString());
-    const QStringList ports = LazSerial1.portNames().split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList ports = link_.portNames().split(QLatin1Char(','), Qt::SkipEmptyParts);
     // The configured port must be listed under exactly its name: a machine on
     // ttyUSB1 is not present because ttyUSB10 is.
-    if (ports.contains(LazSerial1.device())) CNC_Connect();
+    if (ports.contains(link_.device())) CNC_Connect();
 }
 
 void TForm1::btEXITClick() {

@@ -5,7 +5,6 @@
 
 #include "job/job_display.h"
 #include "machine/grbl_protocol.h"
-#include "machine/serial_port.h"
 #include "ui/unit2.h"
 
 namespace qv {
@@ -117,7 +116,7 @@ void TForm1::btSTOPClick() {
         // A controller that was locked by an alarm is usable again.
         if (wasLocked && unlocked && CNCConnected)
             ShowStatus2(clGreen, clWhite,
-                        QStringLiteral("Connected to Port ") + LazSerial1.device() +
+                        QStringLiteral("Connected to Port ") + link_.device() +
                             QLatin1Char(':'));
         if (unlocked && CNCConnected) CNC_JogEnable();
         return;

@@ -10,7 +10,6 @@
 #include <QScreen>
 #include <QStyle>
 
-#include "machine/serial_port.h"
 
 namespace qv {
 
@@ -75,7 +74,7 @@ TForm1::TForm1(const Platform& platform, QWidget* parent)
     setFixedSize(799, 600);
     CreateControls();
     WireEvents();
-    LazSerial1.setDevice(QStringLiteral("COM1"));
+    link_.setDevice(QStringLiteral("COM1"));
     Timer1->start();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect avail = screen->availableGeometry();
@@ -85,7 +84,7 @@ TForm1::TForm1(const Platform& platform, QWidget* parent)
 
 TForm1::~TForm1() {
     Timer1->stop();
-    LazSerial1.close();
+    link_.close();
 }
 
 // Every control at the place and size the operator knows, in the order that

@@ -32,6 +32,36 @@ bool isBanner(const QString& line) {
 
 GrblLink::GrblLink(SerialPort& port, Host host) : port_(port), host_(std::move(host)) {}
 
+bool GrblLink::open(const QString& device) {
+    port_.setDevice(device);
+    port_.setFlowControlNone();
+    port_.open();  // a failure shows as a port that is not open
+    return port_.active();
+}
+
+void GrblLink::close() {
+    port_.close();
+    for (const std::shared_ptr<Owed>& o : owed_) o->forgotten = true;
+    owed_.clear();
+    lines_.clear();
+}
+
+bool GrblLink::isOpen() const {
+    return port_.active();
+}
+
+QString GrblLink::device() const {
+    return port_.device();
+}
+
+void GrblLink::setDevice(const QString& device) {
+    port_.setDevice(device);
+}
+
+QString GrblLink::portNames() const {
+    return port_.portNames();
+}
+
 bool GrblLink::ready() const {
     return (!host_.connected || host_.connected()) && port_.active();
 }

@@ -55,6 +55,20 @@ class GrblLink {
 
     GrblLink(SerialPort& port, Host host);
 
+    // The port itself. The link is its one owner: nothing else opens, closes
+    // or names it.
+    // Opens `device` (flow control none, as the controller's link has none);
+    // false when it could not be opened.
+    bool open(const QString& device);
+    // Releases the port; what was owed an answer will not get one.
+    void close();
+    bool isOpen() const;
+    // The device in use or to be opened next.
+    QString device() const;
+    void setDevice(const QString& device);
+    // The system's serial port names, comma-separated, in the system's order.
+    QString portNames() const;
+
     // Connected and the port open: a line can go out.
     bool ready() const;
     // Not connected, or the serial layer closed the port after an error.
