@@ -83,6 +83,7 @@ bool TForm1::DrillHole(std::int32_t i, const QString& plunge, const QString& ret
     // Where the move was not taken the drill still stands over the last hole:
     // no plunge there.
     bool plungeQueued = false;
+    bool plungeAnswered = false;
     bool plungeFinished = false;
     if (moved && !JobStopped) {
         plunged = CNC_SendCommand(plunge);
@@ -91,6 +92,7 @@ bool TForm1::DrillHole(std::int32_t i, const QString& plunge, const QString& ret
         // retract would leave it a whole stroke higher: every later plunge
         // would end that much above the board.
         plungeQueued = plunged || !lastAnswer_.contains(QLatin1String("error:"));
+        plungeAnswered = lastAnswered_;
         if (plungeQueued && !JobStopped) {
             CNC_WaitFinished();
             plungeFinished = lastWait_ == WaitEnd::Idle;
@@ -104,10 +106,10 @@ bool TForm1::DrillHole(std::int32_t i, const QString& plunge, const QString& ret
             // The drill may still stand in the board: the move to the next
             // hole would drag it through.
             StopJob(JobStop::RetractNotConfirmed, i);
-        } else if (!JobStopped && (!plunged || !plungeFinished)) {
+        } else if (!JobStopped && (!plungeAnswered || !plungeFinished)) {
             // The plunge went unanswered or never ended: the retract is
             // queued behind it, but where the machine is nobody knows.
-            StopJob(plunged ? JobStop::NotFinished : JobStop::NotAnswering, i);
+            StopJob(plungeAnswered ? JobStop::NotFinished : JobStop::NotAnswering, i);
         } else if (!JobStopped) {
             CNC_WaitFinished();
             idle = idle && lastWait_ == WaitEnd::Idle;

@@ -111,13 +111,12 @@ void TForm1::btSTOPClick() {
             const auto stopped = qScopeGuard([this] { stopping_ = false; });
             unlocked = CNC_MachineInit();
         }
-        // The reset stopped the spindle; the spindle button must not say otherwise.
-        if (btJOGDrillMotor->brushColor() == clYellow) btJOGDrillMotor->setBrushColor(clWhite);
         // A controller that was locked by an alarm is usable again.
         if (wasLocked && unlocked && CNCConnected)
             ShowStatus2(clGreen, clWhite,
                         QStringLiteral("Connected to Port ") + link_.device() +
                             QLatin1Char(':'));
+        // The reset stopped the spindle: the button comes back white with the panel.
         if (unlocked && CNCConnected) CNC_JogEnable();
         return;
     }

@@ -183,22 +183,25 @@ QString GrblLink::streamStatus() {
 GrblLink::Poll GrblLink::pollUntilIdle(int waitMs, int limit) {
     const int interrupts = interrupts_;
     Poll poll;
-    // Where the busy machine was last seen, and since how long it stands there.
-    QString stillAt;
+    // Where the busy machine was last reported, and for how long since.
+    std::optional<StatusPosition> stillAt;
     int stillMs = 0;
     bool toldNoProgress = false;
     do {
+        const int reports = reports_;
         port_.write(QByteArray(1, kStatusQuery));
         checkPort();
         wait(waitMs);
         poll.answer = read();
         ++poll.polls;
+        // Only a fresh report of a busy machine, in either report form, counts.
         const StatusPosition at = parseStatusPosition(lastReport_);
-        const QString where = at.x && at.y ? lastReport_.section(QLatin1Char('|'), 1, 1) : QString();
-        if (!where.isEmpty() && where == stillAt) {
+        const bool busyReport = reports_ != reports && at.x && at.y &&
+                                !lastReport_.contains(QLatin1String("Idle"));
+        if (busyReport && stillAt && stillAt->x == at.x && stillAt->y == at.y) {
             stillMs += waitMs;
         } else {
-            stillAt = where;
+            stillAt = busyReport ? std::optional<StatusPosition>(at) : std::nullopt;
             stillMs = 0;
         }
         if (stillMs >= kNoProgressMs && !toldNoProgress && host_.noProgress) {

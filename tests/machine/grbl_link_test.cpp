@@ -21,6 +21,7 @@ struct LinkRig {
     bool stopped = false;
     int waitedMs = 0;
     QStringList alarms;
+    int noProgress = 0;  // times the link said the busy machine does not move
     std::function<void()> during;
     GrblLink link{serial,
                   {[this](int ms) {
@@ -34,7 +35,7 @@ struct LinkRig {
                    [this](const QString& alarm) { alarms << alarm; },
                    nullptr,
                    nullptr,
-                   nullptr}};
+                   [this] { ++noProgress; }}};
 
     explicit LinkRig(grblsim::Options options = {}) : serial(options) {
         serial.setDevice(QStringLiteral("ttyUSB0"));
@@ -293,4 +294,30 @@ TEST(GrblLink, StreamStatusIsTheReportLine) {
     rig.waitedMs = 0;
     EXPECT_EQ(rig.link.streamStatus(), QString());
     EXPECT_EQ(rig.waitedMs, 500);
+}
+
+// A machine that reports itself busy without moving is told of once, after
+// 3 s, in either report form; a moving machine and a silent one are not.
+TEST(GrblLink, BusyMachineThatDoesNotMoveIsToldOfOnce) {
+    grblsim::Options v09;
+    v09.version = grblsim::Version::V09;
+    const struct {
+        const char* name;
+        grblsim::Options options;
+        std::function<void(LinkRig&)> fault;
+        int told;
+    } cases[] = {
+        {"stalled, 1.1 reports", {}, [](LinkRig& r) { r.serial.sim.setStalled(true); }, 1},
+        {"stalled, 0.9 reports", v09, [](LinkRig& r) { r.serial.sim.setStalled(true); }, 1},
+        {"silent", {}, [](LinkRig& r) { r.serial.sim.setSilent(true); }, 0},
+        {"moving to the end", {}, nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkRig rig(c.options);
+        rig.startMove(kMove, 300);
+        if (c.fault) c.fault(rig);
+        rig.link.waitIdle();
+        EXPECT_EQ(rig.noProgress, c.told);
+    }
 }
