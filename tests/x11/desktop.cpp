@@ -97,9 +97,12 @@ QByteArray Desktop::xdotool(const QStringList& args, Ms limit, bool* ok) const {
 }
 
 unsigned long Desktop::findWindow(const QString& name, Ms limit) const {
-    const QByteArray out =
-        xdotool({"search", "--sync", "--onlyvisible", "--name", "^" + name + "$"}, limit);
-    return out.split('\n').value(0).trimmed().toULong();
+    // xdotool's own --sync search gives up at once when a window it looks at
+    // vanishes meanwhile (a dialog closing while the message box opens): ask
+    // again until the limit.
+    unsigned long found = 0;
+    waitFor([&] { return (found = visibleWindow(name)) != 0; }, limit, Ms(100));
+    return found;
 }
 
 unsigned long Desktop::visibleWindow(const QString& name) const {
