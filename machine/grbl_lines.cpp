@@ -1,9 +1,27 @@
 #include "machine/grbl_lines.h"
 
+#include "machine/grbl_protocol.h"
+
 namespace qv {
 
 std::optional<QString> GrblLineReader::next() {
     for (;;) {
+        // A status report is framed by its brackets: it is whole at its '>',
+        // whether or not its line end has come yet.
+        qsizetype start = 0;
+        while (start < pending_.size() &&
+               (pending_.at(start) == QLatin1Char('\r') || pending_.at(start) == QLatin1Char('\n')))
+            ++start;
+        pending_.remove(0, start);
+        if (pending_.startsWith(QLatin1Char('<'))) {
+            const qsizetype close = pending_.indexOf(QLatin1Char('>'));
+            const qsizetype lineEnd = pending_.indexOf(QLatin1Char('\n'));
+            if (close >= 0 && (lineEnd < 0 || close < lineEnd)) {
+                QString report = pending_.left(close + 1);
+                pending_.remove(0, close + 1);
+                return report;
+            }
+        }
         const qsizetype end = pending_.indexOf(QLatin1Char('\n'));
         if (end < 0) return std::nullopt;
         QString line = pending_.left(end);
@@ -11,6 +29,38 @@ std::optional<QString> GrblLineReader::next() {
         line.remove(QLatin1Char('\r'));
         if (!line.isEmpty()) return line;
     }
+}
+
+GrblLine sortLine(const QString& line) {
+    using Kind = GrblLine::Kind;
+    GrblLine sorted;
+    // The number after "error:" or "ALARM:", when the text is one.
+    const auto numberAfter = [&line](qsizetype at) -> std::optional<int> {
+        bool ok = false;
+        const int n = line.mid(at).trimmed().toInt(&ok);
+        return ok ? std::optional<int>(n) : std::nullopt;
+    };
+    if (isStatusReport(line)) {
+        sorted.kind = Kind::StatusReport;
+        // The state ends at the first field separator of either report form.
+        qsizetype end = 1;
+        while (end < line.size() && line.at(end) != QLatin1Char('|') &&
+               line.at(end) != QLatin1Char(',') && line.at(end) != QLatin1Char('>'))
+            ++end;
+        sorted.state = line.mid(1, end - 1);
+        sorted.alarm = alarmIn(line);
+    } else if (line == QLatin1String("ok")) {
+        sorted.kind = Kind::Ok;
+    } else if (line.startsWith(QLatin1String("error:"))) {
+        sorted.kind = Kind::Error;
+        sorted.code = numberAfter(6);
+    } else if (line.startsWith(QLatin1String("Grbl "))) {
+        sorted.kind = Kind::Banner;
+    } else if ((sorted.alarm = alarmIn(line))) {
+        sorted.kind = Kind::Alarm;
+        sorted.code = numberAfter(6);
+    }
+    return sorted;
 }
 
 bool isStatusReport(const QString& line) {

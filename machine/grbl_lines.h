@@ -10,7 +10,7 @@ namespace qv {
 
 // Collects what the port delivers and hands out complete lines (ended by LF),
 // without their CR and LF; empty lines are skipped. A line still arriving
-// stays until its end comes.
+// stays until its end comes; a status report is complete at its closing '>'.
 class GrblLineReader {
   public:
     void add(const QString& received) { pending_ += received; }
@@ -20,6 +20,30 @@ class GrblLineReader {
   private:
     QString pending_;
 };
+
+// One complete line from the controller, sorted once into what it is. Every
+// judgement of what the controller said reads the kind, never the text.
+struct GrblLine {
+    enum class Kind {
+        Ok,            // "ok": the line it answers was accepted
+        Error,         // "error:9", "error: Bad number format": it was refused
+        Alarm,         // "ALARM:1", "ALARM: Hard limit": the machine is locked
+        StatusReport,  // "<Idle|MPos:...>": the answer to the "?" query
+        Banner,        // "Grbl 1.1h ['$' for help]": the controller (re)started
+        Message,       // anything else: "[MSG:...]", "[GC:...]", settings
+    };
+    Kind kind = Kind::Message;
+    // The number of an error or an alarm, when it has one (GRBL 1.1 numbers
+    // them; 0.9 writes a text instead).
+    std::optional<int> code;
+    // A report's machine state ("Idle", "Run", "Hold:0"); empty otherwise.
+    QString state;
+    // The alarm the line reports, as the log shows it: "1" or "Hard limit"
+    // for an alarm line, "Alarm" for a report in that state. A controller in
+    // alarm refuses every line until it is unlocked.
+    std::optional<QString> alarm;
+};
+GrblLine sortLine(const QString& line);
 
 // "<Idle|MPos:...>" or "<Run,MPos:...>": the answer to the "?" query.
 bool isStatusReport(const QString& line);

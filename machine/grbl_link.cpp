@@ -25,9 +25,6 @@ constexpr int kResetAttempts = 5;
 // anywhere; the operator should know long before the wait gives up.
 constexpr int kNoProgressMs = 3000;
 
-bool isBanner(const QString& line) {
-    return line.startsWith(QLatin1String("Grbl "));
-}
 }  // namespace
 
 GrblLink::GrblLink(SerialPort& port, Host host) : port_(port), host_(std::move(host)) {}
@@ -107,40 +104,43 @@ QString GrblLink::read() {
     return received;
 }
 
-// One complete line from the controller, sorted.
-void GrblLink::take(const QString& line) {
-    if (isStatusReport(line)) {
+// One complete line from the controller, sorted once; what it is decides
+// what becomes of it.
+void GrblLink::take(const QString& text) {
+    using Kind = GrblLine::Kind;
+    const GrblLine line = sortLine(text);
+    if (line.alarm) {
+        ++alarms_;
+        events_.push_back({false, *line.alarm});
+    }
+    if (line.kind == Kind::StatusReport) {
         ++reports_;
-        lastReport_ = line;
-        if (const std::optional<QString> alarm = alarmIn(line)) {
-            ++alarms_;
-            events_.push_back({false, *alarm});
-        }
+        lastReport_ = text;
+        lastState_ = line.state;
+        if (line.state == QLatin1String("Idle")) ++idleReports_;
         return;
     }
-    if (isBanner(line)) {
+    if (line.kind == Kind::Banner) {
+        ++banners_;
         // A reset makes the controller forget every line it had not
         // answered: none of them will get its answer now.
         for (const std::shared_ptr<Owed>& o : owed_) o->forgotten = true;
         owed_.clear();
         if (!ownReset_) {
             ++restarts_;
-            events_.push_back({true, line});
+            events_.push_back({true, text});
         }
         return;
     }
-    if (const std::optional<QString> alarm = alarmIn(line)) {
-        ++alarms_;
-        events_.push_back({false, *alarm});
-    }
     if (owed_.empty()) return;  // nobody asked: a message, or an answer of a line forgotten
     Owed& oldest = *owed_.front();
-    oldest.text += line + QLatin1String("\r\n");
-    if (!isLineAnswer(line)) return;
+    oldest.text += text + QLatin1String("\r\n");
+    if (!oldest.first) oldest.first = line.kind;
+    if (line.kind != Kind::Ok && line.kind != Kind::Error) return;
     // Our reset is over once the controller answers a line again: a banner
     // from now on is one it sent by itself.
     ownReset_ = false;
-    oldest.answered = true;
+    oldest.verdict = line;
     owed_.pop_front();
 }
 
@@ -159,11 +159,16 @@ GrblLink::Answer GrblLink::send(const QString& command) {
             wait(10);
         }
         read();
-        if (mine->answered || mine->forgotten || gone() || stopped() ||
+        if (mine->verdict || mine->forgotten || gone() || stopped() ||
             interrupts_ != interrupts || waited >= kAnswerLimitMs)
             break;
     }
-    return {true, mine->text, mine->answered, mine->answered && answerAccepted(mine->text)};
+    // Accepted: its "ok" is the first thing the controller said about it. A
+    // message or an alarm before it is a controller that did something else
+    // first, and the line is not taken as done.
+    Answer answer{true, mine->text, mine->verdict.has_value(), false, mine->verdict};
+    answer.accepted = answer.answered && mine->first == GrblLine::Kind::Ok;
+    return answer;
 }
 
 QString GrblLink::streamStatus() {
@@ -187,17 +192,24 @@ GrblLink::Poll GrblLink::pollUntilIdle(int waitMs, int limit) {
     std::optional<StatusPosition> stillAt;
     int stillMs = 0;
     bool toldNoProgress = false;
+    bool idle = false;
+    bool alarm = false;
     do {
         const int reports = reports_;
+        const int idleReports = idleReports_;
+        const int alarms = alarms_;
         port_.write(QByteArray(1, kStatusQuery));
         checkPort();
         wait(waitMs);
         poll.answer = read();
         ++poll.polls;
+        poll.report = reports_ != reports ? lastReport_ : QString();
+        idle = idleReports_ != idleReports;
+        alarm = alarms_ != alarms;
         // Only a fresh report of a busy machine, in either report form, counts.
         const StatusPosition at = parseStatusPosition(lastReport_);
         const bool busyReport = reports_ != reports && at.x && at.y &&
-                                !lastReport_.contains(QLatin1String("Idle"));
+                                lastState_ != QLatin1String("Idle");
         if (busyReport && stillAt && stillAt->x == at.x && stillAt->y == at.y) {
             stillMs += waitMs;
         } else {
@@ -208,17 +220,17 @@ GrblLink::Poll GrblLink::pollUntilIdle(int waitMs, int limit) {
             toldNoProgress = true;
             host_.noProgress();
         }
-    } while (!poll.answer.contains(QLatin1String("Idle")) && poll.polls < limit && !stopped() &&
-             interrupts_ == interrupts && !gone() && !alarmIn(poll.answer));
+    } while (!idle && poll.polls < limit && !stopped() && interrupts_ == interrupts && !gone() &&
+             !alarm);
     // A controller in alarm never becomes idle, and a closed port never
     // answers: the machine was not seen to finish.
     if (gone())
         poll.end = PollEnd::LinkGone;
-    else if (alarmIn(poll.answer))
+    else if (alarm)
         poll.end = PollEnd::Alarm;
     else if (poll.polls >= limit)
         poll.end = PollEnd::TimedOut;
-    else if (poll.answer.contains(QLatin1String("Idle")))
+    else if (idle)
         poll.end = PollEnd::Idle;
     return poll;
 }
@@ -231,21 +243,24 @@ StatusPosition GrblLink::machinePosition() {
     const Poll poll = pollUntilIdle(200, kPositionPolls);
     // The number of queries alone decides: at the limit nothing is read.
     if (poll.polls >= kPositionPolls) return {};
-    return parseStatusPosition(poll.answer);
+    return parseStatusPosition(poll.report);
 }
 
 QString GrblLink::resetUntilBanner() {
     ++resets_;
     QString answer;
+    bool banner = false;
     for (int attempt = 0; attempt < kResetAttempts; ++attempt) {
+        const int banners = banners_;
         write(QByteArray(1, kSoftReset));
         wait(100);
         answer = read();
+        banner = banners_ != banners;
         // A port closed meanwhile will never bring the banner.
-        if (answer.contains(QLatin1String("Grbl")) || gone()) break;
+        if (banner || gone()) break;
         wait(400);
     }
-    return answer.contains(QLatin1String("Grbl")) ? answer : QString();
+    return banner ? answer : QString();
 }
 
 }  // namespace qv

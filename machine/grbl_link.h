@@ -18,6 +18,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "machine/grbl_lines.h"
@@ -86,7 +87,11 @@ class GrblLink {
         bool sent = false;      // false: not connected, nothing written
         QString text;           // the line's answer with what the controller said before it
         bool answered = false;  // its own "ok" or "error:" came
-        bool accepted = false;  // "ok" first and no "error:" (answerAccepted)
+        bool accepted = false;  // its "ok" came, and nothing before it
+        // The line's own answer, when it came: Ok, or Error with its number.
+        std::optional<GrblLine> verdict;
+        // The controller refused the line: it was never carried out.
+        bool refused() const { return verdict && verdict->kind == GrblLine::Kind::Error; }
     };
     // The line with a CR, a wait of 100 ms, then on in 10 ms steps until the
     // line's own answer has come. A lost link, STOP (or interrupt()), a reset
@@ -103,6 +108,7 @@ class GrblLink {
     struct Poll {
         int polls = 0;   // status queries made
         QString answer;  // the last one's answer
+        QString report;  // the status report in it, if one came
         PollEnd end = PollEnd::Stopped;
     };
     // Status queries, each followed by a wait of `waitMs`, until an answer
@@ -143,8 +149,9 @@ class GrblLink {
   private:
     struct Owed {
         QString text;
-        bool answered = false;
-        bool forgotten = false;  // a reset came first
+        std::optional<GrblLine::Kind> first;  // the first line said about it
+        std::optional<GrblLine> verdict;      // its "ok" or "error:"
+        bool forgotten = false;               // a reset came first
     };
     void wait(int ms);
     bool stopped() const;
@@ -157,8 +164,11 @@ class GrblLink {
     int alarms_ = 0;
     int restarts_ = 0;
     int interrupts_ = 0;
-    int reports_ = 0;  // status reports read
+    int reports_ = 0;      // status reports read
+    int idleReports_ = 0;  // ...of a machine standing idle
+    int banners_ = 0;      // banners read, ours and the controller's own
     QString lastReport_;
+    QString lastState_;  // the machine state of the last report
     // A reset of ours is under way: banners until the next answer are its own.
     bool ownReset_ = true;
     bool wasReady_ = false;
