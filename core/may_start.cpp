@@ -2,6 +2,20 @@
 
 namespace qv {
 
+Activity activityNow(const Activities& busy, const State& state) {
+    Activity now;
+    now.connected = state.CNCConnected;
+    now.connecting = busy.running(Busy::Connecting);
+    now.jobRunning = state.JobRunning;
+    now.jobActive = busy.running(Busy::Job);
+    now.stopping = busy.running(Busy::Stopping);
+    now.jobStopped = state.JobStopped;
+    now.haveFile = !state.DrillFileName.isEmpty();
+    now.exitRunning = busy.running(Busy::Exit);
+    now.exiting = busy.running(Busy::Closing);
+    return now;
+}
+
 bool startAllowed(Operation operation, const Activity& now) {
     switch (operation) {
         // Not under a job, a stopped job that unwinds, STOP's reset or a

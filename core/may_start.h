@@ -5,6 +5,9 @@
 // still running underneath it. Whether it may start is decided here, in one
 // place, from what the program is busy with.
 
+#include "core/activity.h"
+#include "core/state.h"
+
 namespace qv {
 
 // The operations a handler starts.
@@ -41,5 +44,8 @@ struct Activity {
 };
 
 bool startAllowed(Operation operation, const Activity& now);
+
+// What the table reads, from what runs now and the job and connection flags.
+Activity activityNow(const Activities& busy, const State& state);
 
 }  // namespace qv

@@ -70,7 +70,7 @@ void TForm1::ShowIdleAlarm(const QString& alarm) {
 void TForm1::CNC_NoteRestart(const QString& banner) {
     AddLog(banner);
     AddLog(QStringLiteral("CNC restarted by itself: its work position is lost"));
-    positionKnown_ = false;
+    channel_.setPositionKnown(false);
     // A restart stops the spindle, and the controller forgot what it was doing.
     if (btJOGDrillMotor->brushColor() == clYellow) btJOGDrillMotor->setBrushColor(clWhite);
     if (JobRunning && !JobStopped) {
@@ -95,12 +95,7 @@ void TForm1::WriteCOMport(const QByteArray& bytes) {
 }
 
 bool TForm1::CNC_SendCommand(const QString& command) {
-    const GrblLink::Answer answer = link_.send(command);
-    if (!answer.sent) return false;
-    lastAnswer_ = answer.text;
-    lastAnswered_ = answer.answered;
-    AddLog(command + QLatin1Char(' ') + answerForLog(answer.text));
-    return answer.accepted;
+    return channel_.send(command);
 }
 
 }  // namespace qv

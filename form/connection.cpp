@@ -4,6 +4,7 @@
 #include <QScopeGuard>
 
 #include "machine/grbl_protocol.h"
+#include "job/job_engine.h"
 #include "ui/unit2.h"
 
 namespace qv {
@@ -18,7 +19,7 @@ bool TForm1::CNC_MachineInit() {
     PosX = MachineX;
     PosY = MachineY;
     // Reset and unlocked: the controller's position is the one just read.
-    positionKnown_ = true;
+    channel_.setPositionKnown(true);
     idleAlarmShown_ = false;
     return true;
 }
@@ -36,8 +37,9 @@ void TForm1::CNC_Connect() {
             QStringLiteral("Disconnected from Port ") + link_.device() + QLatin1Char(':'));
         CNC_JogDisable();
     } else {
-        Connecting = true;
-        const auto connected = qScopeGuard([this] { Connecting = false; });
+        // Clicks that would start, end or reset a connection meanwhile are
+        // refused: they would run nested inside its waits.
+        const auto connecting = activities_.enter(Busy::Connecting);
         link_.setDevice(COMport);
         if (!OpenCOMport(COMport)) {
             ShowStatus2(
@@ -115,7 +117,7 @@ void TForm1::Timer1Timer() {
         if (ports.contains(link_.device()) && link_.isOpen()) {
             // Only outside every wait: a read inside one would take what the
             // waiting exchange is owed.
-            if (waitDepth_ == 0 && !Connecting && !JobBusy() && !jogBusy_ && !exitRunning_)
+            if (activities_.idle() && !JobBusy())
                 ReadCOMport();
             return;
         }
@@ -133,7 +135,7 @@ void TForm1::CNC_ConnectionLost() {
     if (JobRunning) {
         JobRunning = false;
         JobStopped = true;
-        jobStopReason_ = lost;
+        job_->setStopReason(lost);
         AddLog(QStringLiteral("Job stopped: the connection to the machine was lost"));
     }
     ShowStatus2(clRed, clYellow, lost);

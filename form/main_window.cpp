@@ -36,8 +36,7 @@ void TForm1::btEXITClick() {
     // Not twice at once: a second click or a desktop close that arrives while
     // EXIT waits or asks is this same EXIT.
     if (!MayStart(Operation::Exit)) return;
-    exitRunning_ = true;
-    const auto done = qScopeGuard([this] { exitRunning_ = false; });
+    const auto exit = activities_.enter(Busy::Exit);
     Delay(100);
     ProcessEvents();
     // Not behind a running job, and not while a connection is being made.
@@ -73,7 +72,7 @@ void TForm1::btEXITClick() {
         }
         return;
     }
-    exiting_ = true;
+    activities_.enterForGood(Busy::Closing);
     close();
     QCoreApplication::quit();
 }

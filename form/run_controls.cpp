@@ -5,6 +5,7 @@
 
 #include "job/job_display.h"
 #include "machine/grbl_protocol.h"
+#include "job/job_engine.h"
 #include "ui/unit2.h"
 
 namespace qv {
@@ -28,10 +29,8 @@ void TForm1::btRunJobClick() {
         // the job's reset stops the machine, and the job's prompts need the
         // jog panel free.
         InterruptOperations();
-        jobActive_ = true;
-        const auto active = qScopeGuard([this] { jobActive_ = false; });
-        jobStopReason_.clear();
-        unconfirmed_.clear();
+        const auto job = activities_.enter(Busy::Job);
+        job_->reset();
         CNC_MachineInit();
         JobPaused = false;
         JobStopped = false;
@@ -39,7 +38,7 @@ void TForm1::btRunJobClick() {
         CNC_RunJob();
         JobRunning = false;
     }
-    if (!jobStopReason_.isEmpty()) ShowJobStopped();
+    if (!job_->stopReason().isEmpty()) ShowJobStopped();
 }
 
 // The job's last texts (a prompt shown while it unwound) must not hide why
@@ -47,25 +46,11 @@ void TForm1::btRunJobClick() {
 // button hide that its next click releases the stop.
 void TForm1::ShowJobStopped() {
     ShowStatus1(clRed, clYellow, QStringLiteral("<<<<< JOB STOPPED >>>>>"));
-    ShowStatus2(clRed, clYellow, jobStopReason_);
+    ShowStatus2(clRed, clYellow, job_->stopReason());
     pnRUN->setColor(clGreen);
     btRunJob->setText(QStringLiteral("RELEASE"));
     btPAUSE->setText(QStringLiteral("PAUSE"));
     pnPAUSE->setColor(clOrange);
-}
-
-void TForm1::StopJobBecause(const QString& reason) {
-    JobRunning = false;
-    JobStopped = true;
-    jobStopReason_ = reason;
-    ShowStatus1(clRed, clYellow, QStringLiteral("<<<<< JOB STOPPED >>>>>"));
-    ShowStatus2(clRed, clYellow, reason);
-    InterruptOperations();
-}
-
-void TForm1::StopJob(JobStop why, int drill) {
-    AddLog(jobStopLog(why, drill));
-    StopJobBecause(jobStopText(why, drill, DrillCount));
 }
 
 void TForm1::btPAUSEClick() {
@@ -107,8 +92,7 @@ void TForm1::btSTOPClick() {
         const bool wasLocked = idleAlarmShown_;
         bool unlocked = false;
         {
-            stopping_ = true;
-            const auto stopped = qScopeGuard([this] { stopping_ = false; });
+            const auto stopping = activities_.enter(Busy::Stopping);
             unlocked = CNC_MachineInit();
         }
         // A controller that was locked by an alarm is usable again.
@@ -126,8 +110,7 @@ void TForm1::btSTOPClick() {
     CNC_JogDisable();
     JobStopped = true;
     JobRunning = false;
-    stopping_ = true;
-    const auto stopped = qScopeGuard([this] { stopping_ = false; });
+    const auto stopping = activities_.enter(Busy::Stopping);
     Delay(200);
     ProcessEvents();
     ShowStatus1(clRed, clYellow, QStringLiteral("<<<<< USER BREAK! >>>>>"));

@@ -10,16 +10,11 @@
 namespace qv {
 
 void TForm1::ShowStatus1(TColor background, TColor textColor, const QString& text) {
-    pnSTATUS1->setColor(background);
-    pnSTATUS1->setFontColor(textColor);
-    pnSTATUS1->setCaption(text);
+    showStatus(*pnSTATUS1, background, textColor, text);
 }
 
 void TForm1::ShowStatus2(TColor background, TColor textColor, const QString& text, bool keepFrame) {
-    pnSTATUS2->setColor(background);
-    if (!keepFrame) pnSTATUS2->setFrameColor(background);
-    pnSTATUS2->setFontColor(textColor);
-    pnSTATUS2->setCaption(text);
+    showStatusFramed(*pnSTATUS2, background, textColor, text, keepFrame);
 }
 
 void TForm1::ShowConfirmationPrompt(const QString& prompt) {
@@ -68,8 +63,7 @@ QStringList TForm1::LogLines() const {
 // operator's clicks and the port watch are served while the machine works.
 // The time is counted in nominal steps, not read from a clock.
 void TForm1::Delay(int ms) {
-    ++waitDepth_;
-    const auto done = qScopeGuard([this] { --waitDepth_; });
+    const auto waiting = activities_.enter(Busy::Wait);
     clock.startWait();
     for (int counter = 0; counter < ms; counter += 10) {
         clock.sleepMs(10);

@@ -1,6 +1,7 @@
 // The main window: its controls, their places and looks, and the wiring of
 // their events to the handlers.
 
+#include "form/job_host.h"
 #include "ui/unit2.h"
 
 #include <QApplication>
@@ -73,6 +74,8 @@ TForm1::TForm1(const Platform& platform, QWidget* parent)
     setWindowTitle(QStringLiteral("QUORVANDEL v0.1     CNC-1610 PCB-DRILL CONTROLLER"));
     setFixedSize(799, 600);
     CreateControls();
+    CreateJobEngine();
+    CreateJogEngine();
     WireEvents();
     link_.setDevice(QStringLiteral("COM1"));
     Timer1->start();
@@ -308,7 +311,7 @@ bool TForm1::event(QEvent* e) {
 // never end the program behind a running job, which would leave the spindle
 // turning; otherwise it leaves the way EXIT does, settings saved.
 void TForm1::closeEvent(QCloseEvent* e) {
-    if (exiting_) {
+    if (activities_.running(Busy::Closing)) {
         e->accept();
         return;
     }
@@ -318,17 +321,7 @@ void TForm1::closeEvent(QCloseEvent* e) {
 }
 
 bool TForm1::MayStart(Operation operation) const {
-    Activity now;
-    now.connected = CNCConnected;
-    now.connecting = Connecting;
-    now.jobRunning = JobRunning;
-    now.jobActive = jobActive_;
-    now.stopping = stopping_;
-    now.jobStopped = JobStopped;
-    now.haveFile = !DrillFileName.isEmpty();
-    now.exitRunning = exitRunning_;
-    now.exiting = exiting_;
-    return startAllowed(operation, now);
+    return startAllowed(operation, activityNow(activities_, *this));
 }
 
 }  // namespace qv

@@ -14,15 +14,17 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
-#include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "core/activity.h"
 #include "core/may_start.h"
 #include "core/state.h"
 #include "core/types.h"
 #include "job/job_display.h"
+#include "machine/command_channel.h"
 #include "machine/grbl_link.h"
 #include "ui/board_geometry.h"
 #include "ui/colors.h"
@@ -36,6 +38,9 @@
 namespace qv {
 
 class SerialPort;
+class JobEngine;
+class JogEngine;
+enum class JogControl;
 
 class TForm1 : public QWidget, public State {
     Q_OBJECT
@@ -43,10 +48,10 @@ class TForm1 : public QWidget, public State {
     explicit TForm1(const Platform& platform, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // True while CNC_Connect opens the port and waits for the controller's
-    // banner: clicks that would start, end or reset a connection meanwhile are
-    // refused (they would run nested inside its waits).
-    bool Connecting = false;
+    // What runs now (a connection being made, a job, STOP's reset, EXIT, a
+    // jog-panel operation, a wait), nested as the handlers entered it.
+    Activities& activities() { return activities_; }
+    const Activities& activities() const { return activities_; }
 
     // ---- Platform -----------------------------------------------------------
     SerialPort& LazSerial1;
@@ -115,11 +120,9 @@ class TForm1 : public QWidget, public State {
     // saving. False when he chose to stay.
     bool SaveSettings();
 
-    // ---- Drill plan analysis (form/analysis.cpp) ----------------------------
+    // ---- Drill plan analysis and alignment (form/job.cpp: the job engine) ---
     void FindDoubleDrills();
     bool FindRef2Point();
-
-    // ---- Alignment correction (form/correction.cpp) -------------------------
     Real CalcAngleError();
     Real CalcSizeError();
     TDrillPoint CorrectDrillPoint(TDrillPoint point);
@@ -142,7 +145,7 @@ class TForm1 : public QWidget, public State {
     // The machine reports that it is busy but has not moved for seconds.
     void CNC_NoteNoProgress();
 
-    // ---- Status polling and motion (form/motion.cpp) ------------------------
+    // ---- Status polling and motion (form/job.cpp: the command channel) ------
     void GetMachinePos();
     bool CNC_WaitFinished();
     bool CNC_MoveTo(Real x, Real y);
@@ -158,7 +161,7 @@ class TForm1 : public QWidget, public State {
     void liCOMPORTClick();
     void btCONNECTClick();
 
-    // ---- Job sequence, drilling loop, controls (form/) ----------------------
+    // ---- Job sequence, drilling loop (form/job.cpp), controls (form/run_controls.cpp)
     void CNC_RunJob();
     void CNC_DrillAll();
     void CNC_WaitToContinue();
@@ -168,7 +171,9 @@ class TForm1 : public QWidget, public State {
     // True from RUN's start of a job until the job has returned, and while
     // STOP's sequence runs: a stopped job unwinds after JobRunning is already
     // false, and nothing may release, load, connect or exit under it.
-    bool JobBusy() const { return JobRunning || jobActive_ || stopping_; }
+    bool JobBusy() const {
+        return JobRunning || activities_.running(Busy::Job) || activities_.running(Busy::Stopping);
+    }
     // Whether `operation` may start now, given what the program is busy with.
     // Every handler asks here before it starts anything.
     bool MayStart(Operation operation) const;
@@ -256,21 +261,13 @@ class TForm1 : public QWidget, public State {
     void JogXY(TShape* arrow, Qt::MouseButton button, int dx, int dy);
     void JogXYRelease(TShape* arrow);
     void JogZ(TShape* arrow, char direction);
-    // A press on the jog panel: refused when the panel is off or the state
-    // refuses it, kept for later while another jog-panel operation runs,
-    // carried out now otherwise.
-    void JogPanelPress(TShape* shape, Operation kind, std::function<void()> operation);
-    void RunJogPanelOperation(std::function<void()> operation);
-    void JogXYNow(TShape* arrow, Qt::MouseButton button, int dx, int dy);
-    void JogStream(TShape* arrow, int dx, int dy, int epoch);
-    void JogZNow(TShape* arrow, char direction);
-    void SpindleNow();
+    // The jog engine's control for a shape of the panel, and back.
+    JogControl jogControlOf(const TShape* shape) const;
+    TShape* jogShapeOf(JogControl control) const;
     // The operator (STOP, RUN) or the machine (a lost port, a restart, an
     // alarm) took the machine from under whatever waited for it: every wait
     // running now ends, and presses kept for later are dropped.
     void InterruptOperations();
-    // Something interrupted the operations since `epoch` (link_.interrupts()).
-    bool Interrupted(int epoch) const { return link_.interrupts() != epoch; }
     // The waits for the machine end at once: a stopped job unwinds.
     bool WaitsEnd() const { return JobStopped && JobBusy(); }
     // The alarm of a controller outside a job: shown, and the panel is off
@@ -285,61 +282,32 @@ class TForm1 : public QWidget, public State {
     void MarkDrill(int kind, TColor color, int drill);
     void DrawDrills();
     std::optional<int> SelectedDrill() const;
-    // The job's pieces (form/job_sequence.cpp, form/drilling_loop.cpp).
-    void ConfirmStep(const QString& instruction);
-    bool DrillHole(std::int32_t drill, const QString& plunge, const QString& retract);
-    void ShowHoleNotDrilled(std::int32_t drill);
-    void AdjustToReference();
-    void SendUnlessStopped(const QString& line);
-    void LiftUnlessStopped(const QString& line);
-    void WaitUnlessStopped();
-    void StopIfMoveLost(int drill);
     void ShowConfirmationPrompt(const QString& prompt);
 
     bool activated_ = false;  // the start-up sequence runs at the first activation only
-    bool exiting_ = false;    // EXIT is closing the window
-    // A jog-panel operation (an XY step or stream, a Z step, the spindle
-    // switch) is in progress; presses meanwhile wait in deferredPresses_.
-    bool jogBusy_ = false;
-    struct DeferredPress {
-        TShape* shape;
-        Operation kind;
-        std::function<void()> operation;
-    };
-    std::deque<DeferredPress> deferredPresses_;
-    // The arrow the right button is held on (a continuous jog runs while it
-    // is), and the arrow whose stream runs.
-    TShape* heldArrow_ = nullptr;
-    TShape* streamArrow_ = nullptr;
-    // The work position PosX/PosY stands for what the controller has; false
-    // after it restarted by itself, until the position is read again.
-    bool positionKnown_ = true;
+    Activities activities_;
     // An alarm outside a job is shown once, until the machine is reset.
     bool idleAlarmShown_ = false;
-    // Holes of the running job the machine did not confirm, in their order.
-    std::vector<std::int32_t> unconfirmed_;
-    int waitDepth_ = 0;  // Delay calls under way (the port watch reads only outside them)
-    bool jobActive_ = false;  // RUN's job has not returned yet
-    bool stopping_ = false;   // STOP's reset sequence runs
 
-    QString lastAnswer_;        // the answer to the last CNC_SendCommand, as read
-    bool lastAnswered_ = true;  // ...and whether its own "ok" or "error:" came
-    QString jobStopReason_;  // why the machine stopped the running job, if it did
-
-    // How the last CNC_WaitFinished ended: only Idle means the machine was
-    // seen standing where it was sent.
-    using WaitEnd = GrblLink::PollEnd;
-    WaitEnd lastWait_ = WaitEnd::Idle;
     bool LinkGone() const;
 
     // The exchange with the controller (machine/grbl_link.h); it counts the
     // controller's re-initialisations and the answers that reported an alarm.
     GrblLink::Host LinkHost();
     GrblLink link_{LazSerial1, LinkHost()};
-
-    // EXIT's sequence runs: it waits and may ask, and a second EXIT or a
-    // desktop close meanwhile is the same one.
-    bool exitRunning_ = false;
+    // Every line the window's operations send, and their waits and moves.
+    CommandChannel::Host ChannelHost();
+    CommandChannel channel_{link_, *this, ChannelHost()};
+    // The job without the window, and what it shows on the window.
+    class WindowJobHost;
+    void CreateJobEngine();
+    std::unique_ptr<WindowJobHost> jobHost_;
+    std::unique_ptr<JobEngine> job_;
+    // The jog panel without the window, and its lamps on the window's shapes.
+    class WindowJogHost;
+    void CreateJogEngine();
+    std::unique_ptr<WindowJogHost> jogHost_;
+    std::unique_ptr<JogEngine> jog_;
 };
 
 }  // namespace qv

@@ -114,3 +114,60 @@ TEST(MayStart, NothingNestsInsideStopOrAConnection) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// What the table reads comes from the one value of what runs: entered and
+// left as the handlers nest, a jog operation that gave way no longer counts,
+// and closing stays for good.
+TEST(Activities, TheTableReadsWhatRunsNow) {
+    Activities busy;
+    State state;
+    const auto flags = [&] {
+        const Activity a = activityNow(busy, state);
+        return QString("%1%2%3%4%5")
+            .arg(a.connecting)
+            .arg(a.jobActive)
+            .arg(a.stopping)
+            .arg(a.exitRunning)
+            .arg(a.exiting);
+    };
+    EXPECT_TRUE(busy.idle());
+    {
+        const auto jog = busy.enter(Busy::JogPanel);
+        EXPECT_TRUE(busy.running(Busy::JogPanel));
+        EXPECT_EQ(flags(), "00000");
+        {
+            // RUN inside the jog step's wait: the step gives way to the job.
+            const auto job = busy.enter(Busy::Job);
+            busy.jogPanelGivesWay();
+            EXPECT_FALSE(busy.running(Busy::JogPanel));
+            {
+                const auto stop = busy.enter(Busy::Stopping);
+                EXPECT_EQ(flags(), "01100");
+            }
+            EXPECT_EQ(flags(), "01000");
+            {
+                // A step while the job is paused runs, and holds the panel.
+                const auto second = busy.enter(Busy::JogPanel);
+                EXPECT_TRUE(busy.running(Busy::JogPanel));
+            }
+            EXPECT_FALSE(busy.running(Busy::JogPanel));
+        }
+        EXPECT_FALSE(busy.idle());
+    }
+    EXPECT_TRUE(busy.idle());
+    {
+        const auto connecting = busy.enter(Busy::Connecting);
+        const auto exit = busy.enter(Busy::Exit);
+        EXPECT_EQ(flags(), "10010");
+        EXPECT_FALSE(startAllowed(Operation::Run, activityNow(busy, state)));
+    }
+    busy.enterForGood(Busy::Closing);
+    EXPECT_EQ(flags(), "00001");
+    EXPECT_FALSE(busy.idle());
+}
+
+}  // namespace
+}  // namespace qv

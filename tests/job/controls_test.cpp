@@ -329,7 +329,7 @@ TEST(Stop, WithoutAJobResetsAMovingMachineAndLeavesTheJobAlone) {
 
     // Refused while a connection is being made, as RUN is.
     rig.serial.logStart = rig.serial.sim.log().size();
-    f.Connecting = true;
+    const auto connecting = f.activities().enter(Busy::Connecting);
     QTest::mouseClick(f.btSTOP, Qt::LeftButton);
     QTest::mouseClick(f.btRunJob, Qt::LeftButton);
     EXPECT_TRUE(rig.lines().isEmpty());

@@ -53,7 +53,7 @@ bool moveCount(JobRig& r, int n) {
 
 const Waiting kOperations[] = {
     {"connect", [](JobRig& r) { r.f().CNC_Connect(); },  // disconnects first
-     [](JobRig& r) { return r.f().Connecting; },
+     [](JobRig& r) { return r.f().activities().running(Busy::Connecting); },
      [](JobRig& r) { QTest::mouseClick(r.f().btCONNECT, Qt::LeftButton); }, nullptr},
     {"load-position prompt", nullptr,
      [](JobRig& r) {
@@ -210,7 +210,7 @@ TEST(TwoThingsAtOnce, EveryActionInsideEveryWait) {
 
             // Nothing is left busy.
             EXPECT_FALSE(f.JobBusy());
-            EXPECT_FALSE(f.Connecting);
+            EXPECT_FALSE(f.activities().running(Busy::Connecting));
             EXPECT_FALSE(f.JogContinuous);
 
             // The next ordinary step works, from where the machine is.

@@ -16,5 +16,5 @@
 #include "ui/board_geometry.h"
 #include "ui/colors.h"
 #include "ui/drill_label.h"
-#include "ui/jog.h"
+#include "machine/jog.h"
 #include "ui/platform.h"

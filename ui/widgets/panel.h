@@ -6,11 +6,12 @@
 #include <QWidget>
 #include <optional>
 
+#include "ui/views.h"
 #include "ui/widgets/colors.h"
 
 namespace qv {
 
-class TPanel : public QWidget {
+class TPanel : public QWidget, public PanelView {
     Q_OBJECT
   public:
     enum class Border {
@@ -22,18 +23,18 @@ class TPanel : public QWidget {
 
     explicit TPanel(QWidget* parent, Border border = Border::None);
 
-    TColor color() const { return color_; }
-    void setColor(TColor c);
+    TColor color() const override { return color_; }
+    void setColor(TColor c) override;
     TColor fontColor() const { return fontColor_; }
-    void setFontColor(TColor c);
+    void setFontColor(TColor c) override;
     QString caption() const { return caption_; }
-    void setCaption(const QString& text);
+    void setCaption(const QString& text) override;
     // The inner frame's colour; empty until something sets it (no frame drawn).
     std::optional<TColor> frameColor() const { return frameColor_; }
-    void setFrameColor(TColor c);
+    void setFrameColor(TColor c) override;
 
     // Repaints at once, so that a change shows while a long operation runs.
-    void repaintNow();
+    void repaintNow() override;
 
   signals:
     void clicked();

@@ -1,4 +1,4 @@
-#include "ui/jog.h"
+#include "machine/jog.h"
 
 namespace qv {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/rig.h"
-#include "ui/jog.h"
+#include "machine/jog.h"
 
 using namespace qv;
 

@@ -1,53 +1,63 @@
-// Where the machine is, whether it has finished, and absolute moves. GRBL is
-// asked with its real-time status query "?"; "Idle" means nothing is pending.
+#include "machine/command_channel.h"
+
+#include <utility>
 
 #include "machine/grbl_protocol.h"
-#include "ui/unit2.h"
 
 namespace qv {
 
-void TForm1::GetMachinePos() {
-    const StatusPosition pos = link_.machinePosition();
-    if (pos.x) MachineX = *pos.x;
-    if (pos.y) MachineY = *pos.y;
+CommandChannel::CommandChannel(GrblLink& link, State& state, Host host)
+    : link_(link), state_(state), host_(std::move(host)) {}
+
+bool CommandChannel::send(const QString& line) {
+    GrblLink::Answer answer = link_.send(line);
+    if (!answer.sent) return false;
+    last_ = std::move(answer);
+    host_.log(line + QLatin1Char(' ') + answerForLog(last_.text));
+    return last_.accepted;
 }
 
-bool TForm1::CNC_WaitFinished() {
+bool CommandChannel::waitFinished() {
     lastWait_ = WaitEnd::Stopped;
-    if (WaitsEnd()) return true;
-    pnRUN->setColor(clYellow);
+    if (host_.waitsEnd()) return true;
+    host_.waiting(true);
     lastWait_ = link_.waitIdle().end;
-    pnRUN->setColor(JobRunning ? clLime : clGreen);
+    host_.waiting(false);
     // Ended by an alarm or a lost port, or still going at the limit, the
     // machine was not seen to finish.
     return lastWait_ == WaitEnd::Idle || lastWait_ == WaitEnd::Stopped;
 }
 
-bool TForm1::CNC_MoveTo(Real x, Real y) {
+bool CommandChannel::moveTo(Real x, Real y) {
     const int resets = link_.resets();
     const int alarms = link_.alarms();
     const int epoch = link_.interrupts();
-    const QString line = moveCommand(XYspeed, x, y);
-    if (!CNC_SendCommand(line)) return false;
+    if (!send(moveCommand(state_.XYspeed, x, y))) return false;
     // A continuous jog streams its moves without waiting for the machine. A
     // machine never seen standing after the move is somewhere on its way:
     // the position is unknown until it is read again.
-    if (!JogContinuous && !CNC_WaitFinished()) {
+    if (!state_.JogContinuous && !waitFinished()) {
         if (lastWait_ == WaitEnd::TimedOut) positionKnown_ = false;
         return false;
     }
-    ProcessEvents();
+    host_.processEvents();
     // An alarm (a limit switch) or a lost port meanwhile: the machine stopped
     // short of the target, where nobody knows.
-    if (link_.alarms() != alarms || LinkGone()) return false;
+    if (link_.alarms() != alarms || link_.gone()) return false;
     // A STOP meanwhile reset the controller: the move ended wherever the
     // machine stood, and the re-initialisation has taken that position.
     // Claiming the target would make the next jog step jump by the rest of
     // the interrupted move.
-    if (link_.resets() != resets || Interrupted(epoch)) return false;
-    PosX = x;
-    PosY = y;
+    if (link_.resets() != resets || link_.interrupts() != epoch) return false;
+    state_.PosX = x;
+    state_.PosY = y;
     return true;
+}
+
+void CommandChannel::readMachinePosition() {
+    const StatusPosition pos = link_.machinePosition();
+    if (pos.x) state_.MachineX = *pos.x;
+    if (pos.y) state_.MachineY = *pos.y;
 }
 
 }  // namespace qv

@@ -1,0 +1,74 @@
+#pragma once
+// What the engines show and ask, on the window's panels, board, list and
+// jog panel.
+
+#include "job/job_engine.h"
+#include "machine/jog_engine.h"
+#include "ui/unit2.h"
+
+namespace qv {
+
+// The tone of a finished jog step.
+inline constexpr int kJogBeepHz = 2500;
+inline constexpr int kJogBeepMs = 50;
+
+class TForm1::WindowJobHost final : public JobHost {
+  public:
+    explicit WindowJobHost(TForm1& w) : w_(w) {}
+    PanelView& status1() override { return *w_.pnSTATUS1; }
+    PanelView& status2() override { return *w_.pnSTATUS2; }
+    PanelView& runLamp() override { return *w_.pnRUN; }
+    PanelView& pauseLamp() override { return *w_.pnPAUSE; }
+    void log(const QString& line) override { w_.AddLog(line); }
+    void showPrompt(const QString& prompt) override { w_.ShowConfirmationPrompt(prompt); }
+    void waitForConfirmation(const QString& prompt) override { w_.WaitForConfirmation(prompt); }
+    void markDrillPoint(int kind, TColor color, Real x, Real y) override {
+        w_.MarkDrillPoint(kind, color, x, y);
+    }
+    void showDrillpoints() override { w_.ShowDrillpoints(); }
+    void clearBoard() override { w_.ClearBoard(); }
+    void showDrillInList(std::int32_t drill) override {
+        w_.liNEXTDRILL->selectAndScrollToTop(drill - 1);
+    }
+    void showAlignment(Real angleError, Real sizeError) override {
+        const LampColors lamp = sizeWarningColors(sizeError);
+        w_.shSizeWarning->setBrushColor(lamp.fill);
+        w_.shSizeWarning->setPenColor(lamp.outline);
+        w_.lbAngleErr->setText(angleErrorCaption(angleError));
+        w_.lbSizeerr->setText(sizeErrorCaption(sizeError));
+    }
+    void enableJogPanel(bool on) override { on ? w_.CNC_JogEnable() : w_.CNC_JogDisable(); }
+    void processEvents() override { w_.ProcessEvents(); }
+    void delay(int ms) override { w_.Delay(ms); }
+    void interruptOperations() override { w_.InterruptOperations(); }
+
+  private:
+    TForm1& w_;
+};
+
+// The panel's controls are their own lamps: white ready, yellow busy (the
+// spindle button: spindle on), clForm off.
+class TForm1::WindowJogHost final : public JogHost {
+  public:
+    explicit WindowJogHost(TForm1& w) : w_(w) {}
+    Lamp lamp(JogControl control) const override {
+        const TColor fill = w_.jogShapeOf(control)->brushColor();
+        if (fill == clForm) return Lamp::Off;
+        return fill == clWhite ? Lamp::Ready : Lamp::Busy;
+    }
+    void setLamp(JogControl control, Lamp lamp) override {
+        w_.jogShapeOf(control)->setBrushColor(lamp == Lamp::Off     ? clForm
+                                              : lamp == Lamp::Ready ? clWhite
+                                                                    : clYellow);
+    }
+    bool mayStart(Operation operation) const override { return w_.MayStart(operation); }
+    void stepDone() override {
+        if (w_.cbBeep->isChecked()) w_.tone.beep(kJogBeepHz, kJogBeepMs);
+    }
+    void delay(int ms) override { w_.Delay(ms); }
+
+  private:
+    TForm1& w_;
+};
+
+}  // namespace qv
