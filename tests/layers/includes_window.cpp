@@ -1,1 +1,0 @@
-#include "ui/unit2.h"
