@@ -586,6 +586,9 @@ QString JobRecord::endJob(const QDateTime& at, int notConfirmed, JobEnd* end) {
     e.stillToDrill = summary_.stillToDrill();
     e.seconds = jobStart_.isValid() ? jobStart_.secsTo(at) : 0;
     if (end) *end = e;
+    // An end without a start in this program's run is not the end of a job
+    // the record knows of; a record is never begun by its end.
+    if (!jobStart_.isValid()) return QStringLiteral("No job was started");
     return append("end " + at.toString(kTimeFormat) + " drilled " + QString::number(e.drilled) +
                   " unconfirmed " + QString::number(e.notConfirmed) + " ignored " +
                   QString::number(e.ignored) + " todo " + QString::number(e.stillToDrill) +

@@ -153,7 +153,7 @@ class JobRecord {
     QString recordIgnored(const std::set<int>& ignored);
 
     // The job ended, finished or stopped: the end line, with the numbers
-    // returned in `end` for the log (jobEndText).
+    // returned in `end` for the log (jobEndText). Only after startJob.
     QString endJob(const QDateTime& at, int notConfirmed, JobEnd* end = nullptr);
 
   private:

@@ -2,7 +2,10 @@
 // of it after a power cut at any byte, and that a damaged, foreign or hostile
 // record is never applied. The expected lines and their checks were worked
 // out apart from the program (sha256sum and zlib's crc32).
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -165,22 +168,24 @@ TEST_F(JobRecordTest, EveryCutLeavesTheLastWholeLine) {
 }
 
 // Continuing after the cut: the piece of a line goes before the next line is
-// written, so the new lines read as whole lines after the old ones.
+// written, so the new lines read as whole lines after the old ones, and no
+// byte of the piece is left behind them (the end line cut short of its line
+// feed is longer than the two lines that follow it).
 TEST_F(JobRecordTest, ContinuingDropsACutLastLine) {
-    const qsizetype cut = kRecord.indexOf("drilled 2") + 5;
-    writeFile(path(), kRecord.left(cut));
+    writeFile(path(), kRecord.left(kRecord.size() - 1));
     JobRecord r = record();
-    EXPECT_EQ(r.load().drilled, std::set<int>{1});
+    expectState(r.load(), kAfterLines[11]);
     r.accept();
-    EXPECT_EQ(r.startJob(kEnd, {}), "");
-    EXPECT_EQ(r.recordDrilled(2), "");
-    EXPECT_EQ(readFile(path()), kRecord.left(kRecord.indexOf("drilled 2")) +
-                                    "start 2026-12-14T15:20:13 *2ceed1c8\n"
-                                    "ignored none *c0be21cf\n"
-                                    "drilled 2 X0.000 Y0.000 *2b3449fc\n");
+    EXPECT_EQ(r.startJob(kEnd, {4}), "");
+    const QByteArray continued = kRecord.left(kRecord.indexOf("end")) +
+                                 "start 2026-12-14T15:20:13 *2ceed1c8\n" + "ignored 4 *9ac807b1\n";
+    EXPECT_EQ(readFile(path()), continued);
     EXPECT_EQ(files(), QStringList{kRecordName});
+    EXPECT_EQ(r.recordDrilled(5), "");
+    EXPECT_EQ(readFile(path()), continued + jobRecordLine("drilled 5 X5.500 Y-2.125"));
     JobRecord again = record();
-    EXPECT_EQ(again.load().drilled, (std::set<int>{1, 2}));
+    EXPECT_EQ(again.load().drilled, (std::set<int>{1, 2, 3, 5}));
+    EXPECT_EQ(again.summary().messages, QStringList());
     EXPECT_EQ(again.summary().startedAt, kStart);
 }
 
@@ -453,4 +458,28 @@ TEST_F(JobRecordTest, WhatIsNoFileIsNeverReadNorWritten) {
     JobRecord big = record();
     EXPECT_FALSE(big.load().found);
     EXPECT_EQ(big.summary().messages, QStringList{kRecordName + " is larger than 4 MiB: it is ignored."});
+}
+
+// A write the disk refuses half-way (here a file size limit, as a full disk
+// would): the piece that got out is taken back, so the record reads as before
+// and the next line goes on after whole lines.
+TEST_F(JobRecordTest, AHalfWrittenLineIsTakenBack) {
+    JobRecord r = record();
+    r.load();
+    ASSERT_EQ(r.startJob(kStart, {}), "");
+    const QByteArray before = readFile(path());
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tight = old;
+    tight.rlim_cur = rlim_t(before.size() + 10);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+    const QString error = r.recordDrilled(1);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, oldSignal);
+    EXPECT_EQ(error, "File too large");
+    EXPECT_EQ(readFile(path()), before);
+    EXPECT_EQ(r.summary().drilled, std::set<int>{});
+    ASSERT_EQ(r.recordDrilled(1), "");
+    EXPECT_EQ(readFile(path()), before + "drilled 1 X12.345 Y6.789 *c1a0b174\n");
 }
