@@ -68,7 +68,8 @@ TEST(PrepCommandLine, SummaryWithoutWritingAnything) {
             "  ! 1 duplicate hole (same place, same tool) dropped: each place is drilled "
             "once.\n"
             "  ! 6 holes lie outside the machine's travel of 160 x 100 mm from the origin "
-            "(negative X or Y); --origin lower-left puts the origin at the lower-left hole.\n"
+            "(negative X or Y); --origin lower-left puts the origin at the lower-left corner of "
+            "the holes, --origin lower-left-hole on the hole nearest it.\n"
             "Nothing written: -o FILE writes the holes for the controller.\n");
     EXPECT_EQ(d.files(), QStringList{"board.drl"});
 }

@@ -88,6 +88,43 @@ TEST(PrepPlan, MirrorKeepsTheBoardWhereItIs) {
                           "in the file): every hole shifted by X -10.000, Y -5.000 mm."}));
 }
 
+// The corner of the extent may be no hole; the hole nearest it is one the
+// drill can be touched down on, and the holes left of or below it are said.
+TEST(PrepPlan, OriginAtTheLowerLeftCornerOrOnTheHoleNearestIt) {
+    const DrillReading r =
+        reading({tool(1, 1)}, {{10, 20, 1, 7}, {5, 30, 1, 8}, {20, 5, 1, 9}});
+    struct Case {
+        bool onHole;
+        std::vector<std::pair<double, double>> holes;
+        std::string done;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {false,
+         {{5, 15}, {0, 25}, {15, 0}},
+         "Origin moved to the lower-left corner of the holes (X 5.000, Y 5.000 in the file): "
+         "every hole shifted by X -5.000, Y -5.000 mm.",
+         {}},
+        {true,
+         {{-10, 15}, {-15, 25}, {0, 0}},
+         "Origin moved onto the hole nearest the lower-left corner (X 20.000, Y 5.000 in the "
+         "file, line 9): every hole shifted by X -20.000, Y -5.000 mm.",
+         {"2 holes lie outside the machine's travel of 160 x 100 mm from the origin (negative "
+          "X or Y: left of or below the hole the origin is on); --origin lower-left puts the "
+          "origin at the lower-left corner of the holes instead."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.done);
+        PlanOptions o;
+        o.originLowerLeft = true;
+        o.originOnHole = c.onHole;
+        const Plan p = makePlan(r, o);
+        EXPECT_EQ(at(p.jobs[0].holes), c.holes);
+        EXPECT_EQ(p.done, std::vector<std::string>{c.done});
+        EXPECT_EQ(p.warnings, c.warnings);
+    }
+}
+
 TEST(PrepPlan, HolesBeyondTheMachinesTravel) {
     struct Case {
         std::vector<Hole> holes;
@@ -100,7 +137,8 @@ TEST(PrepPlan, HolesBeyondTheMachinesTravel) {
          160,
          100,
          "1 hole lies outside the machine's travel of 160 x 100 mm from the origin (negative X "
-         "or Y); --origin lower-left puts the origin at the lower-left hole."},
+         "or Y); --origin lower-left puts the origin at the lower-left corner of the holes, "
+         "--origin lower-left-hole on the hole nearest it."},
         {{{10, 10, 1}, {170, 10, 1}, {10, 101, 1}},
          160,
          100,
