@@ -200,6 +200,57 @@ TEST(PrepOrder, NoSingle2OptMoveShortensTheResult) {
     }
 }
 
+// The nearest neighbour as it is defined: every step looks at every point
+// left, and of points as near takes the one listed first.
+std::vector<std::size_t> nearestByLookingAtAll(const std::vector<Point>& p, Point at) {
+    std::vector<std::size_t> order;
+    std::vector<bool> used(p.size());
+    for (std::size_t step = 0; step < p.size(); ++step) {
+        std::size_t best = p.size();
+        double bestD = INFINITY;
+        for (std::size_t j = 0; j < p.size(); ++j) {
+            const double dx = p[j].x - at.x, dy = p[j].y - at.y;
+            if (!used[j] && dx * dx + dy * dy < bestD) {
+                bestD = dx * dx + dy * dy;
+                best = j;
+            }
+        }
+        used[best] = true;
+        order.push_back(best);
+        at = p[best];
+    }
+    return order;
+}
+
+TEST(PrepOrder, NearestNeighbourIsTheSameAsLookingAtEveryPoint) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> coord(-20, 180);
+    std::uniform_int_distribution<int> pitch(0, 40);
+    struct Case {
+        const char* what;
+        std::vector<Point> points;
+        Point start;
+    };
+    std::vector<Case> cases;
+    for (int round = 0; round < 10; ++round) {
+        std::vector<Point> scattered(200 + 97 * round), pins(300);
+        for (Point& q : scattered) q = {coord(rng), coord(rng)};
+        // On a 2.54 mm pitch: many points equally near, where the first listed must win.
+        for (Point& q : pins) q = {2.54 * pitch(rng), 2.54 * pitch(rng)};
+        cases.push_back({"scattered", scattered, {0, 0}});
+        cases.push_back({"pins on a pitch, from far outside", pins, {-500, 900}});
+    }
+    std::vector<Point> row;
+    for (int i = 0; i < 50; ++i) row.push_back({1.27 * (i % 25), 0});
+    cases.push_back({"one row, every place twice", row, {15.875, 0}});
+    cases.push_back({"one point", {{3, 4}}, {0, 0}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(nearestNeighbourOrder(c.points, c.start),
+                  nearestByLookingAtAll(c.points, c.start));
+    }
+}
+
 TEST(PrepOrder, ARowIsDrivenStraight) {
     // Nearest neighbour from the middle of a row runs to one end and back;
     // the improved order still starts there, but sweeps once.
