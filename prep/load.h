@@ -46,7 +46,7 @@ struct LoadedTool {
     int number = 0;
     double diameter = -1;  // mm; negative when the file gives no size
     int holes = 0;
-    int slots = 0;
+    int slotCount = 0;  // routed or G85 slots
 };
 
 struct DrillLoad {

@@ -3,10 +3,12 @@
 // holes, and its errors.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "prep/excellon.h"
 #include "prep_support.h"
 
 using namespace qv;
@@ -145,6 +147,7 @@ TEST(PrepCommandLine, ErrorsSayOneLineAndWriteNothing) {
     writeText(d.path("board.drl"), kKicadBoard);
     writeText(d.path("empty.drl"), "M48\r\nMETRIC\r\nT1C0.8\r\n%\r\nM30\r\n");
     writeText(d.path("vague.drl"), "X1000Y1000\nX2000Y1000\nX3000Y1500\n");
+    writeText(d.path("few.drl"), "M48\nMETRIC\nT1C0.8\n%\nT1\nX10000Y10000\nX70000Y10000\nM30\n");
     QDir(QString::fromStdString(d.path(""))).mkdir("taken.drl");
     struct Case {
         std::vector<std::string> args;
@@ -166,6 +169,26 @@ TEST(PrepCommandLine, ErrorsSayOneLineAndWriteNothing) {
              ": cannot tell how the numbers are written: inch, 2:3, all zeros written: board "
              "50.8 x 12.7 mm, or mm, 3:2, all zeros written: board 20.0 x 5.0 mm; give --units, "
              "--zeros and --digits\n"},
+        {{d.path("few.drl"), "-o", d.path("out.drl")},
+         1,
+         me + d.path("few.drl") +
+             ": cannot tell how the numbers are written from only 2 holes: mm, 3:3, all zeros "
+             "written: board 60.0 x 0.0 mm, holes 0.80 to 0.80 mm, or mm, 4:4, all zeros "
+             "written: board 6.0 x 0.0 mm, holes 0.80 to 0.80 mm; give --units, --zeros and "
+             "--digits\n"},
+        {{"/dev/zero", "-o", d.path("out.drl")},
+         1,
+         me + "cannot read /dev/zero: not a regular file (a device, a pipe or a socket)\n"},
+        {{d.path("board.drl"), "--per-tool", "-o", "-"},
+         2,
+         me + "--per-tool writes one file per drill size, not to standard output (see --help)\n"},
+        {{"-", "--per-tool"},
+         2,
+         me + "--per-tool needs -o NAME to name its files when the drill file comes from "
+              "standard input (see --help)\n"},
+        {{d.path("board.drl"), "--origin", "lower-right"},
+         2,
+         me + "unknown value \"lower-right\" for --origin (see --help)\n"},
         {{d.path("board.drl"), "-o", d.path("missing/out.drl")},
          1,
          me + "cannot write " + d.path("missing/out.drl") +
@@ -198,9 +221,39 @@ TEST(PrepCommandLine, ErrorsSayOneLineAndWriteNothing) {
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1);
-        EXPECT_EQ(d.files(), (QStringList{"board.drl", "empty.drl", "taken.drl", "vague.drl"}));
+        EXPECT_EQ(d.files(), (QStringList{"board.drl", "empty.drl", "few.drl", "taken.drl",
+                                          "vague.drl"}));
     }
     EXPECT_EQ(readText(d.path("board.drl")), kKicadBoard);
+}
+
+// "-" reads standard input, "-o -" writes standard output; what is said then
+// goes to standard error, so the output is the drill file alone.
+TEST(PrepCommandLine, StandardInputAndOutput) {
+    const PrepRun r = run({"-", "-o", "-"}, kKicadBoard);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("M48\r\n"
+                          "; Holes for the Quorvandel drill controller, written by quorvandel-prep "
+                          "0.1\r\n"
+                          "; Source: standard input (KiCad)\r\n",
+                          0),
+              0u)
+        << r.out;
+    QByteArray bytes = QByteArray::fromStdString(r.out);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    EXPECT_EQ(points(controllerHoles(buffer)),
+              (std::vector<std::pair<double, double>>{
+                  {110, -60}, {112.54, -60}, {120, -70}, {125, -70}, {125, -72.5}, {103, -53}}));
+    EXPECT_EQ(r.err.rfind("standard input\n  CAD program  KiCad", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.rfind("Wrote")), "Wrote standard output: 6 holes\n");
+
+    // Standard input is bounded like a file.
+    const PrepRun large = run({"-"}, std::string(kMostBytes + 1, '\n'));
+    EXPECT_EQ(large.status, 1);
+    EXPECT_EQ(large.err,
+              "quorvandel-prep: cannot read standard input: larger than 32 MB: this is no drill "
+              "file\n");
 }
 
 TEST(PrepCommandLine, ARunReplacesAnOlderOutputWhole) {
