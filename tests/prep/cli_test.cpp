@@ -3,6 +3,8 @@
 // holes, and its errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QBuffer>
 #include <QDir>
 #include <QProcess>
@@ -288,6 +290,21 @@ TEST(PrepCommandLine, HelpAndVersion) {
     const PrepRun version = run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "quorvandel-prep 0.1\n");
+}
+
+// Every option --help names is described in the manual page too.
+TEST(PrepCommandLine, TheManualPageNamesEveryOption) {
+    std::string man = readText(std::string(QV_SOURCE_DIR) + "/packaging/man/quorvandel-prep.1.in");
+    for (std::size_t at; (at = man.find("\\-")) != std::string::npos;) man.replace(at, 2, "-");
+    const std::string help = usageText();
+    std::vector<std::string> options;
+    for (std::size_t at = help.find("--"); at != std::string::npos; at = help.find("--", at)) {
+        const std::size_t end = help.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", at + 2);
+        options.push_back(help.substr(at, end - at));
+        at = end;
+    }
+    ASSERT_NE(std::find(options.begin(), options.end(), "--slots"), options.end());
+    for (const std::string& o : options) EXPECT_NE(man.find(o), std::string::npos) << o;
 }
 
 TEST(PrepCommandLine, TheProgramItself) {
