@@ -292,6 +292,25 @@ TEST(PrepCommandLine, HelpAndVersion) {
     EXPECT_EQ(version.out, "quorvandel-prep 0.1\n");
 }
 
+// T0 with a size is a drill: named and sized in the summary and in the
+// file written, not taken for "no tool".
+TEST(PrepCommandLine, ADrillNumberedZero) {
+    Folder d;
+    writeText(d.path("zero.drl"),
+              "M48\nMETRIC\nT0C0.6\nT1C1.0\n%\nT0\nX10.0Y10.0\nT1\nX20.0Y10.0\nT0\nM30\n");
+    const PrepRun r = run({d.path("zero.drl"), "-o", d.path("out.drl")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("    T0    0.60 mm   1 hole\n    T1    1.00 mm   1 hole\n"),
+              std::string::npos)
+        << r.out;
+    const std::string out = readText(d.path("out.drl"));
+    EXPECT_NE(out.find("; Tools: T0 0.600 mm (1 hole), T1 1.000 mm (1 hole)\r\n"
+                       "METRIC\r\nT0C0.600\r\nT1C1.000\r\n%\r\nG90\r\nG05\r\n"
+                       "T0\r\nX10.000Y10.000\r\nT1\r\nX20.000Y10.000\r\nT0\r\nM30\r\n"),
+              std::string::npos)
+        << out;
+}
+
 // Every option --help names is described in the manual page too.
 TEST(PrepCommandLine, TheManualPageNamesEveryOption) {
     std::string man = readText(std::string(QV_SOURCE_DIR) + "/packaging/man/quorvandel-prep.1.in");
