@@ -218,6 +218,7 @@ void readSpelledFormat(Scan& s, std::string_view line, int lineNo) {
             s.units = u;
             s.unitsFrom = ev;
         }
+        if (p == "INCREMENTAL") s.ops.push_back({OpKind::Incremental, lineNo});
         // The zero suppression as named: the zeros left out.
         Zeros z = Zeros::Unknown;
         if (p == "LEADING") z = Zeros::Leading;
