@@ -1,6 +1,6 @@
-// Speed of quorvandel-prep: reading and writing a 10,000-hole drill file, and
+// Speed of quorvandel-prep: reading and writing a 10,000-hole drill file,
 // ordering 1,500 holes for a short travel (with the travel it saves against
-// nearest neighbour alone, as counters).
+// nearest neighbour alone, as counters), and ordering 10,000 and 100,000.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -129,6 +129,50 @@ void BM_NearestNeighbourOnly1500(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_NearestNeighbourOnly1500)->Unit(benchmark::kMillisecond);
+
+// `count` holes as a large board has them: rows of pins on a 2.54 mm pitch
+// and vias between, on 300 x 200 mm, listed chip by chip as a CAD program
+// does.
+std::vector<Point> largeBoard(std::size_t count) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> x(5, 270), y(5, 185), vx(0, 300), vy(0, 200);
+    std::vector<Point> p;
+    while (p.size() < count * 2 / 3) {
+        const double cx = x(rng), cy = y(rng);
+        for (int row = 0; row < 2; ++row)
+            for (int pin = 0; pin < 10; ++pin) p.push_back({cx + 2.54 * pin, cy + 7.62 * row});
+    }
+    p.resize(count * 2 / 3);
+    while (p.size() < count) p.push_back({vx(rng), vy(rng)});
+    return p;
+}
+
+void BM_NearestNeighbour(benchmark::State& state) {
+    const std::vector<Point> p = largeBoard(std::size_t(state.range(0)));
+    for (auto _ : state) {
+        auto order = nearestNeighbourOrder(p, {0, 0});
+        benchmark::DoNotOptimize(order.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_NearestNeighbour)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// What --order shortest does: nearest neighbour, then 2-opt.
+void BM_OrderShortest(benchmark::State& state) {
+    const std::vector<Point> p = largeBoard(std::size_t(state.range(0)));
+    std::vector<std::size_t> order;
+    for (auto _ : state) {
+        order = shortOrder(p, {0, 0});
+        benchmark::DoNotOptimize(order.data());
+    }
+    state.counters["travel_nn_mm"] = pathLength(p, nearestNeighbourOrder(p, {0, 0}), {0, 0});
+    state.counters["travel_2opt_mm"] = pathLength(p, order, {0, 0});
+}
+BENCHMARK(BM_OrderShortest)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

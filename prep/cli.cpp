@@ -5,12 +5,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <iostream>
 
 #include "prep/excellon.h"
+#include "prep/load.h"
 #include "prep/output.h"
 #include "prep/plan.h"
 #include "prep/report.h"
+#include "prep/source.h"
 #include "prep/text_util.h"
 #include "prep/version.h"
 
@@ -24,16 +26,23 @@ std::string usageText() {
            "Reads an Excellon drill file from any CAD program (inch or mm, any number\n"
            "format) and prints what it found. With -o or --per-tool it writes drill files\n"
            "the Quorvandel controller reads exactly: one X12.345Y6.789 line per hole, in mm.\n"
+           "DRILLFILE - reads standard input. Allegro's nc_param.txt beside DRILLFILE is read.\n"
            "\n"
            "Options:\n"
-           "  -o, --output FILE     write every hole to FILE\n"
+           "  -o, --output FILE     write every hole to FILE (-: to standard output, the\n"
+           "                        summary then goes to standard error)\n"
            "      --per-tool        write one file per drill size, for a bit change between\n"
            "                        jobs: NAME-T1-0.80mm.drl ... (NAME from -o, else from\n"
            "                        DRILLFILE without its extension)\n"
            "      --mirror x|y      mirror for drilling from the bottom side: x flips left and\n"
            "                        right, y top and bottom, within the holes' extent\n"
-           "      --origin lower-left\n"
-           "                        move the origin to the lower-left corner of the holes\n"
+           "      --origin lower-left|lower-left-hole|file\n"
+           "                        where the drill is touched down for X0 Y0: lower-left,\n"
+           "                        the lower-left corner of the holes' extent (every hole at\n"
+           "                        X, Y >= 0, but no hole may lie there); lower-left-hole,\n"
+           "                        the hole nearest that corner (a hole to touch down on;\n"
+           "                        holes left of or below it get negative X or Y); file, the\n"
+           "                        file's own origin (default)\n"
            "      --order shortest  order each tool's holes for a short travel\n"
            "      --slots ends|skip drill slots at their two ends (default) or leave them out\n"
            "      --travel WxH      the machine's travel in mm (default 160x100)\n"
@@ -47,7 +56,9 @@ std::string usageText() {
            "  -h, --help            show this help\n"
            "      --version         show the version\n"
            "\n"
-           "Exit status: 0 done, 1 the file could not be read or written, 2 wrong options.\n";
+           "Exit status: 0 done; 1 the file could not be read, holds no holes, or its\n"
+           "number format cannot be decided (nothing written then), or a file could not be\n"
+           "written; 2 the command line is wrong.\n";
 }
 
 namespace {
@@ -118,10 +129,9 @@ Options parseArgs(const std::vector<std::string>& args, bool& help, bool& versio
                 throw bad(v);
         } else if (a == "--origin") {
             const std::string v = lowerAscii(need());
-            if (v == "lower-left")
-                o.plan.originLowerLeft = true;
-            else if (v != "file")
-                throw bad(v);
+            o.plan.originLowerLeft = v == "lower-left" || v == "lower-left-hole";
+            o.plan.originOnHole = v == "lower-left-hole";
+            if (!o.plan.originLowerLeft && v != "file") throw bad(v);
         } else if (a == "--order") {
             const std::string v = lowerAscii(need());
             if (v == "shortest")
@@ -164,7 +174,7 @@ Options parseArgs(const std::vector<std::string>& args, bool& help, bool& versio
                 !std::isdigit(static_cast<unsigned char>(v[2])) || v[0] == '0')
                 throw bad(v);
             o.read.digits = Digits{v[0] - '0', v[2] - '0'};
-        } else if (a.size() > 1 && a[0] == '-') {
+        } else if (a.size() > 1 && a[0] == '-') {  // "-" alone is standard input
             throw UsageError{"unknown option " + a};
         } else if (o.input.empty()) {
             o.input = a;
@@ -174,27 +184,6 @@ Options parseArgs(const std::vector<std::string>& args, bool& help, bool& versio
         }
     }
     return o;
-}
-
-bool readWholeFile(const std::string& path, std::string& text, std::string& why) {
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) {
-        why = "it is a folder";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        why = std::strerror(errno);
-        return false;
-    }
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    if (in.bad()) {
-        why = std::strerror(errno);
-        return false;
-    }
-    text = buf.str();
-    return true;
 }
 
 // Writes every file beside its final name first; only when all of them are
@@ -237,6 +226,11 @@ bool sameFile(const std::string& a, const std::string& b) {
 }  // namespace
 
 int runPrep(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    return runPrep(args, out, err, std::cin);
+}
+
+int runPrep(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+            std::istream& in) {
     const char* const me = "quorvandel-prep: ";
     bool help = false, version = false;
     Options o;
@@ -258,24 +252,55 @@ int runPrep(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         err << me << "no drill file given (see --help)\n";
         return 2;
     }
+    const bool fromStream = o.input == kStandardStream;
+    const bool toStream = o.output == kStandardStream;
+    if (o.perTool && toStream) {
+        err << me << "--per-tool writes one file per drill size, not to standard output (see "
+                     "--help)\n";
+        return 2;
+    }
+    if (o.perTool && fromStream && o.output.empty()) {
+        err << me << "--per-tool needs -o NAME to name its files when the drill file comes "
+                     "from standard input (see --help)\n";
+        return 2;
+    }
     o.plan.perTool = o.perTool;
+    // With the holes on standard output, what is said goes to standard error.
+    std::ostream& say = toStream ? err : out;
 
-    std::string text, why;
-    if (!readWholeFile(o.input, text, why)) {
-        err << me << "cannot read " << o.input << ": " << why << "\n";
+    const DrillLoad load = loadDrillFile(o.input, {o.read, o.plan}, &in);
+    if (load.unreadable) {
+        err << me << load.refusal << "\n";
         return 1;
     }
-    const DrillReading reading = readDrillFile(text, o.read);
+    const DrillReading& reading = load.reading;
     // Before the verdict, so that a file refused is explained as well as one read.
-    if (o.explain) out << explainText(reading);
-    if (!reading.error.empty()) {
-        err << me << o.input << ": " << reading.error << "\n";
+    if (o.explain) say << explainText(reading);
+    if (load.verdict == LoadVerdict::Refused) {
+        err << me << load.refusal << "\n";
         return 1;
     }
-    const Plan plan = makePlan(reading, o.plan);
-    const std::string shownName = fs::path(o.input).filename().string();
-    out << summaryText(o.input, reading, plan);
+    // A guess from too little is the operator's to make: here, by the options.
+    if (!reading.doubt.empty()) {
+        err << me << o.input << ": " << reading.doubt << "\n";
+        return 1;
+    }
+    const Plan& plan = load.plan;
+    const std::string shownName =
+        fromStream ? std::string("standard input") : fs::path(o.input).filename().string();
+    for (const std::string& l : load.summary) say << l << "\n";
 
+    if (toStream) {
+        out << drillFileText(plan.jobs.front(), reading, plan, shownName);
+        out.flush();
+        if (!out) {
+            err << me << "cannot write standard output\n";
+            return 1;
+        }
+        say << "Wrote standard output: " << plan.jobs.front().holes.size()
+            << (plan.jobs.front().holes.size() == 1 ? " hole" : " holes") << "\n";
+        return 0;
+    }
     std::vector<std::pair<std::string, std::string>> files;
     if (o.perTool) {
         std::string base = o.output.empty() ? o.input : o.output;
@@ -288,21 +313,22 @@ int runPrep(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         files.emplace_back(o.output, drillFileText(plan.jobs.front(), reading, plan, shownName));
     }
     if (files.empty()) {
-        out << "Nothing written: -o FILE writes the holes for the controller.\n";
+        say << "Nothing written: -o FILE writes the holes for the controller.\n";
         return 0;
     }
     for (const auto& f : files)
-        if (sameFile(o.input, f.first)) {
+        if (!fromStream && sameFile(o.input, f.first)) {
             err << me << "will not overwrite the drill file it reads: " << f.first << "\n";
             return 1;
         }
+    std::string why;
     if (!writeAll(files, why)) {
         err << me << "cannot write " << why << " (nothing written)\n";
         return 1;
     }
     for (std::size_t i = 0; i < files.size(); ++i) {
         const Job& job = o.perTool ? plan.jobs[i] : plan.jobs.front();
-        out << "Wrote " << files[i].first << ": " << job.holes.size()
+        say << "Wrote " << files[i].first << ": " << job.holes.size()
             << (job.holes.size() == 1 ? " hole" : " holes") << "\n";
     }
     return 0;

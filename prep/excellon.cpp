@@ -49,6 +49,7 @@ struct Op {
     Coord a, b;
     int value = 0;         // tool number, repeat count, units (0 inch, 1 mm), motion code
     std::string sizeText;  // DefineTool
+    double sizeMm = -1;    // DefineTool: a size stated in a unit of its own, in mm
 };
 
 struct Scan {
@@ -73,6 +74,10 @@ struct Scan {
     std::vector<std::string> warnings;
     bool warnedPattern = false, warnedText = false;  // each of those warnings is given once
     bool hasHoles = false;
+    std::string tooMany;  // not empty: the file was not read to its end, and why
+
+    // Every whole number has as many digits as every other.
+    bool allOneLength() const { return integerTexts > 1 && shortest == longest; }
 };
 
 struct CadName {
@@ -116,7 +121,7 @@ void findCad(Scan& s, std::string_view line, int lineNo) {
             const bool after = at + w.size() >= low.size() || !isWordChar(low[at + w.size()]);
             if (before && after) {
                 s.cad = n.name;
-                s.cadText = std::string(trim(line));
+                s.cadText = shortQuote(trim(line));
                 s.cadLine = lineNo;
                 return;
             }
@@ -124,7 +129,7 @@ void findCad(Scan& s, std::string_view line, int lineNo) {
     }
     if (low.find(";layer_color=") == 0) {
         s.cad = "Altium";
-        s.cadText = std::string(trim(line));
+        s.cadText = shortQuote(trim(line));
         s.cadLine = lineNo;
     }
 }
@@ -133,7 +138,7 @@ void findCad(Scan& s, std::string_view line, int lineNo) {
 // keep zeros}" or "{-:-/ absolute / metric / decimal}" (KiCad).
 void readFormatComment(Scan& s, std::string_view line, int lineNo) {
     const std::string up = upperAscii(line);
-    const Evidence ev{Evidence::Comment, std::string(trim(line)), lineNo};
+    const Evidence ev{Evidence::Comment, shortQuote(trim(line)), lineNo};
     auto digitsAfter = [&](std::size_t at) -> std::optional<Digits> {
         int a = 0, b = 0;
         std::size_t i = at;
@@ -187,6 +192,89 @@ void readFormatComment(Scan& s, std::string_view line, int lineNo) {
     }
 }
 
+// "; Format  : 3.3 / Absolute / MM / Leading", as Mentor and Siemens tools
+// spell the format out: digits, coordinates, units and the zeros left out.
+void readSpelledFormat(Scan& s, std::string_view line, int lineNo) {
+    std::string_view body = trim(line.substr(1));
+    const std::string up = upperAscii(body);
+    if (up.rfind("FORMAT", 0) != 0) return;
+    std::string_view rest = trim(std::string_view(up).substr(6));
+    if (rest.empty() || rest[0] != ':') return;
+    const std::vector<std::string> parts = splitOn(rest.substr(1), '/');
+    const Evidence ev{Evidence::Comment, shortQuote(trim(line)), lineNo};
+    const std::string first(trim(parts[0]));
+    if (first.size() == 3 && (first[1] == '.' || first[1] == ':') &&
+        std::isdigit(static_cast<unsigned char>(first[0])) &&
+        std::isdigit(static_cast<unsigned char>(first[2])) && !s.digits.known()) {
+        s.digits = Digits{first[0] - '0', first[2] - '0'};
+        s.digitsFrom = ev;
+    }
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        const std::string p(trim(parts[i]));
+        Units u = Units::Unknown;
+        if (p == "MM" || p == "METRIC") u = Units::Mm;
+        if (p == "INCH" || p == "INCHES" || p == "ENGLISH") u = Units::Inch;
+        if (u != Units::Unknown && s.units == Units::Unknown) {
+            s.units = u;
+            s.unitsFrom = ev;
+        }
+        if (p == "INCREMENTAL") s.ops.push_back({OpKind::Incremental, lineNo});
+        // The zero suppression as named: the zeros left out.
+        Zeros z = Zeros::Unknown;
+        if (p == "LEADING") z = Zeros::Leading;
+        if (p == "TRAILING") z = Zeros::Trailing;
+        if (p == "NONE") z = Zeros::None;
+        if (z != Zeros::Unknown && s.zeros == Zeros::Unknown) {
+            s.zeros = z;
+            s.zerosFrom = ev;
+        }
+    }
+}
+
+// ";T01 Holesize 1. = 12.000000 Tolerance = +2.000000/-2.000000 PLATED MILS
+// Quantity = 4", as Allegro lists its drills, often with no tool table at all:
+// the size in a unit of its own, whatever the numbers of the file are in.
+void readHoleSizeComment(Scan& s, std::string_view line, int lineNo) {
+    const std::string up = upperAscii(line);
+    if (up.size() < 3 || up[1] != 'T' || !std::isdigit(static_cast<unsigned char>(up[2])))
+        return;
+    std::size_t i = 2;
+    int tool = 0;
+    while (i < up.size() && std::isdigit(static_cast<unsigned char>(up[i])) && tool < 100000)
+        tool = tool * 10 + (up[i++] - '0');
+    const auto hs = up.find("HOLESIZE", i);
+    if (hs == std::string::npos) return;
+    const auto eq = up.find('=', hs);
+    if (eq == std::string::npos) return;
+    std::vector<std::string> tokens;
+    for (const std::string& t : splitOn(up.substr(eq + 1), ' '))
+        if (!t.empty()) tokens.push_back(t);
+    if (tokens.empty()) return;
+    double size = 0;
+    const auto r = std::from_chars(tokens[0].data(), tokens[0].data() + tokens[0].size(), size);
+    if (r.ec != std::errc() || r.ptr != tokens[0].data() + tokens[0].size() || !(size >= 0))
+        return;
+    double mmPer = 0;
+    std::string unit;
+    for (const std::string& t : tokens) {
+        double per = 0;
+        if (t == "MILS" || t == "MIL") per = 0.0254;
+        if (t == "MM") per = 1;
+        if (t == "INCH" || t == "INCHES") per = 25.4;
+        if (t == "MICRONS" || t == "UM") per = 0.001;
+        if (per > 0 && mmPer == 0) {
+            mmPer = per;
+            unit = t;
+        }
+    }
+    if (mmPer == 0) return;
+    Op op{OpKind::DefineTool, lineNo};
+    op.value = tool;
+    op.sizeMm = size * mmPer;
+    op.sizeText = tokens[0] + " " + unit;
+    s.ops.push_back(op);
+}
+
 // "INCH", "METRIC,TZ", "METRIC,LZ,000.000".
 bool readUnitsLine(Scan& s, std::string_view line, int lineNo) {
     const std::string up = upperAscii(trim(line));
@@ -202,7 +290,7 @@ bool readUnitsLine(Scan& s, std::string_view line, int lineNo) {
         return false;
     }
     if (rest < up.size() && up[rest] != ',') return false;
-    const Evidence ev{Evidence::HeaderLine, std::string(trim(line)), lineNo};
+    const Evidence ev{Evidence::HeaderLine, shortQuote(trim(line)), lineNo};
     if (!s.unitsLineSeen) {
         s.unitsLineSeen = true;
         if (s.units != Units::Unknown && s.units != u)
@@ -250,7 +338,8 @@ std::optional<std::vector<Word>> words(std::string_view line) {
             ++i;
             continue;
         }
-        if (!(c >= 'A' && c <= 'Z')) return std::nullopt;
+        // A drill line has a handful of words; dozens are no drill line.
+        if (!(c >= 'A' && c <= 'Z') || out.size() >= 24) return std::nullopt;
         Word w{c, {}};
         ++i;
         while (i < line.size() && (std::isdigit(static_cast<unsigned char>(line[i])) ||
@@ -287,7 +376,7 @@ void countNumber(Scan& s, const std::string& t) {
 
 void unknownLine(Scan& s, std::string_view line, int lineNo) {
     if (s.unknownLines++ == 0) {
-        s.firstUnknown = std::string(trim(line));
+        s.firstUnknown = shortQuote(trim(line));
         s.firstUnknownLine = lineNo;
     }
 }
@@ -386,7 +475,7 @@ bool readM(Scan& s, LineWords& w, const std::string& num, std::string_view line,
         const Units u = *m == 72 ? Units::Inch : Units::Mm;
         if (s.units == Units::Unknown) {
             s.units = u;
-            s.unitsFrom = {Evidence::HeaderLine, std::string(line), lineNo};
+            s.unitsFrom = {Evidence::HeaderLine, shortQuote(line), lineNo};
         }
     } else if (*m == 30 || *m == 0) {
         w.end = true;
@@ -497,17 +586,56 @@ void addOps(Scan& s, const LineWords& w, bool inHeader, int lineNo) {
     }
 }
 
+// The holes an operation can make whatever the number format: what bounds a
+// reading before any of it is walked.
+std::size_t holesMade(const Op& op) {
+    switch (op.kind) {
+        case OpKind::Hit:
+        case OpKind::Route:
+            return 1;
+        case OpKind::Slot85:
+            return 2;
+        case OpKind::Repeat:
+            return std::size_t(op.value);
+        default:
+            return 0;
+    }
+}
+
+// The next line of `text` from `at` (a line ends at CR LF, LF or a lone CR),
+// one at a time: a file of nothing but line ends costs no memory.
+std::string_view nextLine(std::string_view text, std::size_t& at) {
+    const std::size_t start = at;
+    const std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+        at = text.size();
+        return text.substr(start);
+    }
+    at = end + 1;
+    if (text[end] == '\r' && at < text.size() && text[at] == '\n') ++at;
+    return text.substr(start, end - start);
+}
+
 Scan scan(std::string_view text) {
     Scan s;
     bool inHeader = false;
     int lineNo = 0;
-    for (std::string_view raw : splitLines(text)) {
+    std::size_t holes = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::string_view raw = nextLine(text, at);
         ++lineNo;
         const std::string_view line = trim(raw);
         if (line.empty()) continue;
+        if (line.size() > kLongestLine) {
+            // No drill file writes such a line: not read, only quoted in short.
+            unknownLine(s, line, lineNo);
+            continue;
+        }
         if (line[0] == ';' || line[0] == '(') {
             findCad(s, line, lineNo);
             readFormatComment(s, line, lineNo);
+            readSpelledFormat(s, line, lineNo);
+            readHoleSizeComment(s, line, lineNo);
             continue;
         }
         const std::string up = upperAscii(line);
@@ -519,7 +647,19 @@ Scan scan(std::string_view text) {
             unknownLine(s, line, lineNo);
             continue;
         }
+        const std::size_t before = s.ops.size();
         addOps(s, *w, inHeader, lineNo);
+        for (std::size_t i = before; i < s.ops.size(); ++i) holes += holesMade(s.ops[i]);
+        if (holes > kMostHoles) {
+            s.tooMany = "more than " + std::to_string(kMostHoles) +
+                        " holes: this is no drill file for one board";
+            break;
+        }
+        if (s.ops.size() > kMostOperations) {
+            s.tooMany = "more than " + std::to_string(kMostOperations) +
+                        " lines of tools and moves: this is no drill file for one board";
+            break;
+        }
         if (w->end) {
             s.ops.push_back({OpKind::End, lineNo});
             break;
@@ -531,9 +671,8 @@ Scan scan(std::string_view text) {
 // ---------------------------------------------------------------------------
 // Second pass: the operations in one number format.
 
-// Limits that keep a damaged file from running away with the memory or the
-// arithmetic: a million holes, and coordinates within a thousand kilometres.
-constexpr std::size_t kMostHoles = 1000000;
+// Coordinates within a thousand kilometres: beyond, a number is a misread
+// that would only upset the arithmetic.
 constexpr double kFarthest = 1e9;  // mm
 
 struct Walk {
@@ -642,7 +781,7 @@ class Walker {
     bool value(const std::string& t, double& out, int line) {
         const auto v = numberValue(t, f_);
         if (!v) {
-            noteBad(line, "\"" + t + "\"");
+            noteBad(line, "\"" + shortQuote(t, 24) + "\"");
             return false;
         }
         out = *v * unitScale(units_);
@@ -706,11 +845,15 @@ class Walker {
 
     void defineTool(const Op& op) {
         Tool& t = toolAt(op.value);
-        const auto v = numberValue(op.sizeText, f_);
         if (t.defined) return;  // the first definition of a tool holds
         t.defined = true;
-        t.diameter = v ? *v * unitScale(units_) : -1;
         t.sizeText = op.sizeText;
+        if (op.sizeMm >= 0) {
+            t.diameter = op.sizeMm;
+            return;
+        }
+        const auto v = numberValue(op.sizeText, f_);
+        t.diameter = v ? *v * unitScale(units_) : -1;
     }
 
     void rapid(const Op& op) {
@@ -757,7 +900,7 @@ class Walker {
         incremental_ = true;
         double px, py;
         if (resolve(op.a, 0, 0, px, py, op.line))
-            for (int i = 0; i < op.value; ++i) {
+            for (int i = 0; i < op.value && !w_.tooMany; ++i) {
                 x_ += px;
                 y_ += py;
                 addHole(x_, y_, op.line, false);
@@ -852,9 +995,12 @@ Candidate weigh(const Scan& s, const NumberFormat& f, const Walk& w, bool isDefa
                 W.spacingPerWidthWeight * outside(m, W.spacingPerWidth));
         }
     }
-    if (zeroStats && !f.decimal && s.integerTexts > 0) {
+    if (zeroStats && !f.decimal && s.integerTexts > 0 && !s.allOneLength()) {
         // A number that starts with a zero cannot come from a file that leaves
         // leading zeros out, nor one ending in zero from one that drops trailing zeros.
+        // Numbers all of one length are written full width: read with or
+        // without the zeros left out they give the same holes (gEDA PCB
+        // states INCH,TZ and writes X000665Y023500), so they speak against neither.
         const double n = s.integerTexts;
         if (f.zeros == Zeros::Leading)
             add(ScoreTerm::Zeros, s.leadingZeroTexts / n, W.zerosWeight * s.leadingZeroTexts / n);
@@ -970,6 +1116,51 @@ std::string formatName(const NumberFormat& f) {
 
 namespace {
 
+// Allegro's nc_param.txt: "FORMAT 2.5", "OUTPUT_UNITS ENGLISH" or "METRIC",
+// "SUPPRESS_LEAD_ZEROES YES", "SUPPRESS_TRAIL_ZEROES NO". It tells what the
+// drill file itself leaves unsaid; what the drill file says comes first.
+void readSideParams(Scan& s, std::string_view text) {
+    std::optional<bool> lead, trail;
+    Evidence leadFrom, trailFrom;
+    int lineNo = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::string_view line = trim(nextLine(text, at));
+        ++lineNo;
+        if (line.empty() || line.size() > kLongestLine) continue;
+        std::vector<std::string> t;
+        for (const std::string& w : splitOn(upperAscii(line), ' '))
+            if (!w.empty()) t.push_back(w);
+        if (t.size() < 2) continue;
+        const Evidence ev{Evidence::SideFile, shortQuote(line), lineNo};
+        if (t[0] == "FORMAT" && t[1].size() == 3 && t[1][1] == '.' &&
+            std::isdigit(static_cast<unsigned char>(t[1][0])) &&
+            std::isdigit(static_cast<unsigned char>(t[1][2])) && !s.digits.known()) {
+            s.digits = Digits{t[1][0] - '0', t[1][2] - '0'};
+            s.digitsFrom = ev;
+        } else if (t[0] == "OUTPUT_UNITS" && s.units == Units::Unknown) {
+            if (t[1] == "ENGLISH" || t[1] == "INCH") s.units = Units::Inch;
+            if (t[1] == "METRIC" || t[1] == "MM") s.units = Units::Mm;
+            if (s.units != Units::Unknown) s.unitsFrom = ev;
+        } else if (t[0] == "SUPPRESS_LEAD_ZEROES" || t[0] == "SUPPRESS_TRAIL_ZEROES") {
+            const bool yes = t[1] == "YES";
+            if (!yes && t[1] != "NO") continue;
+            (t[0][9] == 'L' ? lead : trail) = yes;
+            (t[0][9] == 'L' ? leadFrom : trailFrom) = ev;
+        }
+    }
+    if (s.zeros != Zeros::Unknown || (!lead && !trail)) return;
+    if (lead.value_or(false)) {
+        s.zeros = Zeros::Leading;
+        s.zerosFrom = leadFrom;
+    } else if (trail.value_or(false)) {
+        s.zeros = Zeros::Trailing;
+        s.zerosFrom = trailFrom;
+    } else if (lead && trail) {
+        s.zeros = Zeros::None;
+        s.zerosFrom = leadFrom;
+    }
+}
+
 // What the options and the file say of the number format. The evidence for
 // each part goes to the reading; the file's unit lines are dropped when the
 // option overrides them, and decimal numbers found where whole ones were
@@ -1030,10 +1221,9 @@ std::vector<Reading> openReadings(const Scan& s, const NumberFormat& known) {
     for (Units u : unitsList) {
         // Numbers all of one length keep every zero: which ones a shorter
         // number would drop cannot be told, and does not matter.
-        const bool allOneLength = s.integerTexts > 1 && s.shortest == s.longest;
         std::vector<Zeros> zs =
             known.decimal || known.zeros != Zeros::Unknown ? std::vector<Zeros>{known.zeros}
-            : allOneLength                                 ? std::vector<Zeros>{Zeros::None}
+            : s.allOneLength()                                 ? std::vector<Zeros>{Zeros::None}
                            : std::vector<Zeros>{Zeros::Leading, Zeros::Trailing};
         std::vector<Digits> ds;
         if (known.decimal || known.digits.known())
@@ -1091,6 +1281,24 @@ std::optional<std::size_t> chooseReading(const Scan& s, const std::vector<Readin
                   describe(*r.runnerUp) + "; give --units, --zeros and --digits";
         return std::nullopt;
     }
+    if (r.runnerUp && walks[pick].holes.size() < W.fewHoles) {
+        // What does not depend on where the holes lie: the drill sizes, the
+        // zeros and the digits. Does it alone tell the two apart?
+        auto sizeFree = [](const Candidate& c) {
+            double sum = 0;
+            for (const ScoreTerm& t : c.terms)
+                if (t.kind == ScoreTerm::HoleSize || t.kind == ScoreTerm::Zeros ||
+                    t.kind == ScoreTerm::UnusualDigits)
+                    sum += t.score;
+            return sum;
+        };
+        if (sizeFree(*r.runnerUp) - sizeFree(*r.chosen) < W.margin) {
+            const std::size_t n = walks[pick].holes.size();
+            r.doubt = "cannot tell how the numbers are written from only " + std::to_string(n) +
+                      (n == 1 ? " hole: " : " holes: ") + describe(*r.chosen) + ", or " +
+                      describe(*r.runnerUp) + "; give --units, --zeros and --digits";
+        }
+    }
     const Evidence guess{Evidence::Guess, "", 0};
     if (known.units == Units::Unknown) r.unitsFrom = guess;
     if (!known.decimal && known.zeros == Zeros::Unknown) r.zerosFrom = guess;
@@ -1113,12 +1321,12 @@ void addWarnings(DrillReading& r, const Scan& s, SlotMode slotMode) {
                                                         (t.slotCount == 1 ? " slot" : " slots")
                                                   : "");
         const std::string name =
-            t.number == 0 ? "Holes before any tool" : "Tool T" + std::to_string(t.number);
+            !t.isDrill() ? "Holes before any tool" : "Tool T" + std::to_string(t.number);
         if (t.diameter == 0)
             r.warnings.push_back(name + " has size 0 in the file: its " + what +
                                  " are written, but check which bit they need.");
         else if (t.diameter < 0)
-            r.warnings.push_back(name + (t.number == 0 ? " have" : " has") +
+            r.warnings.push_back(name + (!t.isDrill() ? " have" : " has") +
                                  " no size in the file: its " + what +
                                  " are written, but check which bit they need.");
     }
@@ -1141,10 +1349,15 @@ DrillReading readDrillFile(std::string_view text, const ReadOptions& options) {
     r.cad = s.cad;
     r.cadText = s.cadText;
     r.cadLine = s.cadLine;
+    if (!s.tooMany.empty()) {
+        r.error = s.tooMany;
+        return r;
+    }
     if (!s.hasHoles) {
         r.error = "no holes found in the file (no coordinate lines such as X1000Y2000)";
         return r;
     }
+    if (!options.sideParams.empty()) readSideParams(s, options.sideParams);
 
     const NumberFormat known = knownFormat(s, options, r);
     const std::vector<Reading> readings = openReadings(s, known);
@@ -1166,6 +1379,8 @@ DrillReading readDrillFile(std::string_view text, const ReadOptions& options) {
     if (w.tooMany) {
         r.error = "more than " + std::to_string(kMostHoles) +
                   " holes: this is no drill file for one board";
+        r.holes.clear();
+        r.slotList.clear();
         return r;
     }
     if (r.holes.empty()) {

@@ -7,12 +7,21 @@
 //
 // Plain C++: text in, holes and the facts about the file out.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace qv::prep {
+
+// Bounds on what one reading takes in, so that a damaged or hostile file is
+// refused in a moment instead of filling the memory: no board a small machine
+// drills comes near them.
+inline constexpr std::size_t kMostHoles = 100000;      // drill hits and slot ends
+inline constexpr std::size_t kMostOperations = 400000;  // tools, moves and modes besides
+inline constexpr std::size_t kLongestLine = 1000;       // characters; longer lines are not read
+inline constexpr std::size_t kMostBytes = 32u << 20;    // of a drill file or standard input
 
 enum class Units { Unknown, Inch, Mm };
 
@@ -40,9 +49,10 @@ struct NumberFormat {
 
 // Where one part of the number format came from.
 struct Evidence {
-    enum Kind { None, HeaderLine, Comment, Override, Guess, NotNeeded };
+    // SideFile: Allegro's nc_param.txt beside the drill file.
+    enum Kind { None, HeaderLine, Comment, Override, Guess, NotNeeded, SideFile };
     Kind kind = None;
-    std::string text;  // the line or comment that said so
+    std::string text;  // the line or comment that said so, cut short when long
     int line = 0;      // 1-based line number, 0 when not from the file
 };
 
@@ -53,6 +63,9 @@ struct Tool {
     bool defined = false;  // has an entry in the tool table
     int holes = 0;         // drill hits with this tool
     int slotCount = 0;     // routed or G85 slots with this tool
+    // T0 usually unloads the drill, and holes before any tool carry number 0;
+    // a T0 the file gives a size (T0C0.006) is a drill like any other.
+    bool isDrill() const { return number != 0 || defined; }
 };
 
 struct Hole {
@@ -102,6 +115,11 @@ struct DrillReading {
     bool guessed = false;
     std::optional<Candidate> chosen;    // set when something was guessed
     std::optional<Candidate> runnerUp;  // the best reading that gives other holes
+    // Not empty when the guess rests on too little to be taken unasked: a few
+    // holes, and only where they lie tells the readings apart. The holes are
+    // then those of `chosen`; a program that can ask its operator shows chosen
+    // and runnerUp, the command line refuses with this reason.
+    std::string doubt;
     // Every reading weighed, in the order tried: all the open ones when the
     // format was guessed, the one declared when it was only checked.
     std::vector<Candidate> weighed;
@@ -121,7 +139,13 @@ struct ReadOptions {
     std::optional<Zeros> zeros;
     std::optional<Digits> digits;
     SlotMode slotMode = SlotMode::Ends;
+    // The text of Allegro's nc_param.txt when it lies beside the drill file:
+    // it states the format Allegro wrote the file in. Empty when there is none.
+    std::string sideParams{};
 };
+
+// The parameter file Allegro writes beside its drill files.
+inline constexpr const char* kSideParamsName = "nc_param.txt";
 
 DrillReading readDrillFile(std::string_view text, const ReadOptions& options = {});
 

@@ -113,27 +113,100 @@ double pathLength(const std::vector<Point>& points, const std::vector<std::size_
     return sum;
 }
 
+namespace {
+
+// The points in square cells, each cell's points in a list, so that the
+// points near a place are found without looking at all the others. About two
+// points to a cell; a board of one row or one spot still gets a few cells.
+class Grid {
+  public:
+    explicit Grid(const std::vector<Point>& points) : p_(points) {
+        const std::size_t n = points.size();
+        minX_ = maxX_ = n ? points[0].x : 0;
+        minY_ = maxY_ = n ? points[0].y : 0;
+        for (const Point& q : points) {
+            minX_ = std::min(minX_, q.x);
+            maxX_ = std::max(maxX_, q.x);
+            minY_ = std::min(minY_, q.y);
+            maxY_ = std::max(maxY_, q.y);
+        }
+        const double w = maxX_ - minX_, h = maxY_ - minY_;
+        const double cells = std::max<double>(1, double(n) / 2);
+        cell_ = std::max(std::sqrt(w * h / cells), std::max(w, h) / cells);
+        if (!(cell_ > 0) || !std::isfinite(cell_)) cell_ = 1;
+        nx_ = std::min<std::size_t>(std::size_t(w / cell_) + 1, n + 1);
+        ny_ = std::min<std::size_t>(std::size_t(h / cell_) + 1, n + 1);
+        lists_.resize(nx_ * ny_);
+        for (std::size_t i = 0; i < n; ++i) lists_[cellOf(points[i])].push_back(i);
+    }
+
+    // The nearest point not yet taken, and takes it; of points as near, the
+    // one listed first. Rings of cells around `at` are searched outwards
+    // until no point of the next ring can be nearer than the best found.
+    std::size_t takeNearest(Point at) {
+        const long cx = clampedColumn(at.x), cy = clampedRow(at.y);
+        std::size_t best = p_.size();
+        double bestD = INFINITY;
+        const long most = long(std::max(nx_, ny_));
+        for (long r = 0; r <= most; ++r) {
+            if (best < p_.size()) {
+                // A point r cells away lies at least r - 1 cells' width away
+                // (a hair less, for the rounding of which cell a point is in).
+                const double reach = double(r - 1) * cell_ * (1 - 1e-9);
+                if (r > 1 && reach * reach > bestD) break;
+            }
+            for (long y = cy - r; y <= cy + r; ++y) {
+                if (y < 0 || y >= long(ny_)) continue;
+                const bool edge = y == cy - r || y == cy + r;
+                for (long x = cx - r; x <= cx + r; x += edge || r == 0 ? 1 : 2 * r) {
+                    if (x < 0 || x >= long(nx_)) continue;
+                    for (std::size_t j : lists_[std::size_t(y) * nx_ + std::size_t(x)]) {
+                        const double dx = p_[j].x - at.x, dy = p_[j].y - at.y;
+                        const double d = dx * dx + dy * dy;
+                        if (d < bestD || (d == bestD && j < best)) {
+                            bestD = d;
+                            best = j;
+                        }
+                    }
+                }
+            }
+        }
+        std::vector<std::size_t>& list = lists_[cellOf(p_[best])];
+        list.erase(std::find(list.begin(), list.end(), best));
+        return best;
+    }
+
+  private:
+    long clampedColumn(double x) const {
+        const double c = std::floor((x - minX_) / cell_);
+        return c < 0 ? 0 : c >= double(nx_) ? long(nx_) - 1 : long(c);
+    }
+    long clampedRow(double y) const {
+        const double c = std::floor((y - minY_) / cell_);
+        return c < 0 ? 0 : c >= double(ny_) ? long(ny_) - 1 : long(c);
+    }
+    std::size_t cellOf(Point q) const {
+        return std::size_t(clampedRow(q.y)) * nx_ + std::size_t(clampedColumn(q.x));
+    }
+
+    const std::vector<Point>& p_;
+    double minX_, maxX_, minY_, maxY_, cell_;
+    std::size_t nx_, ny_;
+    std::vector<std::vector<std::size_t>> lists_;
+};
+
+}  // namespace
+
 std::vector<std::size_t> nearestNeighbourOrder(const std::vector<Point>& points, Point start) {
     const std::size_t n = points.size();
     std::vector<std::size_t> order;
     order.reserve(n);
-    std::vector<char> used(n, 0);
+    Grid grid(points);
     Point at = start;
     for (std::size_t step = 0; step < n; ++step) {
-        std::size_t best = n;
-        double bestD = INFINITY;
-        for (std::size_t j = 0; j < n; ++j) {
-            if (used[j]) continue;
-            const double dx = points[j].x - at.x, dy = points[j].y - at.y;
-            const double d = dx * dx + dy * dy;
-            if (d < bestD) {
-                bestD = d;
-                best = j;
-            }
-        }
-        used[best] = 1;
-        order.push_back(best);
-        at = points[best];
+        const std::size_t next = grid.takeNearest(at);
+        order.push_back(next);
+        at = points[next];
     }
     return order;
 }

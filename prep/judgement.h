@@ -75,6 +75,11 @@ struct ReadingWeights {
     // much; closer than that, the file is refused rather than guessed.
     double margin;
 
+    // Fewer holes than this say little about a board: where a guess between
+    // them rests on where they lie alone (the drill sizes and the zeros do
+    // not tell the readings apart by the margin), the operator is asked.
+    std::size_t fewHoles;
+
     // The digit formats tried when the file does not give them, the usual
     // one for its units first.
     std::array<Digits, 4> inchDigits;
@@ -118,6 +123,10 @@ inline constexpr ReadingWeights kWeights{
     // A board a tenth of a tenfold (26 %) nearer its range: closer than
     // that, the holes do not tell the readings apart.
     .margin = 0.2,
+    // As many as the spacing of neighbours is weighed from: below, the
+    // extent of a few holes alone decides, and two holes of a board ten
+    // times smaller lie as plausibly as two of the real one.
+    .fewHoles = 6,
     // 2:4 is what nearly every inch file uses, 3:3 nearly every mm file.
     .inchDigits = {{{2, 4}, {2, 5}, {2, 3}, {2, 6}}},
     .mmDigits = {{{3, 3}, {4, 4}, {3, 2}, {4, 3}, {3, 4}, {4, 2}}},

@@ -28,7 +28,7 @@ std::string drillFileText(const Job& job, const DrillReading& reading, const Pla
     std::string tools;
     for (int n : job.tools) {
         const Tool* t = reading.tool(n);
-        if (!t || n == 0) continue;
+        if (!t || !t->isDrill()) continue;
         int holes = 0;
         for (const Hole& h : job.holes) holes += h.tool == n;
         tools += (tools.empty() ? "" : ", ") + toolLabel(*t) + " (" + std::to_string(holes) +
@@ -39,7 +39,7 @@ std::string drillFileText(const Job& job, const DrillReading& reading, const Pla
     line("METRIC");
     for (int n : job.tools) {
         const Tool* t = reading.tool(n);
-        if (t && n != 0 && t->diameter >= 0)
+        if (t && t->isDrill() && t->diameter >= 0)
             line("T" + std::to_string(n) + "C" + fixed(t->diameter, 3));
     }
     line("%");
@@ -47,7 +47,8 @@ std::string drillFileText(const Job& job, const DrillReading& reading, const Pla
     line("G05");
     int current = -1;
     for (const Hole& h : job.holes) {
-        if (h.tool != current && h.tool != 0) line("T" + std::to_string(h.tool));
+        const Tool* t = reading.tool(h.tool);
+        if (h.tool != current && t && t->isDrill()) line("T" + std::to_string(h.tool));
         current = h.tool;
         line(holeLine(h));
     }

@@ -100,15 +100,35 @@ void moveHoles(std::vector<Hole>& holes, const PlanOptions& options, Plan& plan)
             " within the holes' extent, " + (x ? "X " : "Y ") + mm(x ? e.minX : e.minY) + " to " +
             mm(x ? e.maxX : e.maxY) + " mm, for drilling from the bottom side.");
     }
-    if (options.originLowerLeft) {
-        const double dx = e.minX, dy = e.minY;
+    if (options.originLowerLeft && !holes.empty()) {
+        e = extentOf(holes);
+        double dx = e.minX, dy = e.minY;
+        if (options.originOnHole) {
+            // The nearest to the corner; of holes as near, the first in the file.
+            const Hole* pick = &holes.front();
+            double best = INFINITY;
+            for (const Hole& h : holes) {
+                const double d = std::hypot(h.x - e.minX, h.y - e.minY);
+                if (d < best) {
+                    best = d;
+                    pick = &h;
+                }
+            }
+            dx = pick->x;
+            dy = pick->y;
+            plan.done.push_back("Origin moved onto the hole nearest the lower-left corner (X " +
+                                mm(dx) + ", Y " + mm(dy) + " in the file, line " +
+                                std::to_string(pick->line) + "): every hole shifted by X " +
+                                mm(-dx) + ", Y " + mm(-dy) + " mm.");
+        } else {
+            plan.done.push_back("Origin moved to the lower-left corner of the holes (X " +
+                                mm(dx) + ", Y " + mm(dy) + " in the file): every hole shifted by X " +
+                                mm(-dx) + ", Y " + mm(-dy) + " mm.");
+        }
         for (Hole& h : holes) {
             h.x -= dx;
             h.y -= dy;
         }
-        plan.done.push_back("Origin moved to the lower-left corner of the holes (X " + mm(dx) +
-                            ", Y " + mm(dy) + " in the file): every hole shifted by X " + mm(-dx) +
-                            ", Y " + mm(-dy) + " mm.");
     }
 }
 
@@ -126,8 +146,12 @@ void warnOutsideTravel(const std::vector<Hole>& holes, const PlanOptions& option
         if (x.width() > options.travelWidth || x.height() > options.travelHeight)
             w += "; the holes span " + fixed(x.width(), 1) + " x " + fixed(x.height(), 1) +
                  " mm, more than the machine can reach at all.";
+        else if ((x.minX < 0 || x.minY < 0) && options.originLowerLeft)
+            w += " (negative X or Y: left of or below the hole the origin is on); --origin "
+                 "lower-left puts the origin at the lower-left corner of the holes instead.";
         else if (x.minX < 0 || x.minY < 0)
-            w += " (negative X or Y); --origin lower-left puts the origin at the lower-left hole.";
+            w += " (negative X or Y); --origin lower-left puts the origin at the lower-left "
+                 "corner of the holes, --origin lower-left-hole on the hole nearest it.";
         else
             w += ".";
         plan.warnings.push_back(w);

@@ -19,7 +19,13 @@ enum class Mirror { None, X, Y };
 
 struct PlanOptions {
     Mirror mirror = Mirror::None;
+    // Move the origin to the lower-left corner of the holes' extent: every
+    // hole then lies at X >= 0, Y >= 0, but the corner itself may be no hole.
     bool originLowerLeft = false;
+    // With originLowerLeft: the origin on the hole nearest that corner
+    // instead, a hole the drill can be touched down on; holes left of or
+    // below it then lie at negative X or Y.
+    bool originOnHole = false;
     bool shortest = false;
     bool perTool = false;
     double travelWidth = 160;  // mm of the machine's travel

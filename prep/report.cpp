@@ -15,6 +15,9 @@ std::string evidenceText(const Evidence& e) {
             return "from header line " + std::to_string(e.line) + ": " + e.text;
         case Evidence::Comment:
             return "from comment line " + std::to_string(e.line) + ": " + e.text;
+        case Evidence::SideFile:
+            return "from " + std::string(kSideParamsName) + " line " + std::to_string(e.line) +
+                   ": " + e.text;
         case Evidence::Override:
             return "as given (" + e.text + ")";
         case Evidence::Guess:
@@ -126,6 +129,12 @@ std::string explainText(const DrillReading& r) {
         line("a board: " + bestScore + " is at most " + limit + ".");
         return out;
     }
+    if (!r.doubt.empty()) {
+        line("asked, not chosen: fewer than " + std::to_string(w.fewHoles) +
+             " holes, and the drill sizes, zeros and digits do not set the runner-up " +
+             fixed(w.margin, 3) + " behind: where so few holes lie is not enough.");
+        return out;
+    }
     if (r.runnerUpIndex < 0) {
         line("chosen: " + formatName(best.format) + ", scoring " + bestScore + " (at most " +
              limit + "); every other reading gives the same holes.");
@@ -141,6 +150,16 @@ std::string explainText(const DrillReading& r) {
          "), " + fixed(lead, 3) + " below the runner-up (at least " + fixed(w.margin, 3) +
          " needed).");
     return out;
+}
+
+std::vector<std::string> summaryWarnings(const DrillReading& r, const Plan& plan) {
+    std::vector<std::string> warnings = r.warnings;
+    warnings.insert(warnings.end(), plan.warnings.begin(), plan.warnings.end());
+    if (r.guessed)
+        warnings.insert(warnings.begin(),
+                        "The number format is a guess (see above): check the board size before "
+                        "drilling, or give --units, --zeros and --digits.");
+    return warnings;
 }
 
 std::string summaryText(const std::string& fileName, const DrillReading& r, const Plan& plan) {
@@ -178,7 +197,7 @@ std::string summaryText(const std::string& fileName, const DrillReading& r, cons
         if (t.holes + t.slotCount == 0) continue;
         std::string l =
             "    " +
-            pad(t.number == 0 ? std::string("no tool") : "T" + std::to_string(t.number), 6) +
+            pad(!t.isDrill() ? std::string("no tool") : "T" + std::to_string(t.number), 6) +
             pad(t.diameter < 0 ? std::string("size ?") : fixed(t.diameter, 2) + " mm", 10) +
             std::to_string(t.holes) + (t.holes == 1 ? " hole" : " holes");
         if (t.slotCount > 0)
@@ -199,12 +218,7 @@ std::string summaryText(const std::string& fileName, const DrillReading& r, cons
         line("Done:");
         for (const std::string& d : plan.done) line("  " + d);
     }
-    std::vector<std::string> warnings = r.warnings;
-    warnings.insert(warnings.end(), plan.warnings.begin(), plan.warnings.end());
-    if (r.guessed)
-        warnings.insert(warnings.begin(),
-                        "The number format is a guess (see above): check the board size before "
-                        "drilling, or give --units, --zeros and --digits.");
+    const std::vector<std::string> warnings = summaryWarnings(r, plan);
     if (!warnings.empty()) {
         line("Warnings:");
         for (const std::string& w : warnings) line("  ! " + w);

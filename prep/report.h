@@ -4,6 +4,7 @@
 // to look at before drilling.
 
 #include <string>
+#include <vector>
 
 #include "prep/excellon.h"
 #include "prep/plan.h"
@@ -11,6 +12,9 @@
 namespace qv::prep {
 
 std::string summaryText(const std::string& fileName, const DrillReading& reading, const Plan& plan);
+
+// The warnings at the end of the summary: the guess, the reading's, the plan's.
+std::vector<std::string> summaryWarnings(const DrillReading& reading, const Plan& plan);
 
 // For --explain: every reading of the numbers that was weighed, its score
 // term by term with the range and weight behind each, and why the winner won

@@ -49,6 +49,24 @@ std::vector<std::string> splitOn(std::string_view s, char separator) {
     }
 }
 
+std::string shortQuote(std::string_view line, std::size_t most) {
+    std::string_view piece = line;
+    const bool cut = line.size() > most;
+    if (cut) {
+        std::size_t end = most >= 3 ? most - 3 : 0;
+        while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) --end;
+        piece = line.substr(0, end);
+    }
+    std::string out;
+    out.reserve(piece.size() + 3);
+    for (char c : piece) {
+        const auto u = static_cast<unsigned char>(c);
+        out += u < 0x20 || u == 0x7F ? '?' : c;
+    }
+    if (cut) out += "...";
+    return out;
+}
+
 std::string fixed(double value, int decimals) {
     // to_chars ignores the locale: the point is always a point.
     char buf[400];

@@ -20,6 +20,11 @@ std::string lowerAscii(std::string_view s);
 // "a,b,,c" -> {"a", "b", "", "c"}; an empty text gives one empty part.
 std::vector<std::string> splitOn(std::string_view s, char separator);
 
+// At most `most` characters of a line for a message: cut short with "..."
+// (never inside a UTF-8 character), control characters shown as '?', so that
+// a damaged file cannot flood a warning or the terminal it is printed on.
+std::string shortQuote(std::string_view line, std::size_t most = 80);
+
 // A fixed-point number with a point: fixed(12.3456, 3) == "12.346". Never "-0.000".
 std::string fixed(double value, int decimals);
 

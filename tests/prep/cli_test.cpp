@@ -3,10 +3,14 @@
 // holes, and its errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <QBuffer>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "prep/excellon.h"
 #include "prep_support.h"
 
 using namespace qv;
@@ -68,7 +72,8 @@ TEST(PrepCommandLine, SummaryWithoutWritingAnything) {
             "  ! 1 duplicate hole (same place, same tool) dropped: each place is drilled "
             "once.\n"
             "  ! 6 holes lie outside the machine's travel of 160 x 100 mm from the origin "
-            "(negative X or Y); --origin lower-left puts the origin at the lower-left hole.\n"
+            "(negative X or Y); --origin lower-left puts the origin at the lower-left corner of "
+            "the holes, --origin lower-left-hole on the hole nearest it.\n"
             "Nothing written: -o FILE writes the holes for the controller.\n");
     EXPECT_EQ(d.files(), QStringList{"board.drl"});
 }
@@ -144,6 +149,7 @@ TEST(PrepCommandLine, ErrorsSayOneLineAndWriteNothing) {
     writeText(d.path("board.drl"), kKicadBoard);
     writeText(d.path("empty.drl"), "M48\r\nMETRIC\r\nT1C0.8\r\n%\r\nM30\r\n");
     writeText(d.path("vague.drl"), "X1000Y1000\nX2000Y1000\nX3000Y1500\n");
+    writeText(d.path("few.drl"), "M48\nMETRIC\nT1C0.8\n%\nT1\nX10000Y10000\nX70000Y10000\nM30\n");
     QDir(QString::fromStdString(d.path(""))).mkdir("taken.drl");
     struct Case {
         std::vector<std::string> args;
@@ -165,6 +171,26 @@ TEST(PrepCommandLine, ErrorsSayOneLineAndWriteNothing) {
              ": cannot tell how the numbers are written: inch, 2:3, all zeros written: board "
              "50.8 x 12.7 mm, or mm, 3:2, all zeros written: board 20.0 x 5.0 mm; give --units, "
              "--zeros and --digits\n"},
+        {{d.path("few.drl"), "-o", d.path("out.drl")},
+         1,
+         me + d.path("few.drl") +
+             ": cannot tell how the numbers are written from only 2 holes: mm, 3:3, all zeros "
+             "written: board 60.0 x 0.0 mm, holes 0.80 to 0.80 mm, or mm, 4:4, all zeros "
+             "written: board 6.0 x 0.0 mm, holes 0.80 to 0.80 mm; give --units, --zeros and "
+             "--digits\n"},
+        {{"/dev/zero", "-o", d.path("out.drl")},
+         1,
+         me + "cannot read /dev/zero: not a regular file (a device, a pipe or a socket)\n"},
+        {{d.path("board.drl"), "--per-tool", "-o", "-"},
+         2,
+         me + "--per-tool writes one file per drill size, not to standard output (see --help)\n"},
+        {{"-", "--per-tool"},
+         2,
+         me + "--per-tool needs -o NAME to name its files when the drill file comes from "
+              "standard input (see --help)\n"},
+        {{d.path("board.drl"), "--origin", "lower-right"},
+         2,
+         me + "unknown value \"lower-right\" for --origin (see --help)\n"},
         {{d.path("board.drl"), "-o", d.path("missing/out.drl")},
          1,
          me + "cannot write " + d.path("missing/out.drl") +
@@ -197,9 +223,39 @@ TEST(PrepCommandLine, ErrorsSayOneLineAndWriteNothing) {
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1);
-        EXPECT_EQ(d.files(), (QStringList{"board.drl", "empty.drl", "taken.drl", "vague.drl"}));
+        EXPECT_EQ(d.files(), (QStringList{"board.drl", "empty.drl", "few.drl", "taken.drl",
+                                          "vague.drl"}));
     }
     EXPECT_EQ(readText(d.path("board.drl")), kKicadBoard);
+}
+
+// "-" reads standard input, "-o -" writes standard output; what is said then
+// goes to standard error, so the output is the drill file alone.
+TEST(PrepCommandLine, StandardInputAndOutput) {
+    const PrepRun r = run({"-", "-o", "-"}, kKicadBoard);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("M48\r\n"
+                          "; Holes for the Quorvandel drill controller, written by quorvandel-prep "
+                          "0.1\r\n"
+                          "; Source: standard input (KiCad)\r\n",
+                          0),
+              0u)
+        << r.out;
+    QByteArray bytes = QByteArray::fromStdString(r.out);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    EXPECT_EQ(points(controllerHoles(buffer)),
+              (std::vector<std::pair<double, double>>{
+                  {110, -60}, {112.54, -60}, {120, -70}, {125, -70}, {125, -72.5}, {103, -53}}));
+    EXPECT_EQ(r.err.rfind("standard input\n  CAD program  KiCad", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.rfind("Wrote")), "Wrote standard output: 6 holes\n");
+
+    // Standard input is bounded like a file.
+    const PrepRun large = run({"-"}, std::string(kMostBytes + 1, '\n'));
+    EXPECT_EQ(large.status, 1);
+    EXPECT_EQ(large.err,
+              "quorvandel-prep: cannot read standard input: larger than 32 MB: this is no drill "
+              "file\n");
 }
 
 TEST(PrepCommandLine, ARunReplacesAnOlderOutputWhole) {
@@ -234,6 +290,40 @@ TEST(PrepCommandLine, HelpAndVersion) {
     const PrepRun version = run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "quorvandel-prep 0.1\n");
+}
+
+// T0 with a size is a drill: named and sized in the summary and in the
+// file written, not taken for "no tool".
+TEST(PrepCommandLine, ADrillNumberedZero) {
+    Folder d;
+    writeText(d.path("zero.drl"),
+              "M48\nMETRIC\nT0C0.6\nT1C1.0\n%\nT0\nX10.0Y10.0\nT1\nX20.0Y10.0\nT0\nM30\n");
+    const PrepRun r = run({d.path("zero.drl"), "-o", d.path("out.drl")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("    T0    0.60 mm   1 hole\n    T1    1.00 mm   1 hole\n"),
+              std::string::npos)
+        << r.out;
+    const std::string out = readText(d.path("out.drl"));
+    EXPECT_NE(out.find("; Tools: T0 0.600 mm (1 hole), T1 1.000 mm (1 hole)\r\n"
+                       "METRIC\r\nT0C0.600\r\nT1C1.000\r\n%\r\nG90\r\nG05\r\n"
+                       "T0\r\nX10.000Y10.000\r\nT1\r\nX20.000Y10.000\r\nT0\r\nM30\r\n"),
+              std::string::npos)
+        << out;
+}
+
+// Every option --help names is described in the manual page too.
+TEST(PrepCommandLine, TheManualPageNamesEveryOption) {
+    std::string man = readText(std::string(QV_SOURCE_DIR) + "/packaging/man/quorvandel-prep.1.in");
+    for (std::size_t at; (at = man.find("\\-")) != std::string::npos;) man.replace(at, 2, "-");
+    const std::string help = usageText();
+    std::vector<std::string> options;
+    for (std::size_t at = help.find("--"); at != std::string::npos; at = help.find("--", at)) {
+        const std::size_t end = help.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", at + 2);
+        options.push_back(help.substr(at, end - at));
+        at = end;
+    }
+    ASSERT_NE(std::find(options.begin(), options.end(), "--slots"), options.end());
+    for (const std::string& o : options) EXPECT_NE(man.find(o), std::string::npos) << o;
 }
 
 TEST(PrepCommandLine, TheProgramItself) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "prep/excellon.h"
+#include "prep/text_util.h"
 
 using namespace qv::prep;
 
@@ -241,6 +242,69 @@ std::vector<Dialect> dialects() {
          {25.4, 12.7, 1},
          {-0.0005, 0.0005, 1},
          {{1, 0.8}}});
+    d.push_back({"Mentor / Siemens, the format spelled out in a comment",
+                 "%\nM48\n; Format  : 3.3 / Absolute / MM / Leading\n; Contents  : Thru / Drill\n"
+                 "T1C0.8\nT2C3.2\n%\nT1\nX12700Y25400\nX15240Y25400\nX17780Y25400\nT2\n"
+                 "X3200Y3200\nM30\n",
+                 {},
+                 "",
+                 {Units::Mm, Zeros::Leading, {3, 3}, false},
+                 Evidence::Comment,
+                 Evidence::Comment,
+                 Evidence::Comment,
+                 4,
+                 {12.7, 25.4, 1},
+                 {3.2, 3.2, 2},
+                 {{1, 0.8}, {2, 3.2}}});
+    {
+        ReadOptions side;
+        side.sideParams =
+            "FILE_TYPE=NC_PARAMETERS;\nFORMAT 2.4\nOFFSETX 0.0\nOFFSETY 0.0\nFEEDRATE 0\n"
+            "COORDINATES ABSOLUTE\nOUTPUT_UNITS ENGLISH\nTOOL_ORDER INCREASING\n"
+            "REPEAT_CODES NO\nSUPPRESS_LEAD_ZEROES YES\nSUPPRESS_TRAIL_ZEROES NO\n";
+        d.push_back(
+            {"Allegro, sizes in comments, the format in nc_param.txt",
+             ";LEADER: 12\n;HEADER:\n;CODE  : ASCII\n"
+             ";T01 Holesize 1. = 32.000000 Tolerance = +2.000000/-2.000000 PLATED MILS "
+             "Quantity = 3\n"
+             ";T02 Holesize 2. = 3.2 Tolerance = +0.000000/-0.000000 NON_PLATED MM Quantity = 1\n"
+             "%\nT01\nX5000Y8000\nX6000Y8000\nX7000Y8000\nT02\nX1500Y1500\nM30\n",
+             side,
+             "",
+             {Units::Inch, Zeros::Leading, {2, 4}, false},
+             Evidence::SideFile,
+             Evidence::SideFile,
+             Evidence::SideFile,
+             4,
+             {12.7, 20.32, 1},
+             {3.81, 3.81, 2},
+             {{1, 0.8128}, {2, 3.2}}});
+    }
+    d.push_back({"gEDA PCB, INCH,TZ with every number full width",
+                 "M48\nINCH,TZ\nT1C0.031500\nT2C0.126000\n%\n" +
+                     boardBody([](double v) { return digits(v, 4, false, 6); }),
+                 {},
+                 "",
+                 {Units::Inch, Zeros::Leading, {2, 4}, false},
+                 Evidence::HeaderLine,
+                 Evidence::HeaderLine,
+                 Evidence::Guess,
+                 44,
+                 {12.7, 20.32, 1},
+                 {72.39, 46.99, 2},
+                 {{1, 0.8001}, {2, 3.2004}}});
+    d.push_back({"a drill numbered 0",
+                 "M48\nMETRIC\nT0C0.6\nT1C1.0\n%\nT0\nX10.0Y10.0\nT1\nX20.0Y10.0\nT0\nM30\n",
+                 {},
+                 "",
+                 {Units::Mm, Zeros::Unknown, {}, true},
+                 Evidence::HeaderLine,
+                 Evidence::NotNeeded,
+                 Evidence::NotNeeded,
+                 2,
+                 {10, 10, 0},
+                 {20, 10, 1},
+                 {{0, 0.6}, {1, 1.0}}});
     d.push_back({"the options outrank the header",
                  "M48\nINCH,TZ\nT1C0.8\n%\nT1\nX0254Y0127\nM30\n",
                  {Units::Mm, Zeros::Trailing, Digits{3, 3}},
@@ -435,4 +499,61 @@ TEST(PrepReading, ADeclaredFormatThatGivesNoBoardIsQuestioned) {
               "The file's numbers read as mm, 3:3, leading zeros left out: board 0.5 x 0.0 mm, "
               "holes 0.03 to 0.03 mm: that does not look like a board. Check --units, --zeros "
               "and --digits.");
+}
+
+// Two holes whose drill size is written with a point: only where they lie
+// tells 3:3 from 4:4, and two holes of a board ten times smaller lie nearly
+// as plausibly. The reading is not taken unasked.
+TEST(PrepReading, AGuessFromTwoHolesIsADoubt) {
+    const DrillReading r =
+        readDrillFile("M48\nMETRIC\nT1C0.8\n%\nT1\nX10000Y10000\nX70000Y10000\nM30\n");
+    ASSERT_EQ(r.error, "");
+    EXPECT_TRUE(r.guessed);
+    EXPECT_EQ(r.doubt,
+              "cannot tell how the numbers are written from only 2 holes: mm, 3:3, all zeros "
+              "written: board 60.0 x 0.0 mm, holes 0.80 to 0.80 mm, or mm, 4:4, all zeros "
+              "written: board 6.0 x 0.0 mm, holes 0.80 to 0.80 mm; give --units, --zeros and "
+              "--digits");
+    ASSERT_EQ(r.holes.size(), 2u);
+    EXPECT_NEAR(r.holes[1].x, 70.0, 1e-9);
+    // A drill size that only one reading makes a drill decides, holes or not:
+    // 0.032 mm is no drill, 0.032 inch is.
+    const DrillReading sized = readDrillFile("M48\nT1C0.032\n%\nT1\nX0.5Y0.5\nX1.0Y0.5\nM30\n");
+    EXPECT_TRUE(sized.guessed);
+    EXPECT_EQ(sized.doubt, "");
+}
+
+// Damaged or hostile files are refused or cut short at once, and what a
+// warning quotes of them is short.
+TEST(PrepReading, BoundsOfAReading) {
+    std::string repeats, tools;
+    for (int i = 0; i < 11; ++i) repeats += "R99999X10\n";
+    for (std::size_t i = 0; i <= kMostOperations; ++i) tools += "T1\n";
+    const DrillReading repeated = readDrillFile(repeats);
+    EXPECT_EQ(repeated.error, "more than 100000 holes: this is no drill file for one board");
+    EXPECT_TRUE(repeated.holes.empty());
+    EXPECT_EQ(readDrillFile(tools + "X1.0Y1.0\n").error,
+              "more than 400000 lines of tools and moves: this is no drill file for one board");
+
+    const DrillReading longLine =
+        readDrillFile("M48\nMETRIC\nT1C1.0\n%\nT1\nX1.0Y1.0\n" + std::string(2000000, 'X') +
+                      "\nX20.0Y1.0\nM30\n");
+    ASSERT_EQ(longLine.error, "");
+    EXPECT_EQ(longLine.holes.size(), 2u);
+    EXPECT_EQ(longLine.warnings,
+              std::vector<std::string>{"1 line was not understood and left out, the first at "
+                                       "line 7: \"" +
+                                       std::string(77, 'X') + "...\""});
+}
+
+TEST(PrepReading, AQuoteIsShortAndPrintable) {
+    const std::string e = "\xc3\xa9";  // one character, two bytes
+    const std::pair<std::string, std::string> cases[] = {
+        {"T1C0.8", "T1C0.8"},
+        {std::string(80, 'a'), std::string(80, 'a')},
+        {std::string(81, 'a'), std::string(77, 'a') + "..."},
+        {std::string(76, 'a') + e + "bcd", std::string(76, 'a') + "..."},
+        {"X1\x1b[2JY2\x7f", "X1?[2JY2?"},
+    };
+    for (const auto& [line, quoted] : cases) EXPECT_EQ(shortQuote(line), quoted) << line;
 }

@@ -47,6 +47,14 @@ std::string unitless(double apart) {
     return "M48\nT1\n%\nT1\nX0.0Y0.0\nX" + fixed(apart, 2) + "Y0.0\nM30\n";
 }
 
+// `count` holes in a row 10 mm apart, no tool size, in decimal numbers
+// without units: mm, or inch 25.4 times larger.
+std::string unitlessRow(int count) {
+    std::string out = "M48\nT1\n%\nT1\n";
+    for (int i = 0; i < count; ++i) out += "X" + fixed(10.0 * i, 1) + "Y0.0\n";
+    return out + "M30\n";
+}
+
 // The reading taken (or refused) with its score, the runner-up with its
 // score, and whether a declared format was warned of as no board.
 std::string outcome(const DrillReading& r) {
@@ -60,6 +68,7 @@ std::string outcome(const DrillReading& r) {
     }
     for (const std::string& w : r.warnings)
         if (w.find("does not look like a board") != std::string::npos) out += "; warned";
+    if (!r.doubt.empty()) out += "; asked";
     return out;
 }
 
@@ -116,9 +125,14 @@ TEST(PrepJudgement, EveryEdgeOfTheTable) {
          "7.888"},
         // The margin: a runner-up 0.2 behind is told apart, nearer is not.
         {"runner-up just far enough behind", unitless(6.30),
-         "inch, decimal numbers 0.000; runner-up mm, decimal numbers 0.207"},
+         "inch, decimal numbers 0.000; runner-up mm, decimal numbers 0.207; asked"},
         {"runner-up too near", unitless(6.40),
          "refused: inch, decimal numbers 0.000; runner-up mm, decimal numbers 0.194"},
+        // Few holes: below six, a lead that only where they lie gives is asked about.
+        {"five holes: only where they lie decides", unitlessRow(5),
+         "mm, decimal numbers 0.000; runner-up inch, decimal numbers 0.810; asked"},
+        {"six holes: their spacing counts too", unitlessRow(6),
+         "mm, decimal numbers 0.000; runner-up inch, decimal numbers 3.655"},
         // Unusual digits: 0.02 on every digit format but the usual one.
         {"the runner-up's digits are unusual",
          "M48\nINCH,TZ\nT1C0.0320\n%\nT1\nX5000Y5000\nX6000Y5000\nX7000Y5000\nX8000Y5000\n"

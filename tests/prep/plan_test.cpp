@@ -88,6 +88,43 @@ TEST(PrepPlan, MirrorKeepsTheBoardWhereItIs) {
                           "in the file): every hole shifted by X -10.000, Y -5.000 mm."}));
 }
 
+// The corner of the extent may be no hole; the hole nearest it is one the
+// drill can be touched down on, and the holes left of or below it are said.
+TEST(PrepPlan, OriginAtTheLowerLeftCornerOrOnTheHoleNearestIt) {
+    const DrillReading r =
+        reading({tool(1, 1)}, {{10, 20, 1, 7}, {5, 30, 1, 8}, {20, 5, 1, 9}});
+    struct Case {
+        bool onHole;
+        std::vector<std::pair<double, double>> holes;
+        std::string done;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {false,
+         {{5, 15}, {0, 25}, {15, 0}},
+         "Origin moved to the lower-left corner of the holes (X 5.000, Y 5.000 in the file): "
+         "every hole shifted by X -5.000, Y -5.000 mm.",
+         {}},
+        {true,
+         {{-10, 15}, {-15, 25}, {0, 0}},
+         "Origin moved onto the hole nearest the lower-left corner (X 20.000, Y 5.000 in the "
+         "file, line 9): every hole shifted by X -20.000, Y -5.000 mm.",
+         {"2 holes lie outside the machine's travel of 160 x 100 mm from the origin (negative "
+          "X or Y: left of or below the hole the origin is on); --origin lower-left puts the "
+          "origin at the lower-left corner of the holes instead."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.done);
+        PlanOptions o;
+        o.originLowerLeft = true;
+        o.originOnHole = c.onHole;
+        const Plan p = makePlan(r, o);
+        EXPECT_EQ(at(p.jobs[0].holes), c.holes);
+        EXPECT_EQ(p.done, std::vector<std::string>{c.done});
+        EXPECT_EQ(p.warnings, c.warnings);
+    }
+}
+
 TEST(PrepPlan, HolesBeyondTheMachinesTravel) {
     struct Case {
         std::vector<Hole> holes;
@@ -100,7 +137,8 @@ TEST(PrepPlan, HolesBeyondTheMachinesTravel) {
          160,
          100,
          "1 hole lies outside the machine's travel of 160 x 100 mm from the origin (negative X "
-         "or Y); --origin lower-left puts the origin at the lower-left hole."},
+         "or Y); --origin lower-left puts the origin at the lower-left corner of the holes, "
+         "--origin lower-left-hole on the hole nearest it."},
         {{{10, 10, 1}, {170, 10, 1}, {10, 101, 1}},
          160,
          100,
@@ -159,6 +197,57 @@ TEST(PrepOrder, NoSingle2OptMoveShortensTheResult) {
                 std::reverse(o.begin() + i, o.begin() + j + 1);
                 EXPECT_GE(pathLength(p, o, start), len - 1e-9) << round << " " << i << " " << j;
             }
+    }
+}
+
+// The nearest neighbour as it is defined: every step looks at every point
+// left, and of points as near takes the one listed first.
+std::vector<std::size_t> nearestByLookingAtAll(const std::vector<Point>& p, Point at) {
+    std::vector<std::size_t> order;
+    std::vector<bool> used(p.size());
+    for (std::size_t step = 0; step < p.size(); ++step) {
+        std::size_t best = p.size();
+        double bestD = INFINITY;
+        for (std::size_t j = 0; j < p.size(); ++j) {
+            const double dx = p[j].x - at.x, dy = p[j].y - at.y;
+            if (!used[j] && dx * dx + dy * dy < bestD) {
+                bestD = dx * dx + dy * dy;
+                best = j;
+            }
+        }
+        used[best] = true;
+        order.push_back(best);
+        at = p[best];
+    }
+    return order;
+}
+
+TEST(PrepOrder, NearestNeighbourIsTheSameAsLookingAtEveryPoint) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> coord(-20, 180);
+    std::uniform_int_distribution<int> pitch(0, 40);
+    struct Case {
+        const char* what;
+        std::vector<Point> points;
+        Point start;
+    };
+    std::vector<Case> cases;
+    for (int round = 0; round < 10; ++round) {
+        std::vector<Point> scattered(200 + 97 * round), pins(300);
+        for (Point& q : scattered) q = {coord(rng), coord(rng)};
+        // On a 2.54 mm pitch: many points equally near, where the first listed must win.
+        for (Point& q : pins) q = {2.54 * pitch(rng), 2.54 * pitch(rng)};
+        cases.push_back({"scattered", scattered, {0, 0}});
+        cases.push_back({"pins on a pitch, from far outside", pins, {-500, 900}});
+    }
+    std::vector<Point> row;
+    for (int i = 0; i < 50; ++i) row.push_back({1.27 * (i % 25), 0});
+    cases.push_back({"one row, every place twice", row, {15.875, 0}});
+    cases.push_back({"one point", {{3, 4}}, {0, 0}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(nearestNeighbourOrder(c.points, c.start),
+                  nearestByLookingAtAll(c.points, c.start));
     }
 }
 

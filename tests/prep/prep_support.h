@@ -36,10 +36,12 @@ struct PrepRun {
     std::string err;
 };
 
-inline PrepRun run(const std::vector<std::string>& args) {
+// `input` is what standard input holds.
+inline PrepRun run(const std::vector<std::string>& args, const std::string& input = "") {
     std::ostringstream out, err;
+    std::istringstream in(input);
     PrepRun r;
-    r.status = runPrep(args, out, err);
+    r.status = runPrep(args, out, err, in);
     r.out = out.str();
     r.err = err.str();
     return r;

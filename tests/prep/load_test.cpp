@@ -1,0 +1,125 @@
+// Opening a drill file as the window does (prep/load.h): the verdict, the
+// reading offered and its runner-up, the holes in mm with their drill sizes,
+// and the summary the command line prints.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "prep/load.h"
+#include "prep/report.h"
+#include "prep/text_util.h"
+#include "prep_support.h"
+
+using namespace qv::prep;
+using namespace qv::prep::test;
+
+namespace {
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> out;
+    for (const std::string& l : splitOn(text, '\n'))
+        if (!l.empty()) out.push_back(l);
+    return out;
+}
+
+}  // namespace
+
+TEST(PrepLoad, TheVerdictAndTheReadingsOffered) {
+    struct Case {
+        const char* file;
+        LoadVerdict verdict;
+        bool declared;
+        const char* chosen;    // FormatChoice::text
+        const char* runnerUp;  // empty: none
+        std::size_t holes;
+    };
+    const Case cases[] = {
+        {"arduino-uno.drd", LoadVerdict::Ready, true,
+         "inch, 2:4, leading zeros left out: board 64.7 x 48.3 mm", "", 169},
+        {"mixtape.txt", LoadVerdict::Confirm, false,
+         "inch, 2:4, leading zeros left out: board 90.9 x 35.7 mm",
+         "inch, 2:5, leading zeros left out: board 9.1 x 3.6 mm", 85},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const DrillLoad load = loadDrillFile(dataFile(c.file));
+        EXPECT_EQ(load.verdict, c.verdict);
+        EXPECT_EQ(load.needsConfirmation(), c.verdict == LoadVerdict::Confirm);
+        EXPECT_EQ(load.declared, c.declared);
+        EXPECT_EQ(load.refusal, "");
+        ASSERT_TRUE(load.chosen);
+        EXPECT_EQ(load.chosen->text, c.chosen);
+        EXPECT_EQ(load.runnerUp ? load.runnerUp->text : "", c.runnerUp);
+        ASSERT_EQ(load.holes.size(), c.holes);
+        // Each hole in mm as the reading placed it, with its tool's size.
+        for (std::size_t i = 0; i < load.holes.size(); ++i) {
+            const Hole& h = load.reading.holes[i];
+            EXPECT_EQ(load.holes[i].x, h.x);
+            EXPECT_EQ(load.holes[i].y, h.y);
+            EXPECT_EQ(load.holes[i].diameter, load.reading.tool(h.tool)->diameter);
+        }
+        EXPECT_EQ(load.summary,
+                  linesOf(summaryText(dataFile(c.file), load.reading, load.plan)));
+        EXPECT_EQ(load.warnings, summaryWarnings(load.reading, load.plan));
+    }
+    EXPECT_EQ(loadDrillFile(dataFile("mixtape.txt")).question,
+              "The file does not say how its numbers are written: is this the board?");
+}
+
+TEST(PrepLoad, AskedRefusedOrUnreadable) {
+    const DrillLoad few =
+        loadDrillText("M48\nMETRIC\nT1C0.8\n%\nT1\nX10000Y10000\nX70000Y10000\nM30\n", "few.drl");
+    EXPECT_EQ(few.verdict, LoadVerdict::Confirm);
+    EXPECT_EQ(few.question,
+              "Only 2 holes, and where they lie is all that tells the readings apart: is this "
+              "the board?");
+    EXPECT_EQ(few.chosen->text, "mm, 3:3, all zeros written: board 60.0 x 0.0 mm");
+    EXPECT_EQ(few.runnerUp->text, "mm, 4:4, all zeros written: board 6.0 x 0.0 mm");
+    ASSERT_EQ(few.holes.size(), 2u);
+    EXPECT_EQ(few.holes[1].x, 70.0);
+    EXPECT_EQ(few.holes[1].diameter, 0.8);
+
+    const DrillLoad vague = loadDrillText("X1000Y1000\nX2000Y1000\nX3000Y1500\n", "vague.drl");
+    EXPECT_EQ(vague.verdict, LoadVerdict::Refused);
+    EXPECT_FALSE(vague.unreadable);
+    EXPECT_EQ(vague.refusal,
+              "vague.drl: cannot tell how the numbers are written: inch, 2:3, all zeros written: "
+              "board 50.8 x 12.7 mm, or mm, 3:2, all zeros written: board 20.0 x 5.0 mm; give "
+              "--units, --zeros and --digits");
+    EXPECT_TRUE(vague.holes.empty());
+    EXPECT_TRUE(vague.summary.empty());
+
+    QTemporaryDir dir;
+    const DrillLoad folder = loadDrillFile(dir.path().toStdString());
+    EXPECT_EQ(folder.verdict, LoadVerdict::Refused);
+    EXPECT_TRUE(folder.unreadable);
+    EXPECT_EQ(folder.refusal, "cannot read " + dir.path().toStdString() + ": it is a folder");
+}
+
+// Allegro writes the format into nc_param.txt beside the drill file: read
+// when it is there (whatever the case of its name), the file is declared.
+TEST(PrepLoad, AllegrosParameterFileBesideTheDrillFile) {
+    QTemporaryDir dir;
+    const std::string drill = dir.filePath("board-1-2.drl").toStdString();
+    writeText(drill,
+              ";T01 Holesize 1. = 32.000000 Tolerance = +2.000000/-2.000000 PLATED MILS "
+              "Quantity = 3\n%\nT01\nX5000Y8000\nX6000Y8000\nX7000Y8000\nM30\n");
+    EXPECT_EQ(loadDrillFile(drill).verdict, LoadVerdict::Refused);  // 2:4 or 2:3, alone
+    writeText(dir.filePath("NC_PARAM.TXT").toStdString(),
+              "FILE_TYPE=NC_PARAMETERS;\nFORMAT 2.4\nOUTPUT_UNITS ENGLISH\n"
+              "SUPPRESS_LEAD_ZEROES YES\nSUPPRESS_TRAIL_ZEROES NO\n");
+    const DrillLoad load = loadDrillFile(drill);
+    EXPECT_EQ(load.verdict, LoadVerdict::Ready);
+    EXPECT_TRUE(load.declared);
+    ASSERT_GE(load.summary.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(load.summary.begin() + 2, load.summary.begin() + 5),
+              (std::vector<std::string>{
+                  "  Units        inch, from nc_param.txt line 3: OUTPUT_UNITS ENGLISH",
+                  "  Zeros        leading zeros left out, from nc_param.txt line 4: "
+                  "SUPPRESS_LEAD_ZEROES YES",
+                  "  Digits       2:4, from nc_param.txt line 2: FORMAT 2.4"}));
+    ASSERT_EQ(load.holes.size(), 3u);
+    EXPECT_NEAR(load.holes[2].x, 17.78, 1e-9);
+    EXPECT_NEAR(load.holes[2].diameter, 0.8128, 1e-9);
+}
