@@ -40,6 +40,15 @@ unpacked() {
 expect_eq() {  # what, expected, got
   [ "$2" == "$3" ] || fail "$1: expected [$2], got [$3]"
 }
+# The child of process $1 that runs program $2 (without procps).
+child_named() {
+  local d
+  for d in /proc/[0-9]*; do
+    [ "$(awk '{print $4}' "$d/stat" 2>/dev/null)" = "$1" ] || continue
+    [ "$(cat "$d/comm" 2>/dev/null)" = "$2" ] && echo "${d#/proc/}" && return
+  done
+  return 0
+}
 # The program must answer without any display.
 version_of() {
   env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$1" --version
@@ -215,7 +224,11 @@ case $step in
     rm -rf "$data" "$files"
     mkdir -p "$data/mime/packages" "$data/applications" "$files"
     cp "$x/usr/share/mime/packages/quorvandel.xml" "$data/mime/packages/"
-    cp "$x"/usr/share/applications/*.desktop "$data/applications/"
+    # (The entries run the unpacked launchers: a desktop does not offer an
+    # entry whose program is missing.)
+    for entry in "$x"/usr/share/applications/*.desktop; do
+      sed "s|^Exec=/usr/|Exec=$x/usr/|" "$entry" >"$data/applications/$(basename "$entry")"
+    done
     update-mime-database "$data/mime"
     update-desktop-database "$data/applications"
     type_of() {
@@ -374,7 +387,7 @@ case $step in
     launcher=$!
     link=$demo/grbl-port program=
     for _ in $(seq 1 200); do
-      program=$(pgrep -P "$launcher" -x quorvandel || true)
+      program=$(child_named "$launcher" quorvandel)
       if [ -n "$program" ] && [ -L "$link" ] &&
         ls -l "/proc/$program/fd" 2>/dev/null | grep -q -- "-> $(readlink "$link")\$"; then
         break
@@ -384,7 +397,7 @@ case $step in
     pty=$(readlink "$link" || true)
     fds=$(ls -l "/proc/$program/fd" 2>/dev/null || true)
     cwd=$(readlink "/proc/$program/cwd" || true)
-    sim=$(pgrep -P "$launcher" -x grblsim || true)
+    sim=$(child_named "$launcher" grblsim)
     [ -n "$program" ] && kill "$program" 2>/dev/null
     wait "$launcher" 2>/dev/null || true
     [ -n "$pty" ] || { cat "$work/demo.log"; fail "no simulator link in the demo folder"; }
