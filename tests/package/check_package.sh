@@ -330,8 +330,11 @@ case $step in
     printf '<?xml version="1.0"?>\n<mime-info xmlns="http://www.freedesktop.org/standards/shared-mime-info"/>\n' \
       >"$top/usr/share/mime/packages/other.xml"
     touch "$work/source-start"
-    "$tool" install "$build" "$prefix" >"$work/source.log" 2>&1 ||
-      { cat "$work/source.log"; fail "source-install install"; }
+    # Twice, as over an earlier version: the second replaces the first.
+    for _ in 1 2; do
+      "$tool" install "$build" "$prefix" >"$work/source.log" 2>&1 ||
+        { cat "$work/source.log"; fail "source-install install"; }
+    done
     # Nothing written into the build folder: neither CMake's list of the
     # installed files nor the configured launchers and menu entries.
     expect_eq "files written into the build folder" "" \
@@ -345,6 +348,7 @@ case $step in
       fail "the installed files differ from the package's (< package, > installed)"
     fi
     for f in $got; do [ -e "$f" ] || fail "listed but not installed: $f"; done
+    expect_eq "the examples" "$(cd "$src/examples" && ls -- *.drl)" "$(cd "$prefix/share/doc/quorvandel/examples/" && ls)"
     expect_eq "menu entry" "Exec=$prefix/libexec/quorvandel/quorvandel-start %f" \
       "$(grep '^Exec=' "$prefix/share/applications/quorvandel.desktop")"
     expect_eq "quorvandel --version" "quorvandel $version" "$(version_of "$prefix/bin/quorvandel")"
