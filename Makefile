@@ -58,11 +58,11 @@ package: deps
 # Installing copies what $(BUILD) holds; the list of what it put where stays
 # in $(PREFIX)/share/quorvandel, for `make uninstall` with the same PREFIX.
 # As root in a build folder someone else owns (`make programs`, then `sudo
-# make install`), it builds nothing: files root wrote there would stop the
-# owner's next build. It checks that the build is current and says what to
-# run when not.
+# make install`), or in someone else's source tree without one, it builds
+# nothing: files root wrote there would stop the owner's next build. It
+# checks that the build is current and says what to run when not.
 ifeq ($(shell id -u),0)
-ifneq ($(filter-out 0,$(shell stat -c %u $(BUILD) 2>/dev/null)),)
+ifneq ($(filter-out 0,$(shell stat -c %u $(BUILD) 2>/dev/null || stat -c %u .)),)
 INSTALL_NEEDS := installable
 endif
 endif
