@@ -83,9 +83,9 @@ QString writeInPlace(const QString& path, const QByteArray& bytes) {
         writeAllAt(fd, bytes) && ::ftruncate(fd, off_t(bytes.size())) == 0 && ::fsync(fd) == 0;
     int err = ok ? 0 : errno;
     if (!ok && !created && keptOld) {
-        writeAllAt(fd, old);
-        (void)::ftruncate(fd, off_t(old.size()));
-        (void)::fsync(fd);
+        // The best that can be done: what fails here leaves the new bytes'
+        // failure as the reason shown.
+        if (writeAllAt(fd, old) && ::ftruncate(fd, off_t(old.size())) == 0) ::fsync(fd);
     }
     if (::close(fd) != 0 && ok) {
         ok = false;

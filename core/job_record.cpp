@@ -534,8 +534,7 @@ QString JobRecord::append(const QString& text) {
         // Whatever part of the line reached the file is taken back, so that
         // the next line does not follow half a line.
         const int err = errno;
-        (void)::ftruncate(fd_, off_t(length_));
-        (void)::fsync(fd_);
+        if (::ftruncate(fd_, off_t(length_)) == 0) ::fsync(fd_);
         return systemError(err);
     }
     length_ += line.size();

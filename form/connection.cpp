@@ -10,16 +10,7 @@
 namespace qv {
 
 bool TForm1::CNC_MachineInit() {
-    const QString banner = link_.resetUntilBanner();
-    if (banner.isEmpty()) return false;
-    AddLog(banner);
-    CNC_SendCommand(QStringLiteral("$X"));         // release the alarm lock
-    CNC_SendCommand(QStringLiteral("G21F200M5"));  // millimetres, feed 200, spindle off
-    GetMachinePos();
-    PosX = MachineX;
-    PosY = MachineY;
-    // Reset and unlocked: the controller's position is the one just read.
-    channel_.setPositionKnown(true);
+    if (!channel_.bringUp()) return false;
     idleAlarmShown_ = false;
     return true;
 }
@@ -42,9 +33,17 @@ void TForm1::CNC_Connect() {
         const auto connecting = activities_.enter(Busy::Connecting);
         link_.setDevice(COMport);
         if (!OpenCOMport(COMport)) {
-            ShowStatus2(
-                clRed, clYellow,
-                QStringLiteral("FAILED TO CONNECT ") + link_.device() + QLatin1Char(':'));
+            // The system's reason follows the colon: a port that does not
+            // exist, or one the operator may not open, wants different help.
+            const QString reason = link_.openError();
+            const QString failed = QStringLiteral("FAILED TO CONNECT ") + link_.device() +
+                                   QLatin1Char(':') +
+                                   (reason.isEmpty() ? QString() : QLatin1Char(' ') + reason);
+            ShowStatus2(clRed, clYellow, failed);
+            AddLog(failed);
+            if (reason == QLatin1String("Permission denied"))
+                AddLog(QStringLiteral("Serial ports belong to the dialout group: "
+                                      "sudo usermod -aG dialout $USER, then log in again"));
             showLamp(clRed);
             btCONNECT->setText(QStringLiteral("CONNECT"));
             CNC_JogDisable();

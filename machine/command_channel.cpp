@@ -60,4 +60,18 @@ void CommandChannel::readMachinePosition() {
     if (pos.y) state_.MachineY = *pos.y;
 }
 
+bool CommandChannel::bringUp() {
+    const QString banner = link_.resetUntilBanner();
+    if (banner.isEmpty()) return false;
+    host_.log(banner);
+    send(QStringLiteral("$X"));         // release the alarm lock
+    send(QStringLiteral("G21F200M5"));  // millimetres, feed 200, spindle off
+    readMachinePosition();
+    state_.PosX = state_.MachineX;
+    state_.PosY = state_.MachineY;
+    // Reset and unlocked: the controller's position is the one just read.
+    positionKnown_ = true;
+    return true;
+}
+
 }  // namespace qv

@@ -52,6 +52,12 @@ class CommandChannel {
     // MachineX/MachineY from a status report of the standing machine.
     void readMachinePosition();
 
+    // The controller brought into a known state: reset until its banner
+    // (logged), the alarm lock released, millimetres, feed 200, spindle off,
+    // and the work position taken from where the machine stands. False when
+    // no banner came.
+    bool bringUp();
+
     // The work position PosX/PosY stands for what the controller has; false
     // after it restarted by itself or a move was lost, until read again.
     bool positionKnown() const { return positionKnown_; }

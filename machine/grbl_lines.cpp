@@ -67,8 +67,4 @@ bool isStatusReport(const QString& line) {
     return line.startsWith(QLatin1Char('<'));
 }
 
-bool isLineAnswer(const QString& line) {
-    return line == QLatin1String("ok") || line.startsWith(QLatin1String("error:"));
-}
-
 }  // namespace qv

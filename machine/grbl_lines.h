@@ -48,8 +48,4 @@ GrblLine sortLine(const QString& line);
 // "<Idle|MPos:...>" or "<Run,MPos:...>": the answer to the "?" query.
 bool isStatusReport(const QString& line);
 
-// The answer that ends the handling of a line: "ok" or "error:..." (GRBL 0.9
-// writes "error: " and a text). Messages, alarms and the banner are none.
-bool isLineAnswer(const QString& line);
-
 }  // namespace qv

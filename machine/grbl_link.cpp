@@ -32,7 +32,9 @@ GrblLink::GrblLink(SerialPort& port, Host host) : port_(port), host_(std::move(h
 bool GrblLink::open(const QString& device) {
     port_.setDevice(device);
     port_.setFlowControlNone();
-    port_.open();  // a failure shows as a port that is not open
+    openError_.clear();
+    port_.open(&openError_);  // a failure shows as a port that is not open
+    if (port_.active()) openError_.clear();
     return port_.active();
 }
 

@@ -61,6 +61,8 @@ class GrblLink {
     // Opens `device` (flow control none, as the controller's link has none);
     // false when it could not be opened.
     bool open(const QString& device);
+    // Why the last open failed, in the system's words; empty after a success.
+    QString openError() const { return openError_; }
     // Releases the port; what was owed an answer will not get one.
     void close();
     bool isOpen() const;
@@ -160,6 +162,7 @@ class GrblLink {
 
     SerialPort& port_;
     Host host_;
+    QString openError_;
     int resets_ = 0;
     int alarms_ = 0;
     int restarts_ = 0;

@@ -6,10 +6,6 @@
 
 namespace qv {
 
-bool answerAccepted(const QString& answer) {
-    return answer.startsWith(QLatin1String("ok")) && !answer.contains(QLatin1String("error:"));
-}
-
 QString answerForLog(const QString& answer) {
     QString out = answer;
     out.remove(QLatin1Char('\n'));

@@ -13,10 +13,6 @@ namespace qv {
 inline constexpr char kSoftReset = '\x18';
 inline constexpr char kStatusQuery = '?';
 
-// An answer is accepted when it begins with "ok" and holds no "error:"
-// anywhere (a late "error:" after an "ok" rejects it too).
-bool answerAccepted(const QString& answer);
-
 // The answer as the log shows it: every LF and CR removed.
 QString answerForLog(const QString& answer);
 

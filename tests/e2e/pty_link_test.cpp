@@ -109,7 +109,8 @@ TEST(PtyLink, MissingDeviceFailsToConnect) {
     rig.form->COMport = "/nonexistent/ttyUSB9";
     rig.form->CNC_Connect();
     EXPECT_FALSE(rig.form->CNCConnected);
-    EXPECT_EQ(rig.form->pnSTATUS2->caption(), "FAILED TO CONNECT /nonexistent/ttyUSB9:");
+    EXPECT_EQ(rig.form->pnSTATUS2->caption(),
+              "FAILED TO CONNECT /nonexistent/ttyUSB9: No such file or directory");
 }
 
 // A whole job through the real port: what the controller receives is what

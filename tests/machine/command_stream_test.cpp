@@ -63,15 +63,40 @@ TEST(GrblLines, CompleteLinesOnlyWithoutLineEnds) {
     }
 }
 
-TEST(GrblLines, KindsOfLine) {
-    EXPECT_TRUE(isStatusReport("<Run|MPos:1.000,2.000,0.000|FS:500,0>"));
-    EXPECT_TRUE(isStatusReport("<Idle,MPos:1.000,2.000,0.000,WPos:1.000,2.000,0.000>"));
-    EXPECT_FALSE(isStatusReport("ok"));
-    for (const char* answer : {"ok", "error:9", "error: Bad number format"})
-        EXPECT_TRUE(isLineAnswer(answer)) << answer;
-    for (const char* other :
-         {"okay", "ALARM:3", "[MSG:Caution: Unlocked]", "Grbl 1.1h ['$' for help]", "<Idle|>"})
-        EXPECT_FALSE(isLineAnswer(other)) << other;
+// Every line the controller sends is sorted once; what it is, its number and
+// its state are read from the sorted line, never from the text again.
+TEST(GrblLines, EachLineIsSortedIntoItsKind) {
+    using Kind = GrblLine::Kind;
+    const struct {
+        const char* line;
+        Kind kind;
+        std::optional<int> code;
+        const char* state;
+        std::optional<QString> alarm;
+    } cases[] = {
+        {"ok", Kind::Ok, {}, "", {}},
+        {"okay", Kind::Message, {}, "", {}},
+        {"error:9", Kind::Error, 9, "", {}},
+        {"error: Bad number format", Kind::Error, {}, "", {}},
+        {"ALARM:3", Kind::Alarm, 3, "", "3"},
+        {"ALARM: Hard limit", Kind::Alarm, {}, "", "Hard limit"},
+        {"<Run|MPos:1.000,2.000,0.000|FS:500,0>", Kind::StatusReport, {}, "Run", {}},
+        {"<Idle,MPos:1.000,2.000,0.000,WPos:1.000,2.000,0.000>", Kind::StatusReport, {}, "Idle", {}},
+        {"<Hold:0|MPos:0.000,0.000,0.000|FS:0,0>", Kind::StatusReport, {}, "Hold:0", {}},
+        {"<Alarm|MPos:0.000,0.000,0.000|FS:0,0>", Kind::StatusReport, {}, "Alarm", "Alarm"},
+        {"<Idle|>", Kind::StatusReport, {}, "Idle", {}},
+        {"Grbl 1.1h ['$' for help]", Kind::Banner, {}, "", {}},
+        {"Grbl", Kind::Message, {}, "", {}},
+        {"[MSG:Caution: Unlocked]", Kind::Message, {}, "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const GrblLine sorted = sortLine(QString::fromLatin1(c.line));
+        EXPECT_EQ(sorted.kind, c.kind);
+        EXPECT_EQ(sorted.code, c.code);
+        EXPECT_EQ(sorted.state, c.state);
+        EXPECT_EQ(sorted.alarm, c.alarm);
+    }
 }
 
 // The line's answer is read when it comes, after the 100 ms wait if need be;

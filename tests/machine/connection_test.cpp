@@ -94,10 +94,19 @@ TEST(Connection, PortThatCannotBeOpened) {
     rig.f().COMport = "ttyUSB3";
     rig.f().CNC_Connect();
     EXPECT_FALSE(rig.f().CNCConnected);
-    EXPECT_EQ(rig.f().pnSTATUS2->caption(), "FAILED TO CONNECT ttyUSB3:");
+    EXPECT_EQ(rig.f().pnSTATUS2->caption(), "FAILED TO CONNECT ttyUSB3: No such file or directory");
     EXPECT_EQ(rig.f().pnSTATUS2->color(), clRed);
     EXPECT_EQ(rig.f().pnCONNECTED->color(), clRed);
-    EXPECT_TRUE(rig.f().LogLines().isEmpty());
+    EXPECT_EQ(rig.f().LogLines(), QStringList{"FAILED TO CONNECT ttyUSB3: No such file or directory"});
+
+    // A port the operator may not open: the log says how to get the right.
+    rig.serial.openError = QStringLiteral("Permission denied");
+    rig.f().CNC_Connect();
+    EXPECT_EQ(rig.f().pnSTATUS2->caption(), "FAILED TO CONNECT ttyUSB3: Permission denied");
+    EXPECT_EQ(rig.f().LogLines().mid(1),
+              (QStringList{"FAILED TO CONNECT ttyUSB3: Permission denied",
+                           "Serial ports belong to the dialout group: sudo usermod -aG dialout "
+                           "$USER, then log in again"}));
     EXPECT_TRUE(rig.dialogs.messages.isEmpty());
 }
 

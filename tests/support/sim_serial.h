@@ -28,7 +28,7 @@ class SimSerial : public SerialPort {
     void setFlowControlNone() override {}
     bool open(QString* error) override {
         if (!openSucceeds) {
-            if (error) *error = QStringLiteral("No such file or directory");
+            if (error) *error = openError;
             return false;
         }
         open_ = true;
@@ -79,6 +79,7 @@ class SimSerial : public SerialPort {
     grblsim::SerialLine line;  // bytes written, not yet taken by the controller
     size_t logStart = 0;       // lines before this were received before the test looked
     bool openSucceeds = true;
+    QString openError = QStringLiteral("No such file or directory");  // the system's reason
     QString ports = QStringLiteral("ttyUSB0");
     // A slow link: whatever the controller sends reaches the host this much
     // later (in the controller's time).
