@@ -40,20 +40,6 @@ QString writeThroughTemporary(const QString& path, const QByteArray& bytes) {
     return file.errorString();
 }
 
-bool writeAllAt(int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        done += n;
-    }
-    return true;
-}
-
 bool readAllAt(int fd, QByteArray& out, off_t size) {
     out.resize(qsizetype(size));
     qsizetype done = 0;
@@ -97,6 +83,21 @@ QString writeInPlace(const QString& path, const QByteArray& bytes) {
 }
 
 }  // namespace
+
+bool writeAllAt(int fd, const QByteArray& bytes, qint64 offset) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done),
+                                   off_t(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
 
 QString saveFileWhole(const QString& path, const QByteArray& bytes) {
     struct stat st {};

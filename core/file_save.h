@@ -17,4 +17,8 @@ namespace qv {
 // file (a FIFO, a device, a folder, or a link to one) is never written.
 QString saveFileWhole(const QString& path, const QByteArray& bytes);
 
+// Writes all of `bytes` to the open file `fd` at `offset`, past interrupted
+// and short writes. False with errno set when the system refused a part.
+bool writeAllAt(int fd, const QByteArray& bytes, qint64 offset = 0);
+
 }  // namespace qv

@@ -242,21 +242,6 @@ Reading readRecord(const QByteArray& bytes, const JobBoard& board, const QString
     return r;
 }
 
-bool writeAllAt(int fd, const QByteArray& bytes, qint64 offset) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n =
-            ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(offset + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-        }
-        done += n;
-    }
-    return true;
-}
-
 // Makes a rename or a new file in `folder` survive a power cut.
 void syncFolder(const QString& folder) {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
