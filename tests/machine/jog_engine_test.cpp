@@ -1,0 +1,129 @@
+// The jog panel's engine on its own, without a window: the simulated
+// controller behind the link, lamps and presses of the test's own.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+#include "machine/jog_engine.h"
+#include "support/fakes.h"
+#include "support/sim_serial.h"
+
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+using Lamp = JogHost::Lamp;
+
+struct JogRig : JogHost {
+    SimSerial serial;
+    VirtualClock clock;
+    State s;
+    Activities busy;
+    std::map<JogControl, Lamp> lamps;
+    QStringList lampLog;  // "XUp busy", "XUp ready", ...
+    int beeps = 0;
+    // The operator's acts, at every 10 ms step of the waits.
+    std::function<void()> during;
+
+    GrblLink link{serial,
+                  {[this](int ms) { delay(ms); }, [this] { return s.CNCConnected; },
+                   [] { return false; }, nullptr, nullptr, nullptr, nullptr}};
+    CommandChannel channel{link, s, {[](const QString&) {}, [](bool) {}, [] { return false; }, [] {}}};
+    JogEngine jog{s, link, channel, busy, *this};
+
+    JogRig() {
+        clock.onSleep = [this](int ms) {
+            serial.advance(ms);
+            if (during) during();
+        };
+        serial.setDevice(QStringLiteral("ttyUSB0"));
+        serial.open(nullptr);
+        s.CNCConnected = true;
+        s.JogStep = 1;
+        for (JogControl c : {JogControl::XDn, JogControl::XUp, JogControl::YDn, JogControl::YUp,
+                             JogControl::ZUp, JogControl::ZDn, JogControl::Spindle})
+            lamps[c] = Lamp::Ready;
+    }
+
+    Lamp lamp(JogControl control) const override { return lamps.at(control); }
+    void setLamp(JogControl control, Lamp lamp) override {
+        lamps[control] = lamp;
+        lampLog << QStringLiteral("%1 %2").arg(int(control)).arg(
+                       lamp == Lamp::Busy ? "busy" : lamp == Lamp::Ready ? "ready" : "off");
+    }
+    bool mayStart(Operation operation) const override {
+        return startAllowed(operation, activityNow(busy, s));
+    }
+    void stepDone() override { ++beeps; }
+    void delay(int ms) override {
+        for (int step = 0; step < ms; step += 10) clock.sleepMs(10);
+    }
+    QStringList lines() const { return serial.lines(); }
+};
+
+}  // namespace
+
+// A step goes from the last commanded position; a press during it is kept
+// and carried out after it, from where the first one ended; the lamps show
+// each step busy, then ready.
+TEST(JogEngine, PressesDuringAStepAreKeptAndRunInTheirTurn) {
+    JogRig rig;
+    bool pressed = false;
+    rig.during = [&] {
+        if (!pressed && rig.lines().size() == 1) {
+            pressed = true;
+            rig.jog.pressXY(JogControl::YUp, false, 0, -1);
+            rig.jog.pressZ(JogControl::ZDn, '-');
+        }
+    };
+    rig.jog.pressXY(JogControl::XUp, false, +1, 0);
+    EXPECT_EQ(rig.lines(), (QStringList{"G90F400G0X1.000Y0.000", "G90F400G0X1.000Y-1.000",
+                                        "F100G91G0Z-1.00"}));
+    EXPECT_EQ(rig.lampLog, (QStringList{"1 busy", "1 ready", "3 busy", "3 ready", "5 busy",
+                                        "5 ready"}));
+    EXPECT_EQ(rig.beeps, 2);  // the XY steps, not the Z step
+    EXPECT_EQ(rig.s.PosX, 1);
+    EXPECT_EQ(rig.s.PosY, -1);
+    EXPECT_TRUE(rig.busy.idle());
+}
+
+// What the panel refuses: an arrow that is off, a press while a connection
+// is being made, the 50 mm step on Z; and STOP's interrupt drops a kept press.
+TEST(JogEngine, RefusedAndDroppedPressesSendNothing) {
+    JogRig rig;
+    rig.lamps[JogControl::XUp] = Lamp::Off;
+    rig.jog.pressXY(JogControl::XUp, false, +1, 0);
+    {
+        const auto connecting = rig.busy.enter(Busy::Connecting);
+        rig.jog.pressXY(JogControl::XDn, false, -1, 0);
+    }
+    rig.s.JogStep = 50;
+    rig.jog.pressZ(JogControl::ZUp, '+');
+    EXPECT_TRUE(rig.lines().isEmpty());
+
+    rig.s.JogStep = 1;
+    bool stopped = false;
+    rig.during = [&] {
+        if (!stopped && rig.lines().size() == 1) {
+            stopped = true;
+            rig.jog.pressXY(JogControl::YDn, false, 0, +1);
+            rig.link.interrupt();  // STOP, as the window does it
+            rig.jog.interrupt();
+        }
+    };
+    rig.jog.pressXY(JogControl::XDn, false, -1, 0);
+    EXPECT_EQ(rig.lines(), QStringList{"G90F400G0X-1.000Y0.000"});
+    EXPECT_EQ(rig.beeps, 0);  // an interrupted step is no finished one
+}
+
+// The spindle button switches by what the controller accepted.
+TEST(JogEngine, SpindleFollowsTheControllersAnswer) {
+    JogRig rig;
+    rig.jog.pressSpindle();
+    EXPECT_EQ(rig.lamps[JogControl::Spindle], Lamp::Busy);
+    rig.jog.pressSpindle();
+    EXPECT_EQ(rig.lamps[JogControl::Spindle], Lamp::Ready);
+    EXPECT_EQ(rig.lines(), (QStringList{"S1000M4", "M5"}));
+}
