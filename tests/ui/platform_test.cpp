@@ -4,13 +4,12 @@
 // depends on the machine's load, and is measured on the bench.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QThread>
 #include <memory>
 #include <string>
-
-#include <QDir>
-#include <QTest>
 
 #include "support/rig.h"
 #include "support/sim_serial.h"
