@@ -24,7 +24,7 @@ namespace qv::bench {
 class QuietDialogs : public Dialogs {
   public:
     void message(const QString&) override {}
-    QString openFile(const QString&) override { return {}; }
+    QString openFile(const QString&, const QString&) override { return {}; }
     bool question(const QString&, const QString&, const QString&) override { return false; }
 };
 class QuietTone : public Tone {

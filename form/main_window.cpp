@@ -79,7 +79,7 @@ void TForm1::btEXITClick() {
 
 void TForm1::btFILEClick() {
     if (!MayStart(Operation::File)) return;
-    const QString fileName = dialogs.openFile(OpenDialogFilter);
+    const QString fileName = dialogs.openFile(OpenDialogFilter, fileDialogFolder(DrillFileName));
     // The dialog runs its own event loop: a job may have started meanwhile.
     if (fileName.isEmpty() || !MayStart(Operation::File)) return;
     LoadFile(fileName);

@@ -180,6 +180,8 @@ void TForm1::CreateJogPanel() {
 void TForm1::CreatePortPanel() {
     GroupBox1 = place(new QGroupBox(QStringLiteral("COM-PORT"), this), 16, 440, 99, 98);
     liCOMPORT = place(new TListBox(GroupBox1), 8, 15, 81, 25);
+    // A long port path keeps its own name at the end: /dev/ser…if00-port0.
+    liCOMPORT->setTextElideMode(Qt::ElideMiddle);
     liCOMPORT->setSortingEnabled(true);
     liCOMPORT->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     liCOMPORT->setFont(lucidaSans(16));

@@ -3,8 +3,10 @@
 #include "ui/platform.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
@@ -64,8 +66,8 @@ class RealDialogs : public Dialogs {
         box.exec();
         return box.clickedButton() == yesButton;
     }
-    QString openFile(const QString& filter) override {
-        return QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), QString(),
+    QString openFile(const QString& filter, const QString& folder) override {
+        return QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), folder,
                                             qtFileFilter(filter));
     }
 };
@@ -115,10 +117,22 @@ QString qtFileFilter(const QString& pipeFilter) {
     const QStringList parts = pipeFilter.split(QLatin1Char('|'));
     QStringList filters;
     for (int i = 0; i + 1 < parts.size(); i += 2)
-        filters << parts[i] + QLatin1String(" (") +
-                       QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) +
+    {
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'));
+        for (QString& p : patterns)
+            if (p == QLatin1String("*.*")) p = QStringLiteral("*");
+        filters << parts[i] + QLatin1String(" (") + patterns.join(QLatin1Char(' ')) +
                        QLatin1Char(')');
+    }
     return filters.join(QLatin1String(";;"));
+}
+
+QString fileDialogFolder(const QString& lastDrillFile) {
+    if (!lastDrillFile.isEmpty()) {
+        const QFileInfo file(lastDrillFile);
+        if (file.absoluteDir().exists()) return file.absolutePath();
+    }
+    return QDir::homePath();
 }
 
 }  // namespace qv

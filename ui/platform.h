@@ -21,10 +21,10 @@ class Dialogs {
     // A modal question with two buttons; true when the operator chose `yes`.
     // Escape or closing the box chooses `no`, which is also the default.
     virtual bool question(const QString& text, const QString& yes, const QString& no) = 0;
-    // The file-open dialog; `filter` is in the form
+    // The file-open dialog, opened in `folder`; `filter` is in the form
     // "Description|pattern|Description|pattern". Returns the chosen full path,
     // or an empty string when the operator cancels.
-    virtual QString openFile(const QString& filter) = 0;
+    virtual QString openFile(const QString& filter, const QString& folder) = 0;
 };
 
 class Tone {
@@ -44,7 +44,14 @@ std::unique_ptr<Clock> makeRealClock();
 std::unique_ptr<Dialogs> makeRealDialogs();
 std::unique_ptr<Tone> makeRealTone();
 
-// "Excellon Drill-File *.DRL|*.drl|All files|*.*" in Qt's filter form.
+// "Excellon Drill-File *.DRL|*.drl|All files|*.*" in Qt's filter form. "*.*"
+// means every file, as it does where the filter comes from: a drill file
+// named without a dot shows too.
 QString qtFileFilter(const QString& pipeFilter);
+
+// Where FILE's dialog opens: the folder of the drill file opened last, while
+// it is there, or else the operator's home folder (never the program's
+// working folder, which holds its settings and records).
+QString fileDialogFolder(const QString& lastDrillFile);
 
 }  // namespace qv

@@ -35,8 +35,9 @@ class RecordingDialogs : public Dialogs {
         messages << text;
         if (onMessage) onMessage(text);
     }
-    QString openFile(const QString& filter) override {
+    QString openFile(const QString& filter, const QString& folder) override {
         filters << filter;
+        folders << folder;
         return nextFile;
     }
     bool question(const QString& text, const QString& yes, const QString& no) override {
@@ -49,6 +50,7 @@ class RecordingDialogs : public Dialogs {
     bool answerYes = false;        // the operator's answer; the box's default is no
     std::function<bool(const QString&)> onQuestion;
     QStringList filters;
+    QStringList folders;  // where each dialog opened
     QString nextFile;  // what the operator picks; empty = cancel
     std::function<void(const QString&)> onMessage;
 };

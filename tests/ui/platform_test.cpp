@@ -4,12 +4,15 @@
 // depends on the machine's load, and is measured on the bench.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QThread>
 #include <memory>
 #include <string>
 
 #include "support/rig.h"
+#include "support/sim_serial.h"
 #include "ui/platform.h"
 
 using namespace qv;
@@ -65,3 +68,35 @@ TEST(RealClock, TheWindowsWaitIsNeverShort) {
         EXPECT_GE(waited.nsecsElapsed(), 100 * kNsPerMs);
     }
 }
+
+namespace qv::test {
+namespace {
+
+// The dialog's filter keeps the drill files first; "All files" shows every
+// file, a name without a dot too.
+TEST(FileDialog, AllFilesMeansEveryFile) {
+    EXPECT_EQ(qtFileFilter(TForm1::OpenDialogFilter),
+              "Excellon Drill-File *.DRL (*.drl);;All files (*)");
+    EXPECT_EQ(qtFileFilter("Drill|*.drl;*.txt|Other|*.nc"), "Drill (*.drl *.txt);;Other (*.nc)");
+}
+
+// FILE opens where the last drill file came from while that folder is
+// there, and in the home folder the first time or once it has gone; never
+// in the program's working folder.
+TEST(FileDialog, OpensWhereTheLastDrillFileCameFrom) {
+    SimRig rig;
+    rig.serial.ports = "";
+    QTemporaryDir boards;
+    const QString board = boards.filePath("board.drl");
+    writeFile(board, "X1Y1\r\n");
+    rig.dialogs.nextFile = board;
+    QTest::mouseClick(rig.f().btFILE, Qt::LeftButton);
+    QTest::mouseClick(rig.f().btFILE, Qt::LeftButton);
+    EXPECT_EQ(rig.dialogs.folders, (QStringList{QDir::homePath(), boards.path()}));
+
+    boards.remove();
+    EXPECT_EQ(fileDialogFolder(board), QDir::homePath());
+}
+
+}  // namespace
+}  // namespace qv::test

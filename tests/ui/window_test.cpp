@@ -154,3 +154,31 @@ TEST(Window, ExitSavesAndCloses) {
     EXPECT_EQ(f.pnSTATUS2->caption(), "GOOD BYE!");
     EXPECT_TRUE(readFile(rig.path("QUORVANDEL.SET")).contains("\r\nXYspeed=F333\r\n"));
 }
+
+// A text wider than its panel keeps both ends, the start of the message and
+// the name at the end of a path; one that fits is drawn as it is.
+TEST(Window, LongNamesAreShortenedInTheMiddle) {
+    Rig rig;
+    TForm1& f = rig.f();
+    const QString longName =
+        QStringLiteral("MY-KICAD-PROJECT-MAIN-BOARD-REVISION-C-FINAL-FOR-FAB-PTH-DRILLS.drl");
+    writeFile(rig.path("board.drl"), "X1Y1\r\n");
+    writeFile(rig.path(longName), "X1Y1\r\n");
+
+    f.LoadFile(rig.path("board.drl"));
+    EXPECT_EQ(f.pnSTATUS1->shownCaption(), "BOARD.DRL");
+
+    f.LoadFile(rig.path(longName));
+    const QString shown = f.pnSTATUS1->shownCaption();
+    EXPECT_EQ(f.pnSTATUS1->caption(), longName.toUpper());
+    EXPECT_TRUE(shown.startsWith("MY-KICAD")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("DRILLS.DRL")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LE(QFontMetrics(f.pnSTATUS1->font()).horizontalAdvance(shown), f.pnSTATUS1->width());
+
+    f.ShowStatus2(clGreen, clWhite,
+                  "Connected to Port /dev/serial/by-id/usb-1a86_USB2.0-Serial-if00-port0:");
+    EXPECT_TRUE(f.pnSTATUS2->shownCaption().startsWith("Connected to Port"));
+    EXPECT_TRUE(f.pnSTATUS2->shownCaption().endsWith("port0:"));
+    EXPECT_EQ(f.liCOMPORT->textElideMode(), Qt::ElideMiddle);
+}

@@ -1,5 +1,6 @@
 #include "ui/widgets/panel.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -73,8 +74,19 @@ void TPanel::paintEvent(QPaintEvent*) {
     if (!caption_.isEmpty()) {
         p.setPen(toQColor(fontColor_));
         p.setFont(font());
-        p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, caption_);
+        p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, shownCaption());
     }
+}
+
+// A caption wider than the panel would lose both ends to the centring: the
+// start of the message and the end of a path (the file's or the port's own
+// name). It is shortened in the middle instead; one that fits is drawn as it
+// is.
+QString TPanel::shownCaption() const {
+    const QFontMetrics metrics(font());
+    if (metrics.horizontalAdvance(caption_) <= width()) return caption_;
+    constexpr int kMargin = 8;
+    return metrics.elidedText(caption_, Qt::ElideMiddle, width() - kMargin);
 }
 
 void TPanel::mousePressEvent(QMouseEvent* e) {

@@ -28,6 +28,8 @@ class TPanel : public QWidget, public PanelView {
     TColor fontColor() const { return fontColor_; }
     void setFontColor(TColor c) override;
     QString caption() const { return caption_; }
+    // The caption as drawn: shortened in the middle when it does not fit.
+    QString shownCaption() const;
     void setCaption(const QString& text) override;
     // The inner frame's colour; empty until something sets it (no frame drawn).
     std::optional<TColor> frameColor() const { return frameColor_; }
