@@ -1,7 +1,6 @@
 // Start-up, EXIT, FILE and the Auto-Correction box.
 
 #include <QCoreApplication>
-#include <QScopeGuard>
 #include <optional>
 
 #include "ui/unit2.h"

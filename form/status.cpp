@@ -3,7 +3,6 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
-#include <QScopeGuard>
 
 #include "ui/unit2.h"
 

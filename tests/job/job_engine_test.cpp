@@ -124,7 +124,9 @@ TEST(JobEngine, RunsAWholeJobWithoutAWindow) {
     EXPECT_EQ(rig.flags(), (QStringList{"1", "1", "1"}));
     EXPECT_EQ(rig.s.NextDrill, 4);
     EXPECT_EQ(rig.panel1.caption, "Job finished!");
-    EXPECT_TRUE(rig.panel2.caption.startsWith("Time used= 00:00:")) << rig.panel2.caption.toStdString();
+    EXPECT_EQ(rig.panel2.caption, "Time used= 00:00:27");
+    // The red mark of the hole in progress goes on its nominal place.
+    EXPECT_EQ(rig.marks, (QStringList{"2 255 10.16,5.08", "2 255 20,5", "2 255 30,15"}));
     EXPECT_EQ(rig.run.background, clGreen);
     EXPECT_TRUE(rig.jogPanelOn);
     EXPECT_TRUE(rig.logLines.contains("Drill Nr.: 2 from 3"));
@@ -192,6 +194,7 @@ TEST(JobEngine, PausedJobWaitsAndBlinks) {
     rig.job.run();
     EXPECT_EQ(rig.lines(), kStartJob + hole(kMove1) + QStringList{"M5"} + hole(kMove2) +
                                hole(kMove3) + QStringList{"M5"} + kReturn);
-    EXPECT_GE(blinks, 2);
+    EXPECT_EQ(blinks, 2);  // every 50 steps of the paused wait
+    EXPECT_EQ(rig.pause.background, clYellow);
     EXPECT_EQ(rig.flags(), (QStringList{"1", "1", "1"}));
 }
