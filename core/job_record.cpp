@@ -144,7 +144,8 @@ bool applyBodyLine(const QString& text, const JobBoard& board, JobRecordSummary&
     const QStringList words = text.split(' ');
     const QString& key = words[0];
     const int total = int(board.holes.size());
-    if (key == "start" && words.size() == 2) {
+    // "start <time>", or "start <time> size <size>" for a job of one drill size.
+    if (key == "start" && (words.size() == 2 || (words.size() == 4 && words[2] == "size"))) {
         const auto at = timeOf(words[1]);
         if (!at) return false;
         if (!s.startedAt.isValid()) s.startedAt = *at;
@@ -272,17 +273,31 @@ QString renameFile(const QString& from, const QString& to) {
 
 }  // namespace
 
-JobBoard JobBoard::of(const QByteArray& fileBytes, const QString& name, const QString& size,
-                      const DrillTable& points, int count) {
-    JobBoard b;
-    b.fileHash = QString::fromLatin1(
-        QCryptographicHash::hash(fileBytes, QCryptographicHash::Sha256).toHex());
-    b.name = name;
+// A drill size as one word of a record line and of a file name: letters,
+// digits and . , + - _ kept, up to 16 characters, anything else "_".
+static QString sizeWord(const QString& size) {
+    QString word;
     for (const QChar c : size.left(kMaxSizeLength)) {
         const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
                           (c >= '0' && c <= '9') || QStringLiteral(".,+-_").contains(c);
-        b.size += kept ? c : QChar('_');
+        word += kept ? c : QChar('_');
     }
+    return word;
+}
+
+JobBoard JobBoard::of(const QByteArray& fileBytes, const QString& name, const QString& size,
+                      const DrillTable& points, int count) {
+    return ofHash(QString::fromLatin1(
+                      QCryptographicHash::hash(fileBytes, QCryptographicHash::Sha256).toHex()),
+                  name, size, points, count);
+}
+
+JobBoard JobBoard::ofHash(const QString& fileHash, const QString& name, const QString& size,
+                          const DrillTable& points, int count) {
+    JobBoard b;
+    b.fileHash = fileHash;
+    b.name = name;
+    b.size = sizeWord(size);
     count = qBound(0, count, MaxDrills);
     b.holes.assign(points.begin() + 1, points.begin() + 1 + count);
     return b;
@@ -526,9 +541,11 @@ QString JobRecord::append(const QString& text) {
     return {};
 }
 
-QString JobRecord::startJob(const QDateTime& at, std::set<int> ignored) {
+QString JobRecord::startJob(const QDateTime& at, std::set<int> ignored, const QString& size) {
     QString error = ensureOpen();
-    if (error.isEmpty()) error = append("start " + at.toString(kTimeFormat));
+    if (error.isEmpty())
+        error = append("start " + at.toString(kTimeFormat) +
+                       (size.isEmpty() ? QString() : " size " + sizeWord(size)));
     if (!error.isEmpty()) return error;
     jobStart_ = at;
     holeSinceStart_ = false;

@@ -22,6 +22,7 @@
 //   size 0.80 *........                      or "size (all holes)"
 //   holes 120 *........                      holes in the drill table
 //   start 2026-12-14T15:02:11 *........      a job began (local time)
+//   start 2026-12-14T15:40:02 size 1.00 *..  a job of the 1.00 mm holes only
 //   ignored 4 17 18 *........                the whole ignored set ("ignored none")
 //   drilled 1 X12.345 Y6.789 *........       the machine confirmed hole 1
 //   end 2026-12-14T15:20:05 drilled 37 unconfirmed 1 ignored 3 todo 80 time 0:18:02 *........
@@ -63,6 +64,9 @@ struct JobBoard {
     // characters; anything else becomes "_" (it names the record file).
     static JobBoard of(const QByteArray& fileBytes, const QString& name, const QString& size,
                        const DrillTable& points, int count);
+    // The same, for a file whose SHA-256 (64 lower-case hex digits) is known.
+    static JobBoard ofHash(const QString& fileHash, const QString& name, const QString& size,
+                           const DrillTable& points, int count);
 };
 
 // What a record says about the board.
@@ -142,8 +146,9 @@ class JobRecord {
     QString setAside();
 
     // A job begins (RUN): a new record gets its header; then the start time
-    // and the ignored set are appended. Returns an empty text or the reason.
-    QString startJob(const QDateTime& at, std::set<int> ignored);
+    // (with the drill size of the job, when one was chosen) and the ignored
+    // set are appended. Returns an empty text or the reason.
+    QString startJob(const QDateTime& at, std::set<int> ignored, const QString& size = {});
 
     // The machine confirmed `hole` (1..total): on the disk when this returns.
     QString recordDrilled(int hole);

@@ -66,6 +66,7 @@ void TForm1::PlatineMouseDown(Qt::MouseButton button) {
         NextDrill = HoverDrill;
     } else if (button == Qt::RightButton) {
         DrillFlags[HoverDrill] ^= dfIgnored;
+        RecordIgnored();
     }
 }
 

@@ -25,6 +25,8 @@ void TForm1::LoadFile(const QString& fileName) {
     ClearBoard();
     Platine->requestRepaint();
     liNEXTDRILL->clear();
+    // The record of the board before is closed: nothing more belongs to it.
+    OpenJobRecord();
 
     QFile file;
     QString error;
@@ -75,7 +77,10 @@ void TForm1::LoadFile(const QString& fileName) {
     if (!problem.isEmpty()) {
         AddLog(problem);
         dialogs.message(problem);
+        return;
     }
+    // A board read whole: what its record says, and whether to continue it.
+    OpenJobRecord();
 }
 
 void TForm1::AnalyzeGCode(const QString& line) {

@@ -47,6 +47,7 @@ void TForm1::liNEXTDRILLMouseDown(Qt::MouseButton button) {
         NextDrill = *n;
     } else if (button == Qt::RightButton) {
         DrillFlags[*n] ^= dfIgnored;
+        RecordIgnored();
         ShowDrillpoints();
     }
 }
@@ -56,6 +57,7 @@ void TForm1::liNEXTDRILLKeyPress(QChar key) {
     const std::optional<int> n = SelectedDrill();
     if (!n) return;
     DrillFlags[*n] ^= dfIgnored;
+    RecordIgnored();
     ShowDrillpoints();
 }
 

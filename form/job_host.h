@@ -41,6 +41,9 @@ class TForm1::WindowJobHost final : public JobHost {
     void processEvents() override { w_.ProcessEvents(); }
     void delay(int ms) override { w_.Delay(ms); }
     void interruptOperations() override { w_.InterruptOperations(); }
+    void drillingStarts() override { w_.RecordDrillingStarts(); }
+    void holeDrilled(std::int32_t drill) override { w_.RecordHoleDrilled(drill); }
+    void drillingEnds(int notConfirmed) override { w_.RecordDrillingEnds(notConfirmed); }
 
   private:
     TForm1& w_;

@@ -71,7 +71,7 @@ TForm1::TForm1(const Platform& platform, QWidget* parent)
       clock(platform.clock),
       dialogs(platform.dialogs),
       tone(platform.tone) {
-    setWindowTitle(QStringLiteral("QUORVANDEL v0.1     CNC-1610 PCB-DRILL CONTROLLER"));
+    setWindowTitle(MainWindowCaption);
     setFixedSize(799, 600);
     CreateControls();
     CreateJobEngine();

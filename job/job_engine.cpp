@@ -191,8 +191,12 @@ void JobEngine::run() {
 
         host_.enableJogPanel(false);
         const qint64 started = clock_.nowMs();
-        if (!s_.JobStopped) drillAll();
-        if (!unconfirmed_.empty()) host_.log(unconfirmedHolesLog(unconfirmed_));
+        if (!s_.JobStopped) {
+            host_.drillingStarts();
+            drillAll();
+            if (!unconfirmed_.empty()) host_.log(unconfirmedHolesLog(unconfirmed_));
+            host_.drillingEnds(int(unconfirmed_.size()));
+        }
 
         if (!s_.JobStopped)
             host_.status2().setCaption(QStringLiteral("- Returning to Load-Position -"));
@@ -257,6 +261,7 @@ void JobEngine::drillAll() {
         } else {
             if (drillHole(i, plunge, retract)) {
                 s_.DrillFlags[i] |= dfDrilled;
+                host_.holeDrilled(i);
                 host_.showDrillpoints();
             } else {
                 showHoleNotDrilled(i);

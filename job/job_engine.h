@@ -50,6 +50,13 @@ class JobHost {
     virtual void delay(int ms) = 0;
     // Every wait running now ends, and presses kept for later are dropped.
     virtual void interruptOperations() = 0;
+
+    // What the board's job record keeps: drilling begins, the machine
+    // confirmed a hole, drilling ended with `notConfirmed` holes sent but not
+    // confirmed. A host without a record ignores them.
+    virtual void drillingStarts() {}
+    virtual void holeDrilled(std::int32_t /*drill*/) {}
+    virtual void drillingEnds(int /*notConfirmed*/) {}
 };
 
 class JobEngine {

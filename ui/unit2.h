@@ -6,6 +6,7 @@
 // without the window lives in free functions in core/, machine/, job/ and ui/.
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -17,9 +18,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "core/activity.h"
+#include "core/job_record.h"
 #include "core/may_start.h"
 #include "core/state.h"
 #include "core/types.h"
@@ -112,6 +115,21 @@ class TForm1 : public QWidget, public State {
     // ---- Drill file reader (form/drill_file.cpp) ----------------------------
     void LoadFile(const QString& fileName);
     void AnalyzeGCode(const QString& line);
+
+    // ---- The board's job record (form/board_record.cpp) ----------------------
+    // After a board is loaded: its record is read, and the operator asked
+    // whether to continue a board half drilled.
+    void OpenJobRecord();
+    // The operator changed which holes are ignored.
+    void RecordIgnored();
+    // From the job: drilling begins, a hole confirmed, drilling ended.
+    void RecordDrillingStarts();
+    void RecordHoleDrilled(int drill);
+    void RecordDrillingEnds(int notConfirmed);
+    // The window's title, with the board's progress while it has a record.
+    void ShowBoardProgress();
+    static inline const QString MainWindowCaption =
+        QStringLiteral("QUORVANDEL v0.1     CNC-1610 PCB-DRILL CONTROLLER");
 
     // ---- Settings file (form/settings_file.cpp) -----------------------------
     void LoadSettings();
@@ -308,6 +326,16 @@ class TForm1 : public QWidget, public State {
     void CreateJogEngine();
     std::unique_ptr<WindowJogHost> jogHost_;
     std::unique_ptr<JogEngine> jog_;
+
+    // The loaded board's job record; none when no board is loaded or its
+    // file could not be read again.
+    std::unique_ptr<JobRecord> record_;
+    bool recordTrouble_ = false;  // a write failed in this job (logged once)
+    bool showProgress_ = false;   // the title shows the board's progress
+    QDateTime drillingStartedAt_;
+    void ResumeFromRecord();
+    void NoteRecordError(const QString& error);
+    std::set<int> HolesSetAside() const;
 };
 
 }  // namespace qv

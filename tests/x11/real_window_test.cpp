@@ -781,3 +781,124 @@ TEST_F(RealWindowJob, ControllerRestartInTheJobStopsItWithoutAnotherMove) {
     EXPECT_EQ(colourAt(s, kStatus1Background), clRed) << "the upper panel does not show the stop";
     EXPECT_EQ(colourAt(s, kStatus2Background), clRed) << "the lower panel does not show why";
 }
+
+// --- a board half drilled ---------------------------------------------------------
+
+// Five holes on whole multiples of 2.54 mm, drilled in their order.
+const char* const kFiveHoles = "X2.54Y2.54\r\nX5.08Y5.08\r\nX7.62Y5.08\r\nX10.16Y7.62\r\nX12.7Y5.08\r\n";
+const std::vector<Move> kFiveHolePlaces{{2.54, 2.54}, {5.08, 5.08}, {7.62, 5.08}, {10.16, 7.62},
+                                        {12.7, 5.08}};
+
+class RealWindowResume : public RealWindowJob {
+  protected:
+    // A machine that runs five times faster than real time: the test waits
+    // less, the program cannot tell.
+    void SetUp() override {
+        RealWindowJob::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_NO_FATAL_FAILURE(restartMachine({"--speed", "5"}));
+    }
+
+    // RUN on the five-hole board, without alignment, up to the moment the
+    // move to hole 3 reaches the machine: holes 1 and 2 are confirmed, hole 3
+    // is not.
+    void drillUpToHole3() {
+        ASSERT_NO_FATAL_FAILURE(writeFile(dir.filePath("five.drl"), kFiveHoles));
+        ASSERT_NO_FATAL_FAILURE(startConnected());
+        ASSERT_NO_FATAL_FAILURE(chooseInFileDialog(dir.filePath("five.drl")));
+        // Hole 1 lies where the three-hole board's first does.
+        ASSERT_TRUE(waitFor([&] { return colourAt(shot(), kHoles[0]) == clBlack; }, kActLimit))
+            << "the board shows no hole";
+        click(indicator(kAutoCorrect));
+        click(kRunButton.center());
+        ASSERT_TRUE(waitFor([&] { return promptShown(); }, kActLimit)) << "no prompt after RUN";
+        ASSERT_NO_FATAL_FAILURE(confirmAndWaitForNextPrompt());  // load position -> origin
+        ASSERT_NO_FATAL_FAILURE(confirmAndWaitForNextPrompt());  // origin -> spindle running?
+        click(kStatus2.center());
+        ASSERT_TRUE(waitFor([&] { return movesSent().size() >= 3; }, kActLimit))
+            << "the job did not reach hole 3";
+    }
+
+    // The program again, on a fresh machine: the same file opened, "Yes" to
+    // the question whether to continue, RUN through to the end of the job.
+    // Returns the moves the machine received.
+    std::vector<Move> continueInNewProgram() {
+        endProcess(program);
+        [&] { ASSERT_NO_FATAL_FAILURE(restartMachine({"--speed", "5"})); }();
+        [&] { ASSERT_NO_FATAL_FAILURE(startConnected()); }();
+        [&] { ASSERT_NO_FATAL_FAILURE(chooseInFileDialog(dir.filePath("five.drl"))); }();
+        const unsigned long box = desktop.findWindow(kMessageBoxTitle, Ms(15000));
+        EXPECT_NE(box, 0u) << "the program did not ask whether to continue the board";
+        if (box == 0) return {};
+        activate(box);
+        xdo({"key", "y"});
+        EXPECT_TRUE(waitFor([&] { return desktop.visibleWindow(kMessageBoxTitle) == 0; },
+                            Ms(10000)));
+        // While the board is continued the title shows how far it is.
+        EXPECT_NE(desktop.findWindow(kCaption + "     2/5 drilled", kActLimit), 0u)
+            << "the title does not show the board's progress";
+        click(indicator(kAutoCorrect));
+        click(kRunButton.center());
+        [&] {
+            ASSERT_TRUE(waitFor([&] { return promptShown(); }, kActLimit)) << "no prompt after RUN";
+            ASSERT_NO_FATAL_FAILURE(confirmAndWaitForNextPrompt());
+            ASSERT_NO_FATAL_FAILURE(confirmAndWaitForNextPrompt());
+            click(kStatus2.center());
+            ASSERT_TRUE(waitFor([&] { return received().contains("G92X0Y0"); }, Ms(120000)))
+                << "the job did not return to the load position";
+        }();
+        EXPECT_NE(desktop.findWindow(kCaption + "     5/5 drilled", kActLimit), 0u);
+        return movesSent();
+    }
+
+    // Moves to exactly `holes` (1-based, in this order), each once.
+    static void expectMovesTo(const std::vector<Move>& moves, const std::vector<int>& holes) {
+        ASSERT_EQ(moves.size(), holes.size());
+        for (std::size_t i = 0; i < holes.size(); ++i) {
+            const Move& want = kFiveHolePlaces[std::size_t(holes[i] - 1)];
+            EXPECT_NEAR(moves[i].x, want.x, 0.0005) << "move " << i + 1;
+            EXPECT_NEAR(moves[i].y, want.y, 0.0005) << "move " << i + 1;
+        }
+    }
+};
+
+// The program killed outright after two holes: started again, the board
+// opened and continued, the machine drills holes 3, 4 and 5, each once.
+TEST_F(RealWindowResume, KilledMidJobContinuesWithTheHolesNotConfirmed) {
+    ASSERT_NO_FATAL_FAILURE(drillUpToHole3());
+    program.kill();
+    ASSERT_TRUE(program.waitForFinished(10000));
+    expectMovesTo(movesSent(), {1, 2, 3});
+    expectMovesTo(continueInNewProgram(), {3, 4, 5});
+}
+
+// The cable pulled after two holes: the job stops, the operator restarts the
+// program to be safe, and the board goes on where the machine confirmed it.
+TEST_F(RealWindowResume, PortLostMidJobContinuesWithTheHolesNotConfirmed) {
+    ASSERT_NO_FATAL_FAILURE(drillUpToHole3());
+    ::kill(static_cast<pid_t>(sim.processId()), SIGUSR1);  // gone, like a pulled cable
+    ASSERT_TRUE(sim.waitForFinished(10000));
+    ASSERT_TRUE(waitFor([&] { return colourAt(shot(), kStatus1Background) == clRed; }, kActLimit))
+        << "the job did not stop";
+    expectMovesTo(movesSent(), {1, 2, 3});
+    expectMovesTo(continueInNewProgram(), {3, 4, 5});
+}
+
+// STOP after two holes, then EXIT: the next start continues the board.
+TEST_F(RealWindowResume, ExitMidBoardContinuesWithTheHolesNotConfirmed) {
+    ASSERT_NO_FATAL_FAILURE(drillUpToHole3());
+    click(kStopButton.center());
+    ASSERT_TRUE(waitFor([&] { return colourAt(shot(), kStatus1Background) == clRed; }, kActLimit))
+        << "the job did not stop";
+    // EXIT is refused until STOP's reset sequence has ended: ask until it is
+    // taken.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            desktop.sendDeleteWindow(window);
+            return program.waitForFinished(2000);
+        },
+        kActLimit))
+        << "EXIT did not end the program";
+    expectMovesTo(movesSent(), {1, 2, 3});
+    expectMovesTo(continueInNewProgram(), {3, 4, 5});
+}
