@@ -483,3 +483,21 @@ TEST_F(JobRecordTest, AHalfWrittenLineIsTakenBack) {
     ASSERT_EQ(r.recordDrilled(1), "");
     EXPECT_EQ(readFile(path()), before + "drilled 1 X12.345 Y6.789 *c1a0b174\n");
 }
+
+// A job of one drill size says so on its start line, and a record with such
+// a line reads back like any other.
+TEST_F(JobRecordTest, AJobOfOneSizeNamesItOnItsStartLine) {
+    {
+        JobRecord r = record();
+        r.load();
+        ASSERT_EQ(r.startJob(kStart, {}, "1.00 mm"), "");
+        ASSERT_EQ(r.recordDrilled(2), "");
+    }
+    QFile f(path());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    ASSERT_GE(lines.size(), 6);
+    EXPECT_EQ(lines[5], QByteArray(jobRecordLine("start 2026-12-14T15:02:11 size 1.00_mm")).trimmed());
+    JobRecord again = record();
+    expectState(again.load(), {true, true, {2}, {}, 1});
+}

@@ -99,6 +99,13 @@ struct EngineRig : JobHost {
         for (int step = 0; step < ms; step += 10) clock.sleepMs(10);
     }
     void interruptOperations() override { link.interrupt(); }
+    // What the board's record is told.
+    QStringList recorded;
+    void drillingStarts() override { recorded << "start"; }
+    void holeDrilled(std::int32_t drill) override { recorded << "drilled " + QString::number(drill); }
+    void drillingEnds(int notConfirmed) override {
+        recorded << "end, not confirmed " + QString::number(notConfirmed);
+    }
 
     QStringList lines() const { return serial.lines(); }
     QStringList flags() const {
@@ -122,6 +129,8 @@ TEST(JobEngine, RunsAWholeJobWithoutAWindow) {
     EXPECT_EQ(rig.prompts, (QStringList{"Click HERE when finished!", "Click HERE when finished!",
                                         "Click HERE to confirm!"}));
     EXPECT_EQ(rig.flags(), (QStringList{"1", "1", "1"}));
+    EXPECT_EQ(rig.recorded, (QStringList{"start", "drilled 1", "drilled 2", "drilled 3",
+                                         "end, not confirmed 0"}));
     EXPECT_EQ(rig.s.NextDrill, 4);
     EXPECT_EQ(rig.panel1.caption, "Job finished!");
     EXPECT_EQ(rig.panel2.caption, "Time used= 00:00:27");
@@ -142,6 +151,7 @@ TEST(JobEngine, MachineFaultsDecideTheRestOfTheJob) {
         grblsim::Options options;
         QStringList lines;
         QStringList flags;
+        QStringList recorded;
         const char* reason;
         const char* lastLog;
     } cases[] = {
@@ -154,6 +164,7 @@ TEST(JobEngine, MachineFaultsDecideTheRestOfTheJob) {
          kStartJob + hole(kMove1) + QStringList{kMove2, kPlunge, "S750"} + hole(kMove3) +
              QStringList{"M5"} + kReturn,
          {"1", "0", "1"},
+         {"start", "drilled 1", "drilled 3", "end, not confirmed 1"},
          "",
          "G92X0Y0 ok"},
         {"restart on the move to hole 2",
@@ -164,6 +175,7 @@ TEST(JobEngine, MachineFaultsDecideTheRestOfTheJob) {
          }(),
          kStartJob + hole(kMove1) + QStringList{kMove2, "M5", "G92X0Y0"},
          {"1", "0", "0"},
+         {"start", "drilled 1", "end, not confirmed 1"},
          "CONTROLLER RESTARTED - JOB STOPPED",
          "G92X0Y0 ok"},
     };
@@ -173,6 +185,7 @@ TEST(JobEngine, MachineFaultsDecideTheRestOfTheJob) {
         rig.job.run();
         EXPECT_EQ(rig.lines(), c.lines);
         EXPECT_EQ(rig.flags(), c.flags);
+        EXPECT_EQ(rig.recorded, c.recorded);
         EXPECT_EQ(rig.job.stopReason(), c.reason);
         EXPECT_EQ(rig.logLines.last(), c.lastLog);
     }
