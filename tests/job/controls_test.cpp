@@ -119,7 +119,7 @@ TEST(Stop, InTheDrillingStage) {
         // The operator stopped the hole; the machine is not to blame.
         if (!c.hole2Drilled) {
             EXPECT_TRUE(f.LogLines().contains("Drill Nr.: 2 not drilled: STOP"));
-            EXPECT_TRUE(f.LogLines().filter("not confirmed").isEmpty());
+            EXPECT_TRUE(f.LogLines().filter("not confirmed by the machine").isEmpty());
         }
     }
 }

@@ -69,7 +69,7 @@ TEST(MachineFaults, RefusedLineLeavesItsHoleUndrilled) {
                   (kStart + hole(kMove1) + c.hole2 + hole(kMove3) + QStringList{"M5"} + kReturn));
         const QStringList log = rig.logSince(logStart);
         EXPECT_EQ(logOfHole(log, 2, 3), c.logOf2);
-        EXPECT_EQ(log.filter("not confirmed").size(), 1);
+        EXPECT_EQ(log.filter("not confirmed by the machine").size(), 1);
         EXPECT_TRUE(drilled(f, 1));
         EXPECT_FALSE(drilled(f, 2));
         EXPECT_TRUE(drilled(f, 3));
@@ -202,7 +202,7 @@ TEST(MachineFaults, AlarmStopsTheJob) {
         EXPECT_EQ(f.btRunJob->text(), "RELEASE");
         EXPECT_EQ(f.pnRUN->color(), clGreen);
         for (int i = 2; i <= 3; ++i) EXPECT_FALSE(drilled(f, i)) << i;
-        const QStringList notConfirmed = rig.logSince(logStart).filter("not confirmed");
+        const QStringList notConfirmed = rig.logSince(logStart).filter("not confirmed by the machine");
         if (c.notConfirmed)
             EXPECT_EQ(
                 notConfirmed,
