@@ -243,6 +243,12 @@ void JobEngine::drillAll() {
         s_.DRLspeed + s_.ZDNspeed + QStringLiteral("G91G1Z-") + s_.ZDrillDepth;
     const QString retract =
         QStringLiteral("G91") + s_.ZUPspeed + QStringLiteral("G1Z+") + s_.ZDrillDepth;
+    // The hole the job starts with, and a hole the operator chooses while it
+    // runs, are drilled even when drilled before: he wants it again. The
+    // holes that follow in order are passed over once drilled, so that a
+    // board continued after a restart, or after a hole the machine did not
+    // confirm, gets no hole twice.
+    bool chosen = true;
     for (;;) {
         host_.processEvents();
         if (s_.JobStopped) return;
@@ -258,6 +264,8 @@ void JobEngine::drillAll() {
         host_.log(QStringLiteral("Drill Nr.: %1 from %2").arg(i).arg(s_.DrillCount));
         if (s_.DrillFlags[i] & (dfIgnored | dfDouble)) {
             host_.log(QStringLiteral(" IGNORED"));
+        } else if ((s_.DrillFlags[i] & dfDrilled) && !chosen) {
+            host_.log(QStringLiteral(" DRILLED BEFORE"));
         } else {
             if (drillHole(i, plunge, retract)) {
                 s_.DrillFlags[i] |= dfDrilled;
@@ -271,7 +279,8 @@ void JobEngine::drillAll() {
         }
         // A hole the operator chose during the step comes next; choosing the
         // one being drilled is no choice.
-        i = (s_.NextDrill == i) ? i + 1 : s_.NextDrill;
+        chosen = s_.NextDrill != i;
+        i = chosen ? s_.NextDrill : i + 1;
         s_.NextDrill = i;
         if (i > s_.DrillCount || s_.JobStopped) {
             machine_.send(QStringLiteral("M5"));

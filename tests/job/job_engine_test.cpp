@@ -211,3 +211,27 @@ TEST(JobEngine, PausedJobWaitsAndBlinks) {
     EXPECT_EQ(rig.pause.background, clYellow);
     EXPECT_EQ(rig.flags(), (QStringList{"1", "1", "1"}));
 }
+
+// A board continued with hole 2 drilled before (after hole 1 was not
+// confirmed): the loop passes over hole 2 without a move. The hole the job
+// starts with is the operator's choice and is drilled even when drilled.
+TEST(JobEngine, HolesDrilledBeforeArePassedOverUnlessChosen) {
+    const struct {
+        const char* name;
+        int nextDrill;
+        QStringList holes;
+    } cases[] = {
+        {"continued from hole 1", 1, hole(kMove1) + hole(kMove3)},
+        {"hole 2 chosen to drill again", 2, hole(kMove2) + hole(kMove3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineRig rig;
+        rig.s.DrillFlags[2] = dfDrilled;
+        rig.s.NextDrill = c.nextDrill;
+        rig.job.run();
+        EXPECT_EQ(rig.lines(), kStartJob + c.holes + QStringList{"M5"} + kReturn);
+        EXPECT_EQ(rig.flags(), (QStringList{c.nextDrill == 1 ? "1" : "0", "1", "1"}));
+        EXPECT_EQ(rig.logLines.contains(" DRILLED BEFORE"), c.nextDrill == 1);
+    }
+}
