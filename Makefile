@@ -78,8 +78,9 @@ uninstall:
 	scripts/source-install uninstall $(prefix)
 
 # The pictures of the user's guide (docs/guide.md), taken from the real
-# program under Xvfb against grblsim.
-screenshots: build
+# program under Xvfb against grblsim, and the README's docs/screenshot.png;
+# only the programs are needed.
+screenshots: programs
 	scripts/screenshots $(BUILD)
 
 clean:
