@@ -81,7 +81,12 @@ void GrblLink::checkPort() {
 }
 
 void GrblLink::write(const QByteArray& bytes) {
-    if (bytes.contains(kSoftReset)) ownReset_ = true;
+    if (bytes.contains(kSoftReset)) {
+        ownReset_ = true;
+        // The answer of a line sent before the reset may still be on its way;
+        // it says nothing about whether the reset is over.
+        for (const std::shared_ptr<Owed>& o : owed_) o->beforeReset = true;
+    }
     port_.write(bytes);
     checkPort();
 }
@@ -139,9 +144,9 @@ void GrblLink::take(const QString& text) {
     oldest.text += text + QLatin1String("\r\n");
     if (!oldest.first) oldest.first = line.kind;
     if (line.kind != Kind::Ok && line.kind != Kind::Error) return;
-    // Our reset is over once the controller answers a line again: a banner
-    // from now on is one it sent by itself.
-    ownReset_ = false;
+    // Our reset is over once the controller answers a line sent after it: a
+    // banner from now on is one it sent by itself.
+    if (!oldest.beforeReset) ownReset_ = false;
     oldest.verdict = line;
     owed_.pop_front();
 }

@@ -154,6 +154,7 @@ class GrblLink {
         std::optional<GrblLine::Kind> first;  // the first line said about it
         std::optional<GrblLine> verdict;      // its "ok" or "error:"
         bool forgotten = false;               // a reset came first
+        bool beforeReset = false;             // sent before our last reset
     };
     void wait(int ms);
     bool stopped() const;

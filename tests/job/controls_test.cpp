@@ -116,6 +116,8 @@ TEST(Stop, InTheDrillingStage) {
         EXPECT_EQ(f.pnPAUSE->color(), clOrange);
         EXPECT_EQ(f.pnRUN->color(), clGreen);
         EXPECT_EQ(f.btJOG_XUP->brushColor(), clWhite);
+        // STOP's own reset is no restart of the controller by itself.
+        EXPECT_EQ(f.LogLines().filter("restarted by itself"), QStringList{});
         // The operator stopped the hole; the machine is not to blame.
         if (!c.hole2Drilled) {
             EXPECT_TRUE(f.LogLines().contains("Drill Nr.: 2 not drilled: STOP"));
