@@ -82,7 +82,13 @@ void TForm1::ListCOMPorts() {
     // after the last comma is left out when it is empty.
     QStringList names = list.split(QLatin1Char(','));
     if (names.last().isEmpty()) names.removeLast();
-    for (const QString& name : names) liCOMPORT->addItem(name);
+    for (const QString& name : names) {
+        // The list is narrow: a long name shows shortened in the middle, and
+        // whole in its tooltip.
+        auto* item = new QListWidgetItem(name);
+        item->setToolTip(name);
+        liCOMPORT->addItem(item);
+    }
     const QList<QListWidgetItem*> same = liCOMPORT->findItems(COMport, Qt::MatchExactly);
     if (same.isEmpty()) {
         liCOMPORT->setCurrentRow(-1);

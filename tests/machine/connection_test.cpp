@@ -121,6 +121,8 @@ TEST(Connection, PortListIsSortedAndSelectsTheConfiguredPort) {
     EXPECT_EQ(f.liCOMPORT->item(1)->text(), "COM10");
     EXPECT_EQ(f.liCOMPORT->item(2)->text(), "COM3");
     EXPECT_EQ(f.liCOMPORT->selectedText(), "COM3");
+    // The narrow list may shorten a name; its tooltip holds it whole.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(f.liCOMPORT->item(i)->toolTip(), f.liCOMPORT->item(i)->text());
 
     rig.serial.ports = "";  // an empty list never empties the box
     f.Timer1Timer();
