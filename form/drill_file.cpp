@@ -1,6 +1,8 @@
 // Reading an Excellon drill file into the drill table.
+#include <QBuffer>
 #include <QFile>
 
+#include "core/drill_file_kind.h"
 #include "core/drill_line.h"
 #include "core/line_reader.h"
 #include "core/regular_file.h"
@@ -25,6 +27,9 @@ void TForm1::LoadFile(const QString& fileName) {
     ClearBoard();
     Platine->requestRepaint();
     liNEXTDRILL->clear();
+    DrillSizes.fill(0);
+    JobDrillSize = 0;
+    ShowDrillSizeChoice();
 
     QFile file;
     QString error;
@@ -34,17 +39,23 @@ void TForm1::LoadFile(const QString& fileName) {
         dialogs.message(error);
         return;
     }
-    DrillFileName = fileName;
+    // The whole file, read once.
+    QByteArray bytes;
+    QString readError;
+    const bool readWhole = readDrillFileBytes(file, bytes, &readError);
+    file.close();
+    if (readWhole && !readsAsPlainMillimetres(bytes)) {
+        // Inch, zeros left out, a stated format: the drill-file library reads it.
+        LoadCadFile(fileName, bytes);
+        return;
+    }
+    ShowLoadedFile(fileName);
     const QString shown = shownFileName(fileName);
-    ShowStatus1(clWhite, clBlue, shown);
-    if (CNCConnected)
-        ShowStatus2(clWhite, clBlue, "Connected to " + link_.device() + ":");
-    else
-        ShowStatus2(clWhite, clRed, QStringLiteral("CNC NOT CONNECTED!"));
-    AddLog("File: " + shown);
 
     // Line by line: the read ends where the table does.
-    LineReader reader(file);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    LineReader reader(buffer);
     QString line;
     bool tableFull = false;
     while (reader.next(line)) {
@@ -60,15 +71,14 @@ void TForm1::LoadFile(const QString& fileName) {
     AddLog(QString::number(DrillCount) + " Drills found");
     liNEXTDRILL->setEnabled(true);
     NextDrill = 1;
-    file.close();
     ShowDrillpoints();
     AddLog("PCB-Graphics: " + QString::number(GraphScale * 10) + "dpi");
 
     // The operator is told last, when the table, the list and the board are
     // complete: the message box runs its own event loop.
     QString problem;
-    if (reader.failed())
-        problem = "Read error in " + shown + ": " + reader.error() + " - " +
+    if (!readWhole)
+        problem = "Read error in " + shown + ": " + readError + " - " +
                   QString::number(DrillCount) + " holes loaded.";
     else if (tableFull)
         problem = "Only the first " + QString::number(MaxDrills) + " holes were loaded.";
@@ -76,6 +86,17 @@ void TForm1::LoadFile(const QString& fileName) {
         AddLog(problem);
         dialogs.message(problem);
     }
+}
+
+void TForm1::ShowLoadedFile(const QString& fileName) {
+    DrillFileName = fileName;
+    const QString shown = shownFileName(fileName);
+    ShowStatus1(clWhite, clBlue, shown);
+    if (CNCConnected)
+        ShowStatus2(clWhite, clBlue, "Connected to " + link_.device() + ":");
+    else
+        ShowStatus2(clWhite, clRed, QStringLiteral("CNC NOT CONNECTED!"));
+    AddLog("File: " + shown);
 }
 
 void TForm1::AnalyzeGCode(const QString& line) {
