@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "core/drill_file_kind.h"
 #include "support/fakes.h"
 #include "ui/board_geometry.h"
 #include "ui/unit2.h"
@@ -82,6 +83,17 @@ void BM_LoadCadFileAndDraw1500(benchmark::State& state) {
         state.SkipWithError("the board did not load with its two sizes");
 }
 BENCHMARK(BM_LoadCadFileAndDraw1500)->Unit(benchmark::kMillisecond);
+
+// The look at the whole file that chooses the reader, part of every FILE.
+void BM_ReaderChoice1500(benchmark::State& state) {
+    QTemporaryDir dir;
+    QFile file(writeFullBoard(dir));
+    if (!file.open(QIODevice::ReadOnly)) return state.SkipWithError("no board");
+    const QByteArray bytes = file.readAll();
+    for (auto _ : state) benchmark::DoNotOptimize(readsAsPlainMillimetres(bytes));
+    if (!readsAsPlainMillimetres(bytes)) state.SkipWithError("the plain board was not plain");
+}
+BENCHMARK(BM_ReaderChoice1500)->Unit(benchmark::kMicrosecond);
 
 void BM_MouseMoveOver1500(benchmark::State& state) {
     QTemporaryDir dir;

@@ -134,12 +134,14 @@ bool TForm1::LoadCadFile(const QString& fileName, const QByteArray& bytes) {
     }
 
     ShowLoadedFile(fileName);
-    for (const QString& line : cadLogLines(load)) AddLog(line);
-    if (load.needsConfirmation() && load.chosen)
-        AddLog(QStringLiteral("Reading confirmed: ") + fromStd(load.chosen->name));
     const CadTable table = fillDrillTable(load, onlySize, DrillPoints, DrillSizes, DrillFlags);
     DrillCount = table.count;
     GraphScale = table.graphScale;
+    // The log takes its height before it fills, so that its last lines show.
+    ShowDrillSizeChoice();
+    for (const QString& line : cadLogLines(load)) AddLog(line);
+    if (load.needsConfirmation() && load.chosen)
+        AddLog(QStringLiteral("Reading confirmed: ") + fromStd(load.chosen->name));
     QStringList entries;
     entries.reserve(table.count);
     for (int k = 1; k <= table.count; ++k) entries << QString::number(k);
@@ -152,7 +154,6 @@ bool TForm1::LoadCadFile(const QString& fileName, const QByteArray& bytes) {
     NextDrill = 1;
     ShowDrillpoints();
     AddLog("PCB-Graphics: " + QString::number(GraphScale * 10) + "dpi");
-    ShowDrillSizeChoice();
     return true;
 }
 
