@@ -47,3 +47,23 @@ TEST(DrillSizeJob, EachSizeInItsOwnJobEveryHoleOnce) {
     for (int k = 1; k <= 3; ++k) EXPECT_TRUE(drilled(f, k)) << k;
     EXPECT_EQ(f.DrillFlags[1], dfDrilled | dfOtherSize);
 }
+
+// The bit is changed between jobs: a size chosen while a job runs is not
+// taken, and the job drills the size it began with.
+TEST(DrillSizeJob, SizeChosenDuringAJobIsNotTaken) {
+    JobRig rig(kTwoSizes);
+    TForm1& f = rig.f();
+    chooseSize(f, 1);
+    bool chosen = false;
+    rig.when([](TForm1& form) { return form.pnSTATUS2->caption().startsWith("Moving... 1/"); },
+             [&] {
+                 chooseSize(f, 2);
+                 chosen = true;
+             });
+    rig.run();
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(rig.lines(), kJobStart + hole(kMove1) + hole(kMove2) + kJobEnd);
+    EXPECT_EQ(f.JobDrillSize, Real(0.8));
+    EXPECT_EQ(f.cbDrillSize->currentIndex(), 1);
+    EXPECT_EQ(f.DrillFlags[3], dfOtherSize);
+}
