@@ -26,23 +26,42 @@ bool hasCoordinateWord(const QByteArray& line) {
     return false;
 }
 
-// A line that says how the numbers are to be read, other than in decimal
-// millimetres.
-bool statesAnotherReading(const QByteArray& trimmed) {
+// What a line says of how the numbers are to be read.
+enum class Statement {
+    None,
+    ZerosOrDigits,  // millimetres, with zeros left out or a digit count: only
+                    // numbers without a point read otherwise
+    Other,          // inch, or a reading the plain reader does not know
+};
+
+Statement statementOf(const QByteArray& trimmed) {
     const QByteArray upper = trimmed.toUpper();
-    if (startsWith(upper, "INCH") || startsWith(upper, "M72")) return true;
-    if (startsWith(upper, "METRIC")) return upper.size() > 6;  // METRIC,TZ  METRIC,000.000
-    if (!startsWith(upper, ";")) return false;
-    if (upper.contains("HOLESIZE")) return true;  // Allegro: sizes in mils, format beside
-    if (!upper.contains("FORMAT")) return false;
-    // KiCad's "; FORMAT={-:-/ absolute / metric / decimal}" is this reading.
-    return !(upper.contains("METRIC") && upper.contains("DECIMAL"));
+    if (startsWith(upper, "INCH") || startsWith(upper, "M72")) return Statement::Other;
+    if (startsWith(upper, "METRIC"))  // METRIC,TZ  METRIC,000.000
+        return upper.size() > 6 ? Statement::ZerosOrDigits : Statement::None;
+    if (!startsWith(upper, ";")) return Statement::None;
+    // The format comments the CAD programs write, and only those: a comment
+    // such as quorvandel-prep's "; Format found: inch ..." tells of the
+    // source, not of this file.
+    if (upper.contains("HOLESIZE")) return Statement::Other;  // Allegro: mils, format beside
+    const QByteArray body = upper.mid(1).trimmed();
+    const bool kicad = upper.contains("FORMAT={");  // KiCad
+    const bool spelled = body.startsWith("FORMAT") && body.mid(6).trimmed().startsWith(':');
+    if (kicad || spelled) {  // KiCad; Mentor, Siemens: "; Format  : 3.3 / Absolute / MM / Leading"
+        if (upper.contains("INCH") || upper.contains("ENGLISH")) return Statement::Other;
+        if (kicad && upper.contains("DECIMAL")) return Statement::None;
+        return Statement::ZerosOrDigits;
+    }
+    if (upper.contains("FILE_FORMAT=")) return Statement::ZerosOrDigits;  // Eagle, Altium: 2:4
+    return Statement::None;
 }
 
 }  // namespace
 
 bool readsAsPlainMillimetres(const QByteArray& bytes) {
     bool anyPoint = false;
+    bool zerosOrDigits = false;
+    bool integerNotZero = false;  // a hole number without a point, other than 0
     long double farthest = 0;
     const char* p = bytes.constData();
     const char* const end = p + bytes.size();
@@ -60,14 +79,20 @@ bool readsAsPlainMillimetres(const QByteArray& bytes) {
             const std::optional<Real> x = parseDecimal(t.x, true);
             const std::optional<Real> y = parseDecimal(t.y, true);
             if (t.x.isEmpty() || !x || !y) return false;
-            anyPoint = anyPoint || t.x.contains(QLatin1Char('.')) || t.y.contains(QLatin1Char('.'));
+            const bool xPoint = t.x.contains(QLatin1Char('.'));
+            const bool yPoint = t.y.contains(QLatin1Char('.'));
+            anyPoint = anyPoint || xPoint || yPoint;
+            integerNotZero = integerNotZero || (!xPoint && *x != 0) || (!yPoint && *y != 0);
             farthest = std::max({farthest, std::fabs(*x), std::fabs(*y)});
             continue;
         }
         const QByteArray trimmed = line.trimmed();
-        if (statesAnotherReading(trimmed)) return false;
+        const Statement said = statementOf(trimmed);
+        if (said == Statement::Other) return false;
+        zerosOrDigits = zerosOrDigits || said == Statement::ZerosOrDigits;
         if (!trimmed.startsWith(';') && hasCoordinateWord(trimmed)) return false;
     }
+    if (zerosOrDigits && integerNotZero) return false;
     return anyPoint || farthest <= 1000;
 }
 

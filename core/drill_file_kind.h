@@ -14,10 +14,12 @@
 namespace qv {
 
 // True when the plain reader reads the file right: no line states inch
-// (INCH, M72), a zero suppression or digit format (METRIC,TZ ...,
-// ;FILE_FORMAT=2:4, a format comment other than KiCad's metric decimal one)
-// or Allegro's hole-size comments; every hole line (one that begins with X,
-// no longer than the plain reader takes) holds an X and a Y number and
+// (INCH, M72, a format comment in inches) or Allegro's hole sizes in mils;
+// where a line states zeros left out or a digit count (METRIC,TZ,
+// METRIC,000.000, ;FILE_FORMAT=2:4, a format comment other than KiCad's
+// metric decimal one), every hole number other than 0 has a decimal point,
+// which such statements do not change; every hole line (one that begins with
+// X, no longer than the plain reader takes) holds an X and a Y number and
 // nothing else; no other line places a hole (Y alone, G85, G00 ...); and,
 // when no hole number has a decimal point, every hole lies within 1000 mm of
 // the origin (no machine of this class is a metre wide: such integers are
