@@ -44,9 +44,13 @@ void TForm1::LoadFile(const QString& fileName) {
     QString readError;
     const bool readWhole = readDrillFileBytes(file, bytes, &readError);
     file.close();
-    if (readWhole && !readsAsPlainMillimetres(bytes)) {
-        // Inch, zeros left out, a stated format: the drill-file library reads it.
-        LoadCadFile(fileName, bytes);
+    if (!readsAsPlainMillimetres(bytes)) {
+        // Inch, zeros left out, a stated format: the drill-file library reads
+        // it, and only a whole file (a part may read otherwise).
+        if (readWhole)
+            LoadCadFile(fileName, bytes);
+        else
+            dialogs.message("Read error in " + shownFileName(fileName) + ": " + readError);
         return;
     }
     ShowLoadedFile(fileName);
