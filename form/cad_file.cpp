@@ -82,10 +82,6 @@ QString cadQuestionText(const prep::DrillLoad& load) {
     return text;
 }
 
-}  // namespace qv
-
-namespace qv {
-
 bool TForm1::LoadCadFile(const QString& fileName, const QByteArray& bytes) {
     const QString shown = shownFileName(fileName);
     prep::LoadOptions options;
