@@ -1,11 +1,13 @@
-// Speed of the board: loading and drawing a full drill table, and one mouse
-// move over it (every move scans all holes).
+// Speed of the board: loading and drawing a full drill table (a plain file,
+// and a CAD file read by the drill-file library), and one mouse move over it
+// (every move scans all holes).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "core/drill_file_kind.h"
 #include "support/fakes.h"
 #include "ui/board_geometry.h"
 #include "ui/unit2.h"
@@ -48,6 +50,50 @@ void BM_LoadAndDraw1500(benchmark::State& state) {
     if (w.f.DrillCount != MaxDrills) state.SkipWithError("the board did not load");
 }
 BENCHMARK(BM_LoadAndDraw1500)->Unit(benchmark::kMillisecond);
+
+// The same board as Eagle 9 writes it (mm, three decimals, leading zeros
+// left out) with two drill sizes: FILE hands it to the drill-file library,
+// whose holes then fill the table with their sizes.
+QString writeFullCadBoard(const QTemporaryDir& dir) {
+    const QString path = dir.filePath("full-eagle.drl");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    QByteArray text(
+        "M48\n;GenerationSoftware,Autodesk,EAGLE,9.6.2*%\nFMAT,2\nICI,OFF\n"
+        "METRIC,TZ,000.000\nT1C0.800\nT2C1.000\n%\nG90\nM71\nT1\n");
+    for (int i = 0; i < MaxDrills; ++i) {
+        if (i == MaxDrills / 2) text += "T2\n";
+        text += "X" + QByteArray::number(2540 * (i % 60)) + "Y" +
+                QByteArray::number(2540 * (i / 60)) + "\n";
+    }
+    text += "M30\n";
+    file.write(text);
+    return path;
+}
+
+void BM_LoadCadFileAndDraw1500(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = writeFullCadBoard(dir);
+    Window w;
+    for (auto _ : state) {
+        w.f.LoadFile(path);
+        benchmark::DoNotOptimize(w.f.DrillCount);
+    }
+    if (w.f.DrillCount != MaxDrills || w.f.cbDrillSize->count() != 3)
+        state.SkipWithError("the board did not load with its two sizes");
+}
+BENCHMARK(BM_LoadCadFileAndDraw1500)->Unit(benchmark::kMillisecond);
+
+// The look at the whole file that chooses the reader, part of every FILE.
+void BM_ReaderChoice1500(benchmark::State& state) {
+    QTemporaryDir dir;
+    QFile file(writeFullBoard(dir));
+    if (!file.open(QIODevice::ReadOnly)) return state.SkipWithError("no board");
+    const QByteArray bytes = file.readAll();
+    for (auto _ : state) benchmark::DoNotOptimize(readsAsPlainMillimetres(bytes));
+    if (!readsAsPlainMillimetres(bytes)) state.SkipWithError("the plain board was not plain");
+}
+BENCHMARK(BM_ReaderChoice1500)->Unit(benchmark::kMicrosecond);
 
 void BM_MouseMoveOver1500(benchmark::State& state) {
     QTemporaryDir dir;

@@ -30,11 +30,19 @@ struct Settings {
 // drill k is entry k everywhere.
 using DrillTable = std::array<TDrillPoint, MaxDrills + 1>;
 using DrillFlagTable = std::array<std::int32_t, MaxDrills + 1>;
+// The diameter of each hole in mm, as the drill file gives it; 0 when it
+// gives none (every file read as plain decimal millimetres).
+using DrillSizeTable = std::array<Real, MaxDrills + 1>;
 
 struct State : Settings {
     DrillTable DrillPoints{};
     DrillFlagTable DrillFlags{};
     std::int32_t DrillCount = 0;
+    DrillSizeTable DrillSizes{};
+    // The drill size of the bit in the spindle, the only size the next job
+    // drills: 0 = every hole whatever its size, NoDrillSizeGiven = the holes
+    // whose size the file does not give (core/drill_sizes.h).
+    Real JobDrillSize = 0;
 
     std::int32_t NextDrill = 0;   // the drill the drilling loop takes next
     std::int32_t HoverDrill = 0;  // the drill under the mouse, 0 = none

@@ -2,31 +2,13 @@
 // moment each is confirmed (core/job_record.h), so that a crash, a pulled
 // cable, a power cut or EXIT with half a board done never leaves the operator
 // to tell by eye which holes are drilled.
-#include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
-#include "core/regular_file.h"
+#include "core/drill_sizes.h"
 #include "ui/unit2.h"
 
 namespace qv {
-
-namespace {
-
-// The drill file's SHA-256 as 64 hex digits, or an empty text and the reason.
-QString sha256Of(const QString& fileName, QString* error) {
-    QFile file;
-    if (!openRegularFile(fileName, file, error)) return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file) || file.error() != QFileDevice::NoError) {
-        *error = file.errorString();
-        return {};
-    }
-    return QString::fromLatin1(hash.result().toHex());
-}
-
-}  // namespace
 
 std::set<int> TForm1::HolesSetAside() const {
     // Holes the loop passes over: those the operator ignores, and the first
@@ -46,23 +28,20 @@ void TForm1::NoteRecordError(const QString& error) {
     AddLog(QStringLiteral("Job record not written: ") + error);
 }
 
-void TForm1::OpenJobRecord() {
+void TForm1::CloseJobRecord() {
     record_.reset();
     recordTrouble_ = false;
     showProgress_ = false;
-    if (DrillCount > 0) {
-        QString error;
-        const QString hash = sha256Of(DrillFileName, &error);
-        if (hash.isEmpty()) {
-            AddLog(QStringLiteral("Job record not read: ") + error);
-        } else {
-            record_ = std::make_unique<JobRecord>(
-                QDir::currentPath(),
-                JobBoard::ofHash(hash, QFileInfo(DrillFileName).fileName(), QString(),
-                                 DrillPoints, DrillCount));
-            ResumeFromRecord();
-        }
-    }
+    ShowBoardProgress();
+}
+
+void TForm1::OpenJobRecord(const QByteArray& fileBytes, const QString& size) {
+    CloseJobRecord();
+    if (DrillCount <= 0) return;
+    record_ = std::make_unique<JobRecord>(
+        QDir::currentPath(), JobBoard::of(fileBytes, QFileInfo(DrillFileName).fileName(), size,
+                                          DrillPoints, DrillCount));
+    ResumeFromRecord();
     ShowBoardProgress();
 }
 
@@ -103,7 +82,9 @@ void TForm1::RecordDrillingStarts() {
     recordTrouble_ = false;
     drillingStartedAt_ = QDateTime::currentDateTime();
     if (!record_) return;
-    const QString error = record_->startJob(drillingStartedAt_, HolesSetAside());
+    // A job of one drill size names it ("0.80"), for the person reading.
+    const QString size = JobDrillSize > 0 ? drillSizeText(JobDrillSize).mid(1) : QString();
+    const QString error = record_->startJob(drillingStartedAt_, HolesSetAside(), size);
     NoteRecordError(error);
     if (error.isEmpty()) showProgress_ = true;
     ShowBoardProgress();

@@ -56,6 +56,7 @@ void TForm1::PlatineMouseMove(int x, int y) {
     if (HoverDrill > 0) MarkDrill(mkHoverRing, clGreen, HoverDrill);
     MarkDrill(mkHoverRing, clGreen, near.drill);
     HoverDrill = near.drill;
+    ShowHoleSize(near.drill);
 }
 
 void TForm1::PlatineMouseDown(Qt::MouseButton button) {

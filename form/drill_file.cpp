@@ -1,6 +1,8 @@
 // Reading an Excellon drill file into the drill table.
+#include <QBuffer>
 #include <QFile>
 
+#include "core/drill_file_kind.h"
 #include "core/drill_line.h"
 #include "core/line_reader.h"
 #include "core/regular_file.h"
@@ -25,8 +27,11 @@ void TForm1::LoadFile(const QString& fileName) {
     ClearBoard();
     Platine->requestRepaint();
     liNEXTDRILL->clear();
+    DrillSizes.fill(0);
+    JobDrillSize = 0;
+    ShowDrillSizeChoice();
     // The record of the board before is closed: nothing more belongs to it.
-    OpenJobRecord();
+    CloseJobRecord();
 
     QFile file;
     QString error;
@@ -36,17 +41,27 @@ void TForm1::LoadFile(const QString& fileName) {
         dialogs.message(error);
         return;
     }
-    DrillFileName = fileName;
+    // The whole file, read once.
+    QByteArray bytes;
+    QString readError;
+    const bool readWhole = readDrillFileBytes(file, bytes, &readError);
+    file.close();
+    if (!readsAsPlainMillimetres(bytes)) {
+        // Inch, zeros left out, a stated format: the drill-file library reads
+        // it, and only a whole file (a part may read otherwise).
+        if (readWhole)
+            LoadCadFile(fileName, bytes);
+        else
+            dialogs.message("Read error in " + shownFileName(fileName) + ": " + readError);
+        return;
+    }
+    ShowLoadedFile(fileName);
     const QString shown = shownFileName(fileName);
-    ShowStatus1(clWhite, clBlue, shown);
-    if (CNCConnected)
-        ShowStatus2(clWhite, clBlue, "Connected to " + link_.device() + ":");
-    else
-        ShowStatus2(clWhite, clRed, QStringLiteral("CNC NOT CONNECTED!"));
-    AddLog("File: " + shown);
 
     // Line by line: the read ends where the table does.
-    LineReader reader(file);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    LineReader reader(buffer);
     QString line;
     bool tableFull = false;
     while (reader.next(line)) {
@@ -62,15 +77,14 @@ void TForm1::LoadFile(const QString& fileName) {
     AddLog(QString::number(DrillCount) + " Drills found");
     liNEXTDRILL->setEnabled(true);
     NextDrill = 1;
-    file.close();
     ShowDrillpoints();
     AddLog("PCB-Graphics: " + QString::number(GraphScale * 10) + "dpi");
 
     // The operator is told last, when the table, the list and the board are
     // complete: the message box runs its own event loop.
     QString problem;
-    if (reader.failed())
-        problem = "Read error in " + shown + ": " + reader.error() + " - " +
+    if (!readWhole)
+        problem = "Read error in " + shown + ": " + readError + " - " +
                   QString::number(DrillCount) + " holes loaded.";
     else if (tableFull)
         problem = "Only the first " + QString::number(MaxDrills) + " holes were loaded.";
@@ -80,7 +94,18 @@ void TForm1::LoadFile(const QString& fileName) {
         return;
     }
     // A board read whole: what its record says, and whether to continue it.
-    OpenJobRecord();
+    OpenJobRecord(bytes);
+}
+
+void TForm1::ShowLoadedFile(const QString& fileName) {
+    DrillFileName = fileName;
+    const QString shown = shownFileName(fileName);
+    ShowStatus1(clWhite, clBlue, shown);
+    if (CNCConnected)
+        ShowStatus2(clWhite, clBlue, "Connected to " + link_.device() + ":");
+    else
+        ShowStatus2(clWhite, clRed, QStringLiteral("CNC NOT CONNECTED!"));
+    AddLog("File: " + shown);
 }
 
 void TForm1::AnalyzeGCode(const QString& line) {

@@ -29,6 +29,7 @@ void TForm1::liNEXTDRILLSelectionChange() {
     setTextColour(lbYPosition, c);
     lbXPosition->setText(positionLabelText(QStringLiteral("X:"), DrillPoints[*n].X));
     lbYPosition->setText(positionLabelText(QStringLiteral("Y:"), DrillPoints[*n].Y));
+    ShowHoleSize(*n);
 }
 
 void TForm1::liNEXTDRILLClick() {

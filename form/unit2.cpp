@@ -14,8 +14,12 @@
 
 namespace qv {
 
+// Drill files as this program and KiCad write them first; then the names
+// other CAD programs give theirs (Eagle .drd, Altium .txt, .xln, .exc, .nc),
+// read by the drill-file library.
 const QString TForm1::OpenDialogFilter =
-    QStringLiteral("Excellon Drill-File *.DRL|*.drl|All files|*.*");
+    QStringLiteral("Excellon Drill-File *.DRL|*.drl|CAD drill files|*.drl;*.drd;*.xln;*.exc;"
+                   "*.xnc;*.txt;*.nc|All files|*.*");
 
 namespace {
 
@@ -256,6 +260,19 @@ void TForm1::CreateDrillList() {
         l->setFont(courierNew(24, true));
         setLabelColours(l, clGray, clSilver);
     }
+    // Above the list, in the log's last lines, only while the file gives
+    // drill sizes (ShowDrillSizeChoice): the window of a plain file stays as
+    // it always was.
+    cbDrillSize = place(new QComboBox(this), 536, 276, 178, 24);
+    cbDrillSize->setFont(arial(12));
+    cbDrillSize->setToolTip(QStringLiteral("The drill in the spindle: the next job drills\n"
+                                           "only the holes of this size."));
+    lbDrillSize = place(new QLabel(QStringLiteral("\u00D8-.--"), this), 718, 276, 74, 24);
+    lbDrillSize->setFont(courierNew(18, true));
+    lbDrillSize->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setLabelColours(lbDrillSize, clGray, clSilver);
+    cbDrillSize->hide();
+    lbDrillSize->hide();
 }
 
 void TForm1::WireEvents() {
@@ -281,6 +298,7 @@ void TForm1::WireEvents() {
     connect(liNEXTDRILL, &TListBox::clicked, this, &TForm1::liNEXTDRILLClick);
     connect(liNEXTDRILL, &TListBox::mouseDown, this, &TForm1::liNEXTDRILLMouseDown);
     connect(liNEXTDRILL, &TListBox::keyPressed, this, &TForm1::liNEXTDRILLKeyPress);
+    connect(cbDrillSize, &QComboBox::activated, this, &TForm1::cbDrillSizeChange);
 
     connect(btJOG_XDN, &TShape::mouseDown, this, &TForm1::btJOG_XDNMouseDown);
     connect(btJOG_XUP, &TShape::mouseDown, this, &TForm1::btJOG_XUPMouseDown);

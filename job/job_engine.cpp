@@ -260,10 +260,15 @@ void JobEngine::drillAll() {
             machine_.send(QStringLiteral("M5"));
             return;
         }
-        host_.showDrillInList(i);
-        host_.log(QStringLiteral("Drill Nr.: %1 from %2").arg(i).arg(s_.DrillCount));
-        if (s_.DrillFlags[i] & (dfIgnored | dfDouble)) {
-            host_.log(QStringLiteral(" IGNORED"));
+        // A hole of another drill size is another bit's job: passed over as
+        // an ignored one is, without a move, and without a word in the log.
+        const bool otherSize = (s_.DrillFlags[i] & dfOtherSize) != 0;
+        if (!otherSize) {
+            host_.showDrillInList(i);
+            host_.log(QStringLiteral("Drill Nr.: %1 from %2").arg(i).arg(s_.DrillCount));
+        }
+        if (s_.DrillFlags[i] & (dfIgnored | dfDouble | dfOtherSize)) {
+            if (!otherSize) host_.log(QStringLiteral(" IGNORED"));
         } else if ((s_.DrillFlags[i] & dfDrilled) && !chosen) {
             host_.log(QStringLiteral(" DRILLED BEFORE"));
         } else {

@@ -11,6 +11,7 @@ QString positionLabelText(const QString& prefix, Real value) {
 TColor positionLabelColor(std::int32_t flags) {
     if (flags & dfIgnored) return clGray;
     if (flags & dfDrilled) return clGreen;
+    if (flags & dfOtherSize) return clWhite;
     return clYellow;
 }
 

@@ -16,7 +16,8 @@ namespace qv {
 QString positionLabelText(const QString& prefix, Real value);
 
 // The text colour of the coordinate labels for a drill's flag word: gray when
-// ignored, green when drilled, yellow when still to be drilled.
+// ignored, green when drilled, white (pale on the labels' silver) when of
+// another drill size than the next job's, yellow when still to be drilled.
 TColor positionLabelColor(std::int32_t flags);
 
 // The drill number an entry of the drill list stands for: its text as a plain

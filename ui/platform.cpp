@@ -66,6 +66,19 @@ class RealDialogs : public Dialogs {
         box.exec();
         return box.clickedButton() == yesButton;
     }
+    int choose(const QString& text, const QStringList& options, const QString& cancel) override {
+        QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationName(), text);
+        std::vector<QPushButton*> buttons;
+        for (const QString& option : options)
+            buttons.push_back(box.addButton(option, QMessageBox::AcceptRole));
+        QPushButton* cancelButton = box.addButton(cancel, QMessageBox::RejectRole);
+        box.setDefaultButton(cancelButton);
+        box.setEscapeButton(cancelButton);
+        box.exec();
+        for (std::size_t i = 0; i < buttons.size(); ++i)
+            if (box.clickedButton() == buttons[i]) return int(i);
+        return -1;
+    }
     QString openFile(const QString& filter, const QString& folder) override {
         return QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), folder,
                                             qtFileFilter(filter));

@@ -4,6 +4,7 @@
 // the tone. The program passes the real ones; the tests pass their own.
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <memory>
 
@@ -21,6 +22,10 @@ class Dialogs {
     // A modal question with two buttons; true when the operator chose `yes`.
     // Escape or closing the box chooses `no`, which is also the default.
     virtual bool question(const QString& text, const QString& yes, const QString& no) = 0;
+    // A modal choice: one button per option, and `cancel`. The index of the
+    // option chosen, or -1 for `cancel` (also Escape or closing the box,
+    // and the default).
+    virtual int choose(const QString& text, const QStringList& options, const QString& cancel) = 0;
     // The file-open dialog, opened in `folder`; `filter` is in the form
     // "Description|pattern|Description|pattern". Returns the chosen full path,
     // or an empty string when the operator cancels.

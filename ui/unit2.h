@@ -6,6 +6,7 @@
 // without the window lives in free functions in core/, machine/, job/ and ui/.
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateTime>
 #include <QGroupBox>
 #include <QLabel>
@@ -110,16 +111,37 @@ class TForm1 : public QWidget, public State {
     TListBox* liNEXTDRILL;
     QLabel* lbXPosition;
     QLabel* lbYPosition;
+    // The drill size of the next job, and the size of the hole under the
+    // pointer (or chosen in the list); shown above the list when the file
+    // gives sizes.
+    QComboBox* cbDrillSize;
+    QLabel* lbDrillSize;
     QTimer* Timer1;
 
     // ---- Drill file reader (form/drill_file.cpp) ----------------------------
     void LoadFile(const QString& fileName);
     void AnalyzeGCode(const QString& line);
+    // A file the plain reader would misread, read by the drill-file library
+    // (form/cad_file.cpp): a guessed format is confirmed by the operator, a
+    // file beyond the table offers one drill size. False when nothing was
+    // loaded (refused, or the operator cancelled).
+    bool LoadCadFile(const QString& fileName, const QByteArray& bytes);
+
+    // ---- One drill size at a time (form/drill_size.cpp) ---------------------
+    // The size choice as the table's sizes call for it.
+    void ShowDrillSizeChoice();
+    // The operator chose the size of the next job (an entry of cbDrillSize).
+    void cbDrillSizeChange(int index);
+    // The size of `drill` beside its position.
+    void ShowHoleSize(int drill);
 
     // ---- The board's job record (form/board_record.cpp) ----------------------
-    // After a board is loaded: its record is read, and the operator asked
-    // whether to continue a board half drilled.
-    void OpenJobRecord();
+    // After a board is loaded from `fileBytes` (only the holes of `size`
+    // when the file was too large for the table): its record is read, and
+    // the operator asked whether to continue a board half drilled.
+    void OpenJobRecord(const QByteArray& fileBytes, const QString& size = {});
+    // No board, no record: before another board is loaded.
+    void CloseJobRecord();
     // The operator changed which holes are ignored.
     void RecordIgnored();
     // From the job: drilling begins, a hole confirmed, drilling ended.
@@ -301,6 +323,10 @@ class TForm1 : public QWidget, public State {
     void DrawDrills();
     std::optional<int> SelectedDrill() const;
     void ShowConfirmationPrompt(const QString& prompt);
+    // The drill file was taken: its name on the upper panel and in the log.
+    void ShowLoadedFile(const QString& fileName);
+    // The job sizes behind the entries of cbDrillSize.
+    std::vector<Real> drillSizeChoices_;
 
     bool activated_ = false;  // the start-up sequence runs at the first activation only
     Activities activities_;

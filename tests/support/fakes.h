@@ -45,8 +45,16 @@ class RecordingDialogs : public Dialogs {
         return onQuestion ? onQuestion(text) : answerYes;
     }
 
+    int choose(const QString& text, const QStringList& options, const QString& cancel) override {
+        choices << (QStringList{text, cancel} + options);
+        return onChoose ? onChoose(text, options) : choice;
+    }
+
     QStringList messages;
     QList<QStringList> questions;  // text, yes button, no button
+    QList<QStringList> choices;    // text, cancel button, the options
+    int choice = -1;               // the option chosen; the box's default is cancel
+    std::function<int(const QString&, const QStringList&)> onChoose;
     bool answerYes = false;        // the operator's answer; the box's default is no
     std::function<bool(const QString&)> onQuestion;
     QStringList filters;

@@ -76,7 +76,8 @@ namespace {
 // file, a name without a dot too.
 TEST(FileDialog, AllFilesMeansEveryFile) {
     EXPECT_EQ(qtFileFilter(TForm1::OpenDialogFilter),
-              "Excellon Drill-File *.DRL (*.drl);;All files (*)");
+              "Excellon Drill-File *.DRL (*.drl);;CAD drill files (*.drl *.drd *.xln *.exc *.xnc "
+              "*.txt *.nc);;All files (*)");
     EXPECT_EQ(qtFileFilter("Drill|*.drl;*.txt|Other|*.nc"), "Drill (*.drl *.txt);;Other (*.nc)");
 }
 

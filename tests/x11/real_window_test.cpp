@@ -782,6 +782,117 @@ TEST_F(RealWindowJob, ControllerRestartInTheJobStopsItWithoutAnotherMove) {
     EXPECT_EQ(colourAt(s, kStatus2Background), clRed) << "the lower panel does not show why";
 }
 
+// --- drill files of other CAD programs ---------------------------------------------
+
+namespace {
+
+const QRect kSizeCombo(536, 276, 178, 24);
+
+// Eagle 9 (mm, three decimals, leading zeros left out): the three holes of
+// kBoardFile, the first two of 0.8 mm, the third of 3.2 mm.
+const QByteArray kEagleBoard =
+    "M48\n;GenerationSoftware,Autodesk,EAGLE,9.6.2*%\nFMAT,2\nMETRIC,TZ,000.000\n"
+    "T1C0.800\nT2C3.200\n%\nG90\nM71\nT1\nX2540Y2540\nX5080Y5080\nT2\nX12700Y5080\nM30\n";
+
+}  // namespace
+
+// Read as they stand, Eagle's X2540 would lie at 2540 mm and an inch file's
+// 0.2 at 0.2 mm: through FILE each shows its holes where they are.
+TEST_F(RealWindow, CadFilesOpenedWithFileShowTheirHolesInPlace) {
+    ASSERT_NO_FATAL_FAILURE(startConnected());
+    ASSERT_NO_FATAL_FAILURE(writeFile(dir.filePath("eagle.drl"), kEagleBoard));
+    ASSERT_NO_FATAL_FAILURE(chooseInFileDialog(dir.filePath("eagle.drl")));
+    ASSERT_TRUE(waitFor([&] { return colourAt(shot(), kHoles[0]) == clBlack; }, kActLimit))
+        << "the board shows no hole";
+    pause(Ms(300));
+    QImage s = shot();
+    for (const QPoint& hole : kHoles)
+        expectMarker(s, hole.x(), hole.y(), kCrossPicture, clYellow, clOlive);
+
+    // Inch, 2:4, leading zeros left out: 0.2 in and 0.4 in are 5.08 and 10.16 mm.
+    ASSERT_NO_FATAL_FAILURE(writeFile(dir.filePath("inch.txt"),
+                                      "M48\nINCH,TZ\n;FILE_FORMAT=2:4\nT1C0.0315\n%\nT1\n"
+                                      "X2000Y2000\nX4000Y1000\nM30\n"));
+    ASSERT_NO_FATAL_FAILURE(chooseInFileDialog(dir.filePath("inch.txt")));
+    const QPoint inchHoles[2] = {kBoard + QPoint(28, 327), kBoard + QPoint(52, 339)};
+    ASSERT_TRUE(waitFor([&] { return colourAt(shot(), inchHoles[1]) == clBlack; }, kActLimit))
+        << "the inch file's holes are not where they lie";
+    pause(Ms(300));
+    s = shot();
+    for (const QPoint& hole : inchHoles)
+        expectMarker(s, hole.x(), hole.y(), kCrossPicture, clYellow, clOlive);
+    EXPECT_EQ(colourAt(s, kHoles[0]), clOlive) << "the Eagle board's first hole is still shown";
+}
+
+// A file that does not say how its numbers are written is used only once
+// the operator has seen the reading and said "Use it".
+TEST_F(RealWindow, GuessedFormatIsAskedAboutAndUsedOnUseIt) {
+    ASSERT_NO_FATAL_FAILURE(startConnected());
+    // Only M72: inch, zeros and digits guessed from the holes (a 0.1 in pitch).
+    QByteArray text = "M48\nM72\nT1C0.0320\nT2C0.0400\n%\nT1\n";
+    for (int i = 1; i <= 4; ++i)
+        text += "X" + QByteArray::number(1000 * i) + "Y1000\nX" + QByteArray::number(1000 * i) +
+                "Y2000\n";
+    text += "T2\nX10000Y5000\nM30\n";
+    ASSERT_NO_FATAL_FAILURE(writeFile(dir.filePath("guess.drl"), text));
+    ASSERT_NO_FATAL_FAILURE(chooseInFileDialog(dir.filePath("guess.drl")));
+    const unsigned long box = desktop.findWindow(kMessageBoxTitle, Ms(15000));
+    ASSERT_NE(box, 0u) << "the guessed format was used without asking";
+    pause(Ms(300));
+    EXPECT_EQ(colourAt(shot(), kHoles[0]), clOlive) << "holes shown before the answer";
+    activate(box);
+    // Cancel is the default: back to "Use it", then press it.
+    xdo({"key", "shift+Tab", "space"});
+    ASSERT_TRUE(waitFor([&] { return desktop.visibleWindow(kMessageBoxTitle) == 0; }, Ms(10000)));
+    // 0.1 in = 2.54 mm: the first hole lies where kBoardFile's first does.
+    ASSERT_TRUE(waitFor([&] { return colourAt(shot(), kHoles[0]) == clBlack; }, kActLimit))
+        << "\"Use it\" loaded no board";
+    pause(Ms(300));
+    expectMarker(shot(), kHoles[0].x(), kHoles[0].y(), kCrossPicture, clYellow, clOlive);
+}
+
+// One bit at a time: the 0.8 mm holes in one job, the 3.2 mm hole in the
+// next, chosen in the size list; the machine moves to each hole once.
+TEST_F(RealWindowJob, TwoDrillSizesDrilledSizeBySizeEachHoleOnce) {
+    ASSERT_NO_FATAL_FAILURE(startConnected());
+    ASSERT_NO_FATAL_FAILURE(writeFile(dir.filePath("eagle.drl"), kEagleBoard));
+    ASSERT_NO_FATAL_FAILURE(chooseInFileDialog(dir.filePath("eagle.drl")));
+    ASSERT_TRUE(waitFor([&] { return colourAt(shot(), kHoles[0]) == clBlack; }, kActLimit));
+    click(indicator(kAutoCorrect));  // off
+
+    const auto job = [&](int returns) {
+        // The next size in the list: its entry below the one chosen.
+        click(kSizeCombo.center());
+        pause(Ms(500));
+        xdo({"key", "Down", "Return"});
+        pause(Ms(500));
+        click(kRunButton.center());
+        ASSERT_TRUE(waitFor([&] { return promptShown(); }, kActLimit)) << "no prompt after RUN";
+        ASSERT_NO_FATAL_FAILURE(confirmAndWaitForNextPrompt());  // load position -> origin
+        ASSERT_NO_FATAL_FAILURE(confirmAndWaitForNextPrompt());  // origin -> spindle running?
+        click(kStatus2.center());
+        ASSERT_TRUE(waitFor([&] { return received().filter("G53F400G0X").size() == returns; },
+                            Ms(60000)))
+            << "the job did not return to the load position";
+        ASSERT_TRUE(machineStands(Ms(20000)));
+    };
+    ASSERT_NO_FATAL_FAILURE(job(1));
+    std::vector<Move> moves = movesSent();
+    ASSERT_EQ(moves.size(), 2u) << "the first job drilled other than the two 0.8 mm holes";
+    EXPECT_DOUBLE_EQ(moves[0].x, 2.54);
+    EXPECT_DOUBLE_EQ(moves[1].x, 5.08);
+    ASSERT_NO_FATAL_FAILURE(job(2));
+    moves = movesSent();
+    ASSERT_EQ(moves.size(), 3u);
+    EXPECT_DOUBLE_EQ(moves[2].x, 12.7);
+    EXPECT_DOUBLE_EQ(moves[2].y, 5.08);
+    EXPECT_EQ(received().filter(QRegularExpression("^S1000F100G91G1Z-5.00$")).size(), 3)
+        << "not one plunge per hole";
+    const QImage s = shot();
+    for (const QPoint& hole : kHoles)
+        expectMarker(s, hole.x(), hole.y(), kCrossBoxPicture, clLime, clOlive);
+}
+
 // --- a board half drilled ---------------------------------------------------------
 
 // Five holes on whole multiples of 2.54 mm, drilled in their order.

@@ -1,0 +1,52 @@
+#pragma once
+// One drill size at a time. The machine holds one bit: a board with holes of
+// several sizes is drilled in several jobs, one per bit, and each job again
+// asks for the load position, the origin and the alignment, since changing
+// the bit moves the tip. Between the jobs the holes of the other sizes stay
+// on the board and in the list, flagged dfOtherSize, and what was drilled
+// stays drilled.
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+#include "core/state.h"
+
+namespace qv {
+
+// JobDrillSize for the holes whose size the file does not give, when others
+// have one: they need a bit of their own too.
+inline constexpr Real NoDrillSizeGiven = -1;
+
+struct DrillSizeGroup {
+    Real diameter = 0;  // mm; 0: the file gives no size
+    int holes = 0;
+};
+
+// The sizes of holes 1..count, smallest first, those without a size last.
+std::vector<DrillSizeGroup> drillSizeGroups(const DrillSizeTable& sizes, int count);
+
+// JobDrillSize for a group: its diameter, or NoDrillSizeGiven.
+Real jobSizeOf(const DrillSizeGroup& group);
+
+// Whether a hole of `holeSize` belongs to a job of `jobSize`.
+bool inJobOfSize(Real holeSize, Real jobSize);
+
+// Sets dfOtherSize on the holes that do not belong to a job of `jobSize` and
+// clears it on those that do; no other bit changes.
+void applyJobDrillSize(Real jobSize, const DrillSizeTable& sizes, DrillFlagTable& flags,
+                       int count);
+
+// The first hole the job drills: not drilled, not excluded, not of another
+// size; count + 1 when none is left (as after a job that ran to its end).
+int firstHoleToDrill(const DrillFlagTable& flags, int count);
+
+// "Ø0.80" (two decimals, as drill bits are sold), "Ø?" without a size.
+QString drillSizeText(Real diameter);
+
+// An entry of the size choice: "Ø0.80 mm: 23 holes", "no size given: 2
+// holes"; "all sizes: 40 holes".
+QString drillSizeChoiceText(const DrillSizeGroup& group);
+QString allSizesChoiceText(int holes);
+
+}  // namespace qv

@@ -1,0 +1,69 @@
+// A board of two drill sizes drilled in two jobs, one per bit: each job
+// moves only to the holes of its size, and every hole is drilled once.
+#include <gtest/gtest.h>
+
+#include "job_rig.h"
+
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+// Eagle 9, mm with three decimals: holes 1 and 2 of 0.8 mm, hole 3 of 3.2 mm.
+const QByteArray kTwoSizes =
+    "M48\n;GenerationSoftware,Autodesk,EAGLE,9.6.2*%\nFMAT,2\nMETRIC,TZ,000.000\n"
+    "T1C0.800\nT2C3.200\n%\nG90\nM71\nT1\nX10160Y5080\nX20000Y5000\nT2\nX30000Y15000\nM30\n";
+
+const QStringList kJobStart{"[RESET]", "$X", "G21F200M5", "G91F200G1Z+2.00", "G92X0Y0Z0",
+                            "M3S750"};
+const QStringList kJobEnd{"M5", "G91F200G1Z+8.00", "G53F400G0Y0.000", "G53F400G0X0.000",
+                          "G92X0Y0"};
+
+void chooseSize(TForm1& f, int index) {
+    f.cbDrillSize->setCurrentIndex(index);
+    emit f.cbDrillSize->activated(index);
+}
+
+}  // namespace
+
+TEST(DrillSizeJob, EachSizeInItsOwnJobEveryHoleOnce) {
+    JobRig rig(kTwoSizes);
+    TForm1& f = rig.f();
+    ASSERT_EQ(f.DrillCount, 3);
+
+    chooseSize(f, 1);  // the 0.8 mm bit
+    rig.run();
+    EXPECT_EQ(rig.lines(), kJobStart + hole(kMove1) + hole(kMove2) + kJobEnd);
+    EXPECT_TRUE(drilled(f, 1) && drilled(f, 2));
+    EXPECT_FALSE(drilled(f, 3));
+    // The other size is passed over without a word.
+    EXPECT_EQ(f.LogLines().filter("Drill Nr.: 3").size(), 0);
+
+    rig.serial.logStart = rig.serial.sim.log().size();
+    chooseSize(f, 2);  // the 3.2 mm bit
+    EXPECT_EQ(f.NextDrill, 3);
+    rig.run();
+    EXPECT_EQ(rig.lines(), kJobStart + hole(kMove3) + kJobEnd);
+    for (int k = 1; k <= 3; ++k) EXPECT_TRUE(drilled(f, k)) << k;
+    EXPECT_EQ(f.DrillFlags[1], dfDrilled | dfOtherSize);
+}
+
+// The bit is changed between jobs: a size chosen while a job runs is not
+// taken, and the job drills the size it began with.
+TEST(DrillSizeJob, SizeChosenDuringAJobIsNotTaken) {
+    JobRig rig(kTwoSizes);
+    TForm1& f = rig.f();
+    chooseSize(f, 1);
+    bool chosen = false;
+    rig.when([](TForm1& form) { return form.pnSTATUS2->caption().startsWith("Moving... 1/"); },
+             [&] {
+                 chooseSize(f, 2);
+                 chosen = true;
+             });
+    rig.run();
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(rig.lines(), kJobStart + hole(kMove1) + hole(kMove2) + kJobEnd);
+    EXPECT_EQ(f.JobDrillSize, Real(0.8));
+    EXPECT_EQ(f.cbDrillSize->currentIndex(), 1);
+    EXPECT_EQ(f.DrillFlags[3], dfOtherSize);
+}
