@@ -191,11 +191,11 @@ void JobEngine::run() {
 
         host_.enableJogPanel(false);
         const qint64 started = clock_.nowMs();
-        if (!s_.JobStopped) {
+        const bool drilling = !s_.JobStopped;
+        if (drilling) {
             host_.drillingStarts();
             drillAll();
             if (!unconfirmed_.empty()) host_.log(unconfirmedHolesLog(unconfirmed_));
-            host_.drillingEnds(int(unconfirmed_.size()));
         }
 
         if (!s_.JobStopped)
@@ -219,6 +219,9 @@ void JobEngine::run() {
                              false);
             host_.delay(100);
         }
+        // The job's end, once the machine is back at the load position: the
+        // same span as the time used shown.
+        if (drilling) host_.drillingEnds(int(unconfirmed_.size()));
     }
     host_.enableJogPanel(true);
     host_.runLamp().setColor(clGreen);
