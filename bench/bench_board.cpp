@@ -25,18 +25,29 @@ struct Window {
     Window() { f.Timer1->stop(); }
 };
 
-// A 1500-hole board of 60 x 25 holes on a 2.54 mm grid (about 152 x 64 mm).
-QString writeFullBoard(const QTemporaryDir& dir) {
-    const QString path = dir.filePath("full.drl");
+// A file of `header`, then the 1500 holes of a board of 60 x 25 on a 2.54 mm
+// grid (about 152 x 64 mm), each line as `hole` writes it from the hole's
+// index, column and row, then `footer`.
+template <typename HoleLine>
+QString writeBoard(const QTemporaryDir& dir, const char* name, QByteArray text, HoleLine hole,
+                   const char* footer) {
+    const QString path = dir.filePath(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return {};
-    QByteArray text("M48\r\nMETRIC\r\nT01C0.8\r\n%\r\nT01\r\n");
-    for (int i = 0; i < MaxDrills; ++i)
-        text += "X" + QByteArray::number(2.54 * (i % 60), 'f', 2) + "Y" +
-                QByteArray::number(2.54 * (i / 60), 'f', 2) + "\r\n";
-    text += "M30\r\n";
+    for (int i = 0; i < MaxDrills; ++i) text += hole(i, i % 60, i / 60);
+    text += footer;
     file.write(text);
     return path;
+}
+
+QString writeFullBoard(const QTemporaryDir& dir) {
+    return writeBoard(
+        dir, "full.drl", "M48\r\nMETRIC\r\nT01C0.8\r\n%\r\nT01\r\n",
+        [](int, int col, int row) {
+            return "X" + QByteArray::number(2.54 * col, 'f', 2) + "Y" +
+                   QByteArray::number(2.54 * row, 'f', 2) + "\r\n";
+        },
+        "M30\r\n");
 }
 
 void BM_LoadAndDraw1500(benchmark::State& state) {
@@ -55,20 +66,15 @@ BENCHMARK(BM_LoadAndDraw1500)->Unit(benchmark::kMillisecond);
 // left out) with two drill sizes: FILE hands it to the drill-file library,
 // whose holes then fill the table with their sizes.
 QString writeFullCadBoard(const QTemporaryDir& dir) {
-    const QString path = dir.filePath("full-eagle.drl");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return {};
-    QByteArray text(
+    return writeBoard(
+        dir, "full-eagle.drl",
         "M48\n;GenerationSoftware,Autodesk,EAGLE,9.6.2*%\nFMAT,2\nICI,OFF\n"
-        "METRIC,TZ,000.000\nT1C0.800\nT2C1.000\n%\nG90\nM71\nT1\n");
-    for (int i = 0; i < MaxDrills; ++i) {
-        if (i == MaxDrills / 2) text += "T2\n";
-        text += "X" + QByteArray::number(2540 * (i % 60)) + "Y" +
-                QByteArray::number(2540 * (i / 60)) + "\n";
-    }
-    text += "M30\n";
-    file.write(text);
-    return path;
+        "METRIC,TZ,000.000\nT1C0.800\nT2C1.000\n%\nG90\nM71\nT1\n",
+        [](int i, int col, int row) {
+            return QByteArray(i == MaxDrills / 2 ? "T2\n" : "") + "X" +
+                   QByteArray::number(2540 * col) + "Y" + QByteArray::number(2540 * row) + "\n";
+        },
+        "M30\n");
 }
 
 void BM_LoadCadFileAndDraw1500(benchmark::State& state) {

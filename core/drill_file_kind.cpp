@@ -11,10 +11,6 @@ namespace qv {
 
 namespace {
 
-bool startsWith(const QByteArray& line, const char* word) {
-    return line.startsWith(word);
-}
-
 // A coordinate word: X or Y followed by a number's first character.
 bool hasCoordinateWord(const QByteArray& line) {
     for (qsizetype i = 0; i + 1 < line.size(); ++i) {
@@ -36,10 +32,10 @@ enum class Statement {
 
 Statement statementOf(const QByteArray& trimmed) {
     const QByteArray upper = trimmed.toUpper();
-    if (startsWith(upper, "INCH") || startsWith(upper, "M72")) return Statement::Other;
-    if (startsWith(upper, "METRIC"))  // METRIC,TZ  METRIC,000.000
+    if (upper.startsWith("INCH") || upper.startsWith("M72")) return Statement::Other;
+    if (upper.startsWith("METRIC"))  // METRIC,TZ  METRIC,000.000
         return upper.size() > 6 ? Statement::ZerosOrDigits : Statement::None;
-    if (!startsWith(upper, ";")) return Statement::None;
+    if (!upper.startsWith(";")) return Statement::None;
     // The format comments the CAD programs write, and only those: a comment
     // such as quorvandel-prep's "; Format found: inch ..." tells of the
     // source, not of this file.
@@ -63,17 +59,9 @@ bool readsAsPlainMillimetres(const QByteArray& bytes) {
     bool zerosOrDigits = false;
     bool integerNotZero = false;  // a hole number without a point, other than 0
     long double farthest = 0;
-    const char* p = bytes.constData();
-    const char* const end = p + bytes.size();
-    while (p < end) {
-        const char* e = std::find_if(p, end, [](char c) { return c == '\r' || c == '\n'; });
-        const QByteArray line = QByteArray::fromRawData(p, e - p);
-        p = e;
-        if (p < end && *p == '\r' && p + 1 < end && p[1] == '\n') ++p;
-        if (p < end) ++p;
+    for (const QString& text : splitLines(bytes)) {
         // The plain reader passes over a line this long whole.
-        if (line.size() > LineReader::kMaxLineLength) continue;
-        const QString text = QString::fromLatin1(line);
+        if (text.size() > LineReader::kMaxLineLength) continue;
         if (isDrillLine(text)) {
             const DrillLineTexts t = splitDrillLine(text);
             const std::optional<Real> x = parseDecimal(t.x, true);
@@ -86,7 +74,7 @@ bool readsAsPlainMillimetres(const QByteArray& bytes) {
             farthest = std::max({farthest, std::fabs(*x), std::fabs(*y)});
             continue;
         }
-        const QByteArray trimmed = line.trimmed();
+        const QByteArray trimmed = text.toLatin1().trimmed();
         const Statement said = statementOf(trimmed);
         if (said == Statement::Other) return false;
         zerosOrDigits = zerosOrDigits || said == Statement::ZerosOrDigits;

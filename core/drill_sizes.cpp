@@ -6,11 +6,10 @@
 
 namespace qv {
 
-std::vector<DrillSizeGroup> drillSizeGroups(const DrillSizeTable& sizes, int count) {
+std::vector<DrillSizeGroup> drillSizeGroups(const std::vector<Real>& diameters) {
     std::vector<DrillSizeGroup> groups;
-    count = std::clamp(count, 0, MaxDrills);
-    for (int i = 1; i <= count; ++i) {
-        const Real d = sizes[std::size_t(i)] > 0 ? sizes[std::size_t(i)] : Real(0);
+    for (const Real given : diameters) {
+        const Real d = given > 0 ? given : Real(0);
         auto g = std::find_if(groups.begin(), groups.end(),
                               [d](const DrillSizeGroup& x) { return x.diameter == d; });
         if (g == groups.end()) {
@@ -25,6 +24,11 @@ std::vector<DrillSizeGroup> drillSizeGroups(const DrillSizeTable& sizes, int cou
         return a.diameter < b.diameter;
     });
     return groups;
+}
+
+std::vector<DrillSizeGroup> drillSizeGroups(const DrillSizeTable& sizes, int count) {
+    count = std::clamp(count, 0, MaxDrills);
+    return drillSizeGroups(std::vector<Real>(sizes.begin() + 1, sizes.begin() + 1 + count));
 }
 
 Real jobSizeOf(const DrillSizeGroup& group) {

@@ -23,7 +23,10 @@ struct DrillSizeGroup {
     int holes = 0;
 };
 
-// The sizes of holes 1..count, smallest first, those without a size last.
+// The sizes of the holes whose diameters are given (0 or less: no size),
+// smallest first, those without a size last.
+std::vector<DrillSizeGroup> drillSizeGroups(const std::vector<Real>& diameters);
+// The same for holes 1..count of the table.
 std::vector<DrillSizeGroup> drillSizeGroups(const DrillSizeTable& sizes, int count);
 
 // JobDrillSize for a group: its diameter, or NoDrillSizeGiven.

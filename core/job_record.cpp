@@ -271,11 +271,9 @@ QString renameFile(const QString& from, const QString& to) {
     return {};
 }
 
-}  // namespace
-
 // A drill size as one word of a record line and of a file name: letters,
 // digits and . , + - _ kept, up to 16 characters, anything else "_".
-static QString sizeWord(const QString& size) {
+QString sizeWord(const QString& size) {
     QString word;
     for (const QChar c : size.left(kMaxSizeLength)) {
         const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
@@ -285,17 +283,13 @@ static QString sizeWord(const QString& size) {
     return word;
 }
 
+}  // namespace
+
 JobBoard JobBoard::of(const QByteArray& fileBytes, const QString& name, const QString& size,
                       const DrillTable& points, int count) {
-    return ofHash(QString::fromLatin1(
-                      QCryptographicHash::hash(fileBytes, QCryptographicHash::Sha256).toHex()),
-                  name, size, points, count);
-}
-
-JobBoard JobBoard::ofHash(const QString& fileHash, const QString& name, const QString& size,
-                          const DrillTable& points, int count) {
     JobBoard b;
-    b.fileHash = fileHash;
+    b.fileHash = QString::fromLatin1(
+        QCryptographicHash::hash(fileBytes, QCryptographicHash::Sha256).toHex());
     b.name = name;
     b.size = sizeWord(size);
     count = qBound(0, count, MaxDrills);

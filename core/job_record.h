@@ -64,9 +64,6 @@ struct JobBoard {
     // characters; anything else becomes "_" (it names the record file).
     static JobBoard of(const QByteArray& fileBytes, const QString& name, const QString& size,
                        const DrillTable& points, int count);
-    // The same, for a file whose SHA-256 (64 lower-case hex digits) is known.
-    static JobBoard ofHash(const QString& fileHash, const QString& name, const QString& size,
-                           const DrillTable& points, int count);
 };
 
 // What a record says about the board.

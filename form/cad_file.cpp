@@ -43,19 +43,10 @@ CadTable fillDrillTable(const prep::DrillLoad& load, std::optional<Real> onlySiz
 }
 
 std::vector<DrillSizeGroup> cadSizeGroups(const prep::DrillLoad& load) {
-    std::vector<DrillSizeGroup> groups;
-    for (const prep::LoadedHole& h : load.holes) {
-        const Real d = sizeOf(h);
-        auto g = std::find_if(groups.begin(), groups.end(),
-                              [d](const DrillSizeGroup& x) { return x.diameter == d; });
-        if (g == groups.end()) groups.push_back({d, 1});
-        else ++g->holes;
-    }
-    std::sort(groups.begin(), groups.end(), [](const DrillSizeGroup& a, const DrillSizeGroup& b) {
-        if ((a.diameter == 0) != (b.diameter == 0)) return b.diameter == 0;
-        return a.diameter < b.diameter;
-    });
-    return groups;
+    std::vector<Real> diameters;
+    diameters.reserve(load.holes.size());
+    for (const prep::LoadedHole& h : load.holes) diameters.push_back(sizeOf(h));
+    return drillSizeGroups(diameters);
 }
 
 QStringList cadLogLines(const prep::DrillLoad& load) {

@@ -13,17 +13,8 @@ void drawBoardMarker(QImage& image, int graphScale, int kind, TColor color, Real
 }
 
 void drawOtherSizeMarker(QImage& image, int graphScale, Real x, Real y) {
-    const std::optional<QPoint> p = boardToPixel(x, y, graphScale, image.height());
-    if (!p) return;
-    const QRgb gray = 0xFF000000u | toRgb(clGray);
-    for (int d = -2; d <= 2; ++d) {
-        for (const QPoint& q : {QPoint(d, -2), QPoint(d, 2), QPoint(-2, d), QPoint(2, d)}) {
-            const qint64 px = qint64(p->x()) + q.x();
-            const qint64 py = qint64(p->y()) + q.y();
-            if (px >= 0 && py >= 0 && px < image.width() && py < image.height())
-                image.setPixel(int(px), int(py), gray);
-        }
-    }
+    if (const std::optional<QPoint> p = boardToPixel(x, y, graphScale, image.height()))
+        drawOutlineMarker(image, clGray, p->x(), p->y());
 }
 
 void drawDrills(QImage& image, int graphScale, const TDrillPoint* points, const std::int32_t* flags,

@@ -48,6 +48,36 @@ constexpr qint64 kFarAway = qint64(1) << 30;
 const char* const kBox[5] = {"CCCCC", "C...C", "C.Y.C", "C...C", "CCCCC"};
 const char* const kCross[5] = {"K.C.K", "..C..", "CCKCC", "..C..", "K.C.K"};
 const char* const kCrossBox[5] = {"KCCCK", "C.C.C", "CCKCC", "C.C.C", "KCCCK"};
+const char* const kOutline[5] = {"CCCCC", "C...C", "C...C", "C...C", "CCCCC"};
+
+// Draws a 5 x 5 pattern (see markerPattern) centred on (px, py), leaving out
+// pixels outside the image.
+void drawPattern(QImage& image, const char* const* pattern, TColor color, int px, int py) {
+    const QRgb c = 0xFF000000u | toRgb(color);
+    const QRgb black = 0xFF000000u | toRgb(clBlack);
+    const QRgb yellow = 0xFF000000u | toRgb(clYellow);
+    for (int dy = -2; dy <= 2; ++dy) {
+        const qint64 y = qint64(py) + dy;
+        if (y < 0 || y >= image.height()) continue;
+        for (int dx = -2; dx <= 2; ++dx) {
+            const qint64 x = qint64(px) + dx;
+            if (x < 0 || x >= image.width()) continue;
+            switch (pattern[dy + 2][dx + 2]) {
+                case 'C':
+                    image.setPixel(int(x), int(y), c);
+                    break;
+                case 'K':
+                    image.setPixel(int(x), int(y), black);
+                    break;
+                case 'Y':
+                    image.setPixel(int(x), int(y), yellow);
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+}
 
 }  // namespace
 
@@ -74,32 +104,11 @@ const char* const* markerPattern(int kind) {
 }
 
 void drawMarker(QImage& image, int kind, TColor color, int px, int py) {
-    const char* const* pattern = markerPattern(kind);
-    if (!pattern) return;
-    const QRgb c = 0xFF000000u | toRgb(color);
-    const QRgb black = 0xFF000000u | toRgb(clBlack);
-    const QRgb yellow = 0xFF000000u | toRgb(clYellow);
-    for (int dy = -2; dy <= 2; ++dy) {
-        const qint64 y = qint64(py) + dy;
-        if (y < 0 || y >= image.height()) continue;
-        for (int dx = -2; dx <= 2; ++dx) {
-            const qint64 x = qint64(px) + dx;
-            if (x < 0 || x >= image.width()) continue;
-            switch (pattern[dy + 2][dx + 2]) {
-                case 'C':
-                    image.setPixel(int(x), int(y), c);
-                    break;
-                case 'K':
-                    image.setPixel(int(x), int(y), black);
-                    break;
-                case 'Y':
-                    image.setPixel(int(x), int(y), yellow);
-                    break;
-                default:
-                    break;
-            }
-        }
-    }
+    if (const char* const* pattern = markerPattern(kind)) drawPattern(image, pattern, color, px, py);
+}
+
+void drawOutlineMarker(QImage& image, TColor color, int px, int py) {
+    drawPattern(image, kOutline, color, px, py);
 }
 
 void drawHoverRing(QImage& image, int px, int py, int graphScale) {

@@ -39,6 +39,10 @@ const char* const* markerPattern(int kind);
 // pixel, leaving out pixels outside the image. Any other kind draws nothing.
 void drawMarker(QImage& image, int kind, TColor color, int px, int py);
 
+// The outline of the 5 x 5 box alone, in `color`, nothing inside: the mark
+// of a hole that is not in the next job (another drill size).
+void drawOutlineMarker(QImage& image, TColor color, int px, int py);
+
 // Half the side of the square the hover ring is inscribed in.
 inline int hoverRadius(int graphScale) {
     return graphScale / 2;

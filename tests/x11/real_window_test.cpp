@@ -932,34 +932,29 @@ class RealWindowResume : public RealWindowJob {
 
     // The program again, on a fresh machine: the same file opened, "Yes" to
     // the question whether to continue, RUN through to the end of the job.
-    // Returns the moves the machine received.
-    std::vector<Move> continueInNewProgram() {
+    void continueInNewProgram() {
         endProcess(program);
-        [&] { ASSERT_NO_FATAL_FAILURE(restartMachine({"--speed", "5"})); }();
-        [&] { ASSERT_NO_FATAL_FAILURE(startConnected()); }();
-        [&] { ASSERT_NO_FATAL_FAILURE(chooseInFileDialog(dir.filePath("five.drl"))); }();
+        ASSERT_NO_FATAL_FAILURE(restartMachine({"--speed", "5"}));
+        ASSERT_NO_FATAL_FAILURE(startConnected());
+        ASSERT_NO_FATAL_FAILURE(chooseInFileDialog(dir.filePath("five.drl")));
         const unsigned long box = desktop.findWindow(kMessageBoxTitle, Ms(15000));
-        EXPECT_NE(box, 0u) << "the program did not ask whether to continue the board";
-        if (box == 0) return {};
+        ASSERT_NE(box, 0u) << "the program did not ask whether to continue the board";
         activate(box);
         xdo({"key", "y"});
-        EXPECT_TRUE(waitFor([&] { return desktop.visibleWindow(kMessageBoxTitle) == 0; },
+        ASSERT_TRUE(waitFor([&] { return desktop.visibleWindow(kMessageBoxTitle) == 0; },
                             Ms(10000)));
         // While the board is continued the title shows how far it is.
         EXPECT_NE(desktop.findWindow(kCaption + "     2/5 drilled", kActLimit), 0u)
             << "the title does not show the board's progress";
         click(indicator(kAutoCorrect));
         click(kRunButton.center());
-        [&] {
-            ASSERT_TRUE(waitFor([&] { return promptShown(); }, kActLimit)) << "no prompt after RUN";
-            ASSERT_NO_FATAL_FAILURE(confirmAndWaitForNextPrompt());
-            ASSERT_NO_FATAL_FAILURE(confirmAndWaitForNextPrompt());
-            click(kStatus2.center());
-            ASSERT_TRUE(waitFor([&] { return received().contains("G92X0Y0"); }, Ms(120000)))
-                << "the job did not return to the load position";
-        }();
+        ASSERT_TRUE(waitFor([&] { return promptShown(); }, kActLimit)) << "no prompt after RUN";
+        ASSERT_NO_FATAL_FAILURE(confirmAndWaitForNextPrompt());
+        ASSERT_NO_FATAL_FAILURE(confirmAndWaitForNextPrompt());
+        click(kStatus2.center());
+        ASSERT_TRUE(waitFor([&] { return received().contains("G92X0Y0"); }, Ms(120000)))
+            << "the job did not return to the load position";
         EXPECT_NE(desktop.findWindow(kCaption + "     5/5 drilled", kActLimit), 0u);
-        return movesSent();
     }
 
     // Moves to exactly `holes` (1-based, in this order), each once.
@@ -980,7 +975,8 @@ TEST_F(RealWindowResume, KilledMidJobContinuesWithTheHolesNotConfirmed) {
     program.kill();
     ASSERT_TRUE(program.waitForFinished(10000));
     expectMovesTo(movesSent(), {1, 2, 3});
-    expectMovesTo(continueInNewProgram(), {3, 4, 5});
+    ASSERT_NO_FATAL_FAILURE(continueInNewProgram());
+    expectMovesTo(movesSent(), {3, 4, 5});
 }
 
 // The cable pulled after two holes: the job stops, the operator restarts the
@@ -992,7 +988,8 @@ TEST_F(RealWindowResume, PortLostMidJobContinuesWithTheHolesNotConfirmed) {
     ASSERT_TRUE(waitFor([&] { return colourAt(shot(), kStatus1Background) == clRed; }, kActLimit))
         << "the job did not stop";
     expectMovesTo(movesSent(), {1, 2, 3});
-    expectMovesTo(continueInNewProgram(), {3, 4, 5});
+    ASSERT_NO_FATAL_FAILURE(continueInNewProgram());
+    expectMovesTo(movesSent(), {3, 4, 5});
 }
 
 // STOP after two holes, then EXIT: the next start continues the board.
@@ -1011,5 +1008,6 @@ TEST_F(RealWindowResume, ExitMidBoardContinuesWithTheHolesNotConfirmed) {
         kActLimit))
         << "EXIT did not end the program";
     expectMovesTo(movesSent(), {1, 2, 3});
-    expectMovesTo(continueInNewProgram(), {3, 4, 5});
+    ASSERT_NO_FATAL_FAILURE(continueInNewProgram());
+    expectMovesTo(movesSent(), {3, 4, 5});
 }
