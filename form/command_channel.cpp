@@ -9,9 +9,9 @@
 
 namespace qv {
 
-// The link waits as the window does (its events run in every 10 ms step), is
-// connected while the window is, and ends its waits when a stopped job
-// unwinds.
+// The link waits as the window does (its events run in every 10 ms step), by
+// the window's clock, is connected while the window is, and ends its waits
+// when a stopped job unwinds. What the controller says unasked goes to the log.
 GrblLink::Host TForm1::LinkHost() {
     return {
         [this](int ms) { Delay(ms); },
@@ -21,6 +21,12 @@ GrblLink::Host TForm1::LinkHost() {
         [this](const QString& banner) { CNC_NoteRestart(banner); },
         [this] { CNC_ConnectionLost(); },
         [this] { CNC_NoteNoProgress(); },
+        [this] { return clock.nowMs(); },
+        // The controller's own words, as the log shows its banner: the line as it came.
+        [this](const QString& line) { AddLog(line); },
+        [this](const QString& line) {
+            AddLog(QStringLiteral("CNC sent an unknown line: ") + printableLine(line));
+        },
     };
 }
 

@@ -71,6 +71,15 @@ void JobEngine::stopBecause(const QString& reason) {
 void JobEngine::stop(JobStop why, std::int32_t drill) {
     host_.log(jobStopLog(why, drill));
     stopBecause(jobStopText(why, drill, s_.DrillCount));
+    if (why == JobStop::NotAnswering) {
+        // What the silent controller holds (the line it is stuck at, the
+        // moves behind it) it would carry out the moment it woke, long after
+        // the screen said the job stopped: the reset drops it all, and no
+        // line (no M5, no G92) goes into the silence. Once it answers the
+        // operator releases it as after STOP.
+        machine_.resetUnanswered();
+        host_.log(QStringLiteral("CNC reset: nothing more is sent to it until it answers"));
+    }
 }
 
 void JobEngine::sendUnlessStopped(const QString& line) {

@@ -60,10 +60,16 @@ void CommandChannel::readMachinePosition() {
     if (pos.y) state_.MachineY = *pos.y;
 }
 
+void CommandChannel::resetUnanswered() {
+    link_.resetUnanswered();
+    positionKnown_ = false;
+}
+
 bool CommandChannel::bringUp() {
     const QString banner = link_.resetUntilBanner();
     if (banner.isEmpty()) return false;
-    host_.log(banner);
+    // As it came, line ends included; stray bytes in it shown, not as mojibake.
+    host_.log(printableLine(banner, true));
     send(QStringLiteral("$X"));         // release the alarm lock
     send(QStringLiteral("G21F200M5"));  // millimetres, feed 200, spindle off
     readMachinePosition();

@@ -58,6 +58,11 @@ class CommandChannel {
     // no banner came.
     bool bringUp();
 
+    // A controller that stopped answering is reset and sent nothing more
+    // until it listens again (GrblLink::resetUnanswered). The reset drops
+    // its work offset: the work position is read again before it is used.
+    void resetUnanswered();
+
     // The work position PosX/PosY stands for what the controller has; false
     // after it restarted by itself or a move was lost, until read again.
     bool positionKnown() const { return positionKnown_; }

@@ -31,6 +31,27 @@ std::optional<QString> GrblLineReader::next() {
     }
 }
 
+namespace {
+
+// The lines GRBL writes besides answers, alarms, reports and its banner
+// (1.1 and 0.9): feedback in brackets ("[MSG:Caution: Unlocked]",
+// "[GC:G0 G54 ...]", 0.9's "['$H'|'$X' to unlock]"), a setting ("$110=500.000")
+// or startup line ("$N0=G21") as "$$" and "$N" list them, and the echo of a
+// startup line run at a reset (">G21:ok"). Every byte of them is printable.
+bool isGrblMessage(const QString& line) {
+    for (const QChar c : line)
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e) return false;
+    if (line.startsWith(QLatin1Char('['))) return line.endsWith(QLatin1Char(']'));
+    if (line.startsWith(QLatin1Char('>'))) return line.contains(QLatin1Char(':'));
+    if (line.startsWith(QLatin1Char('$')) && line.size() > 1) {
+        const QChar second = line.at(1);
+        return (second.isDigit() || second == QLatin1Char('N')) && line.contains(QLatin1Char('='));
+    }
+    return false;
+}
+
+}  // namespace
+
 GrblLine sortLine(const QString& line) {
     using Kind = GrblLine::Kind;
     GrblLine sorted;
@@ -59,12 +80,34 @@ GrblLine sortLine(const QString& line) {
     } else if ((sorted.alarm = alarmIn(line))) {
         sorted.kind = Kind::Alarm;
         sorted.code = numberAfter(6);
+    } else if (isGrblMessage(line)) {
+        sorted.kind = Kind::Message;
+    } else {
+        sorted.kind = Kind::Unknown;
     }
     return sorted;
 }
 
 bool isStatusReport(const QString& line) {
     return line.startsWith(QLatin1Char('<'));
+}
+
+QString printableLine(const QString& line, bool keepLineEnds) {
+    QString out;
+    out.reserve(line.size());
+    for (const QChar c : line) {
+        const ushort u = c.unicode();
+        if (u == '\\') {
+            out += QLatin1String("\\\\");
+        } else if ((u >= 0x20 && u <= 0x7e) || (keepLineEnds && (u == '\r' || u == '\n'))) {
+            out += c;
+        } else {
+            // The port's bytes come as Latin-1: each character is one byte.
+            out += QLatin1String("\\x") +
+                   QStringLiteral("%1").arg(u & 0xff, 2, 16, QLatin1Char('0')).toUpper();
+        }
+    }
+    return out;
 }
 
 }  // namespace qv

@@ -30,7 +30,14 @@ struct GrblLine {
         Alarm,         // "ALARM:1", "ALARM: Hard limit": the machine is locked
         StatusReport,  // "<Idle|MPos:...>": the answer to the "?" query
         Banner,        // "Grbl 1.1h ['$' for help]": the controller (re)started
-        Message,       // anything else: "[MSG:...]", "[GC:...]", settings
+        // Every other line GRBL writes: "[MSG:...]", "[GC:...]" and the other
+        // bracketed feedback, "$0=10" settings and "$N0=" startup lines, the
+        // ">G54:ok" echo of a startup line.
+        Message,
+        // Anything else is none of GRBL's: stray bytes (electrical noise on
+        // the USB cable, another device's output). It answers no line and
+        // says nothing about what the controller did.
+        Unknown,
     };
     Kind kind = Kind::Message;
     // The number of an error or an alarm, when it has one (GRBL 1.1 numbers
@@ -47,5 +54,10 @@ GrblLine sortLine(const QString& line);
 
 // "<Idle|MPos:...>" or "<Run,MPos:...>": the answer to the "?" query.
 bool isStatusReport(const QString& line);
+
+// A line as the log can show it whatever it holds: printable ASCII as it
+// is, a backslash doubled, every other byte as \xNN (two upper-case hex
+// digits). With `keepLineEnds` CR and LF stay as they are.
+QString printableLine(const QString& line, bool keepLineEnds = false);
 
 }  // namespace qv

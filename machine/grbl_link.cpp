@@ -40,9 +40,15 @@ bool GrblLink::open(const QString& device) {
 
 void GrblLink::close() {
     port_.close();
+    forgetOwed();
+    lines_.clear();
+    holding_ = false;
+}
+
+// None of the lines owed an answer will get one now.
+void GrblLink::forgetOwed() {
     for (const std::shared_ptr<Owed>& o : owed_) o->forgotten = true;
     owed_.clear();
-    lines_.clear();
 }
 
 bool GrblLink::isOpen() const {
@@ -92,20 +98,35 @@ void GrblLink::write(const QByteArray& bytes) {
 }
 
 QString GrblLink::read() {
+    return readSorted(false);
+}
+
+QString GrblLink::readSorted(bool quiet) {
     if (host_.connected && !host_.connected()) return QString();
     const QString received = QString::fromLatin1(port_.read());
     checkPort();
     lines_.add(received);
+    quietRead_ = quiet;
     while (const std::optional<QString> line = lines_.next()) take(*line);
+    quietRead_ = false;
     // The owner hears of alarms and restarts only once every line read is
     // sorted: what it does about them may run events, and other reads.
     std::vector<Event> events;
     events.swap(events_);
     for (const Event& e : events) {
-        if (e.restart) {
-            if (host_.restarted) host_.restarted(e.text);
-        } else if (host_.alarmed) {
-            host_.alarmed(e.text);
+        switch (e.type) {
+            case Event::Type::Alarm:
+                if (host_.alarmed) host_.alarmed(e.text);
+                break;
+            case Event::Type::Restart:
+                if (host_.restarted) host_.restarted(e.text);
+                break;
+            case Event::Type::Said:
+                if (host_.said) host_.said(e.text);
+                break;
+            case Event::Type::Noise:
+                if (host_.noise) host_.noise(e.text);
+                break;
         }
     }
     return received;
@@ -116,9 +137,16 @@ QString GrblLink::read() {
 void GrblLink::take(const QString& text) {
     using Kind = GrblLine::Kind;
     const GrblLine line = sortLine(text);
+    if (line.kind == Kind::Unknown) {
+        // Stray bytes answer nothing: the line that waits goes on waiting
+        // for its own answer, and they are no sign of the controller doing
+        // something else first.
+        if (!quietRead_) events_.push_back({Event::Type::Noise, text});
+        return;
+    }
     if (line.alarm) {
         ++alarms_;
-        events_.push_back({false, *line.alarm});
+        events_.push_back({Event::Type::Alarm, *line.alarm});
     }
     if (line.kind == Kind::StatusReport) {
         ++reports_;
@@ -131,18 +159,40 @@ void GrblLink::take(const QString& text) {
         ++banners_;
         // A reset makes the controller forget every line it had not
         // answered: none of them will get its answer now.
-        for (const std::shared_ptr<Owed>& o : owed_) o->forgotten = true;
-        owed_.clear();
+        forgetOwed();
         if (!ownReset_) {
             ++restarts_;
-            events_.push_back({true, text});
+            events_.push_back({Event::Type::Restart, text});
+        } else if (holding_ && !quietRead_) {
+            // The silent controller has read our reset: it listens again.
+            events_.push_back({Event::Type::Said, text});
         }
+        holding_ = false;
         return;
     }
-    if (owed_.empty()) return;  // nobody asked: a message, or an answer of a line forgotten
+    // After a limit tripped GRBL takes nothing but a reset (its receive
+    // buffer is emptied then): a line sent now would only wait out the
+    // answer limit, and be lost.
+    if (line.kind == Kind::Message && text.contains(QLatin1String("Reset to continue")))
+        holding_ = true;
+    if (owed_.empty()) {
+        // Nobody asked. A message is the controller's own word, shown as it
+        // comes; an answer is one of a line given up on.
+        if (line.kind == Kind::Message && !quietRead_)
+            events_.push_back({Event::Type::Said, text});
+        return;
+    }
     Owed& oldest = *owed_.front();
     oldest.text += text + QLatin1String("\r\n");
     if (!oldest.first) oldest.first = line.kind;
+    if (line.kind == Kind::Alarm) {
+        // A limit switch or a soft limit: the controller drops the line it
+        // was carrying out and those behind it, and answers nothing until it
+        // is reset. Their answers will not come; the next "error:9" is the
+        // next line's.
+        forgetOwed();
+        return;
+    }
     if (line.kind != Kind::Ok && line.kind != Kind::Error) return;
     // Our reset is over once the controller answers a line sent after it: a
     // banner from now on is one it sent by itself.
@@ -152,12 +202,20 @@ void GrblLink::take(const QString& text) {
 }
 
 GrblLink::Answer GrblLink::send(const QString& command) {
-    if (!ready()) return {};
+    if (!ready() || holding_) return {};
+    // What came before the line goes out is no part of its answer: an alarm
+    // read only after it would drop the line, a message would be taken for
+    // the controller doing something else first.
+    read();
+    if (!ready() || holding_) return {};
     const int interrupts = interrupts_;
     const auto mine = std::make_shared<Owed>();
     owed_.push_back(mine);
     port_.write(command.toLatin1() + '\r');
     checkPort();
+    // The limit is time that has passed, not steps counted: every step runs
+    // over its 10 ms by what the operator's events take in it.
+    const qint64 start = now();
     for (int waited = 0;; waited += 10) {
         if (waited == 0) {
             wait(kAnswerWaitMs);
@@ -166,8 +224,9 @@ GrblLink::Answer GrblLink::send(const QString& command) {
             wait(10);
         }
         read();
+        const qint64 elapsed = host_.now ? now() - start : waited;
         if (mine->verdict || mine->forgotten || gone() || stopped() ||
-            interrupts_ != interrupts || waited >= kAnswerLimitMs)
+            interrupts_ != interrupts || elapsed >= kAnswerLimitMs)
             break;
     }
     // Accepted: its "ok" is the first thing the controller said about it. A
@@ -253,6 +312,13 @@ StatusPosition GrblLink::machinePosition() {
     return parseStatusPosition(poll.report);
 }
 
+void GrblLink::resetUnanswered() {
+    write(QByteArray(1, kSoftReset));
+    // A reset makes the controller drop every line it holds.
+    forgetOwed();
+    holding_ = ready();
+}
+
 QString GrblLink::resetUntilBanner() {
     ++resets_;
     QString answer;
@@ -261,7 +327,9 @@ QString GrblLink::resetUntilBanner() {
         const int banners = banners_;
         write(QByteArray(1, kSoftReset));
         wait(100);
-        answer = read();
+        // The owner logs the whole answer of each attempt or none of it:
+        // the messages in it are not told of apart.
+        answer = readSorted(true);
         banner = banners_ != banners;
         // A port closed meanwhile will never bring the banner.
         if (banner || gone()) break;

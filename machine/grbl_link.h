@@ -8,7 +8,10 @@
 //
 // The controller answers every line exactly once and in order ("ok" or
 // "error:"), whatever happens in between, until a reset makes it forget the
-// lines it had not answered yet. The link keeps every line it sent on a list
+// lines it had not answered yet. An alarm does too: GRBL never answers the
+// line it was carrying out when a limit tripped, blocks until it is reset,
+// and the reset empties its receive buffer, so every line still owed an
+// answer at an "ALARM:" line is given up. The link keeps every line it sent on a list
 // of answers still owed, oldest first, and gives each answer that arrives to
 // the oldest line owed one: an answer that comes late is never taken for a
 // later line's, and a nested line's read never takes an older line's answer.
@@ -52,6 +55,20 @@ class GrblLink {
         // A wait for the machine has seen it busy without moving for a few
         // seconds (it reports Run but does not get anywhere).
         std::function<void()> noProgress;
+        // Milliseconds on a steady clock: the answer wait's limit is counted
+        // on it, since a wait's steps take longer than their nominal 10 ms
+        // whenever the operator's events run in them. Unset, the nominal
+        // steps are counted.
+        std::function<qint64()> now{};
+        // The controller said something of its own, as it arrived: a
+        // message ("[MSG:Reset to continue]") that came while no line waited
+        // for its answer, or its banner once it listens again after
+        // resetUnanswered(). A message that comes before a line's answer is
+        // part of that answer instead.
+        std::function<void(const QString& line)> said{};
+        // A line that is none of GRBL's (stray bytes on the cable), as it
+        // arrived. It answers no line and is otherwise passed over.
+        std::function<void(const QString& line)> noise{};
     };
 
     GrblLink(SerialPort& port, Host host);
@@ -97,9 +114,11 @@ class GrblLink {
     };
     // The line with a CR, a wait of 100 ms, then on in 10 ms steps until the
     // line's own answer has come. A lost link, STOP (or interrupt()), a reset
-    // of the controller or 10 s without the answer end the wait unanswered
-    // (not accepted); the line is then still owed its answer, which will not
-    // be taken for another line's.
+    // of the controller, an alarm or 10 s (on the host's clock) without the
+    // answer end the wait unanswered (not accepted); the line is then still
+    // owed its answer, which will not be taken for another line's, unless a
+    // reset or an alarm made the controller drop it. Nothing is written
+    // (sent false) while not ready() or holding().
     Answer send(const QString& command);
     // One status query: the report's line, or an empty text when none came
     // within 500 ms.
@@ -131,6 +150,17 @@ class GrblLink {
     // went meanwhile.
     QString resetUntilBanner();
 
+    // For a controller that has stopped answering: the soft reset, so that
+    // whatever it holds (lines received, motion planned) is dropped the
+    // moment it reads again, and no line goes out until its banner says it
+    // listens: a line sent into the silence would be carried out whenever
+    // it woke, with nobody watching. send() writes nothing meanwhile.
+    void resetUnanswered();
+    // No line goes out until the controller's banner comes: resetUnanswered()
+    // was called, or the controller said it takes nothing but a reset
+    // ("[MSG:Reset to continue]", after a limit tripped).
+    bool holding() const { return holding_; }
+
     // Ends every wait that is running now, as STOP does: for the operator's
     // acts that take the machine from under whatever waited for it.
     void interrupt() { ++interrupts_; }
@@ -157,7 +187,12 @@ class GrblLink {
         bool beforeReset = false;             // sent before our last reset
     };
     void wait(int ms);
+    qint64 now() const { return host_.now ? host_.now() : 0; }
+    void forgetOwed();
     bool stopped() const;
+    // read(); `quiet`: the messages and stray lines in it are not told of
+    // (its caller shows the whole of what came).
+    QString readSorted(bool quiet);
     void take(const QString& line);
     void checkPort();
 
@@ -177,10 +212,15 @@ class GrblLink {
     bool ownReset_ = true;
     bool wasReady_ = false;
     GrblLineReader lines_;
+    // What the owner hears of once a read's lines are sorted, in their order.
     struct Event {
-        bool restart;  // else an alarm
+        enum class Type { Alarm, Restart, Said, Noise } type;
         QString text;
     };
+    // No line goes out until the banner comes (see holding()).
+    bool holding_ = false;
+    // The lines being sorted are a reset's answer, which its caller logs whole.
+    bool quietRead_ = false;
     std::vector<Event> events_;
     std::deque<std::shared_ptr<Owed>> owed_;
 };

@@ -269,7 +269,8 @@ std::size_t Controller::receive(std::string_view bytes) {
         switch (c) {
             case '?':
                 log_.emplace_back("[?]");
-                reportAsked_ = true;
+                // Blocked by a critical alarm, the firmware builds no report.
+                reportAsked_ = !blocked_;
                 ++taken;
                 continue;
             case '\x18':
@@ -315,10 +316,13 @@ std::size_t Controller::receive(std::string_view bytes) {
                 continue;
             }
             if (number == opt_.freezeOnLine) freeze(opt_.freezeMs);
+            if (number == opt_.noiseOnLine) reply(opt_.noise + "\r\n");
             const std::size_t lineBytes = partial_.bytes + 1;
             lines_.push_back(Line{number, partial_.cleaned, partial_.overflow, lineBytes});
             lineBytes_ += lineBytes;
             partial_ = LineBuffer{};
+            // The limit trips while the line is under way: it stays unanswered.
+            if (number == opt_.limitOnLine) tripLimit(opt_.limitAlarm);
             processLines();  // answers go out in the order the bytes came
         } else {
             ++partial_.bytes;
@@ -333,7 +337,7 @@ std::size_t Controller::receive(std::string_view bytes) {
 // so bytes only pile up behind a line that waits, during the reset routine,
 // or while the main loop is held up in a line whose answer is late.
 std::size_t Controller::bufferedBytes() const {
-    if (resetting_ || answeringLate_) return lineBytes_ + partial_.bytes;
+    if (resetting_ || answeringLate_ || blocked_) return lineBytes_ + partial_.bytes;
     if (lines_.empty()) return 0;
     return lineBytes_ - lines_.front().bytes + partial_.bytes;
 }
@@ -350,7 +354,7 @@ std::size_t Controller::bufferedBytes() const {
 void Controller::processLines() {
     // Strictly in order: a line waiting for the planner holds back all after
     // it, and so does a line whose answer is late.
-    while (!resetting_ && !answeringLate_ && !lines_.empty()) {
+    while (!resetting_ && !answeringLate_ && !blocked_ && !lines_.empty()) {
         const bool late = opt_.lateMs > 0 && lines_.front().number == opt_.lateLine;
         collectingLateAnswer_ = late;
         const bool handled = handleLine(lines_.front());
@@ -717,6 +721,13 @@ void Controller::planMotion(const ParsedLine& line, Plan& plan) const {
 
 void Controller::softReset() {
     if (resetting_) return;  // already on its way through the reset routine
+    if (blocked_) {
+        // The reset ends the critical alarm's wait inside the line that
+        // tripped it, and the firmware's main loop still reports that line
+        // done before it restarts.
+        blocked_ = false;
+        if (!lines_.empty()) reply("ok\r\n");
+    }
     // The reset breaks off the line the main loop was held up in: its late
     // answer never goes out.
     answeringLate_ = false;
@@ -868,6 +879,21 @@ void Controller::raiseAlarm(int code) {
     processLines();  // lines waiting for the planner now meet the lock
 }
 
+void Controller::tripLimit(int code) {
+    const Position here = interpolated();
+    restPos_ = here;
+    plannerPos_ = here;
+    queue_.clear();
+    blockElapsedMs_ = 0;
+    held_ = false;
+    locked_ = true;
+    blocked_ = true;
+    reportAsked_ = false;
+    const bool v11 = opt_.version == Version::V11;
+    reply(v11 ? "ALARM:" + std::to_string(code) + "\r\n" : std::string("ALARM: Hard limit\r\n"));
+    reply(v11 ? "[MSG:Reset to continue]\r\n" : "[Reset to continue]\r\n");
+}
+
 void Controller::setStalled(bool stalled) {
     stalled_ = stalled;
 }
@@ -896,6 +922,7 @@ void Controller::reboot() {
     modal_ = Modal{};
     g92_ = Position{};
     wcoPending_ = true;
+    blocked_ = false;
     stalled_ = false;
     frozen_ = false;
     answeringLate_ = false;

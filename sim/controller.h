@@ -43,6 +43,15 @@ struct Options {
     // freezes the machine for freezeMs (see freeze). 0 = none
     int freezeOnLine = 0;
     int freezeMs = 0;
+    // 1-based number of a received line (counting every line) whose arrival
+    // is preceded on the wire by `noise` and a line end: stray bytes, as
+    // electrical noise on the cable makes, ahead of that line's answer. 0 = none
+    int noiseOnLine = 0;
+    std::string noise = "\xd5\x8a\x1bq~\xff";
+    // 1-based number of a received line (counting every line) whose arrival
+    // trips a limit (see tripLimit), with alarm `limitAlarm`. 0 = none
+    int limitOnLine = 0;
+    int limitAlarm = 1;
 };
 
 struct Position {
@@ -107,6 +116,17 @@ class Controller {
     // dropped, "ALARM:<code>" goes out ("ALARM: Hard limit" on 0.9), the state
     // reads Alarm, and every later G-code line is answered "error:9" until "$X".
     void raiseAlarm(int code = 1);
+    // A limit tripped as the firmware's hard and soft limits trip (its
+    // critical alarms): motion stops where it is and is dropped,
+    // "ALARM:<code>" and "[MSG:Reset to continue]" go out ("ALARM: Hard
+    // limit" and "[Reset to continue]" on 0.9), and then nothing is read,
+    // answered or reported (not even "?") until a reset. The line under way
+    // stays unanswered until the reset ends it: then it gets its "ok", the
+    // banner and the lock message follow, and every line received in
+    // between is gone with the receive buffer. Locked until "$X".
+    void tripLimit(int code = 1);
+    bool blocked() const { return blocked_; }
+
     // A controller that stops carrying out lines: lines are still answered
     // "ok" while the planner has room and "?" is still answered, but the block
     // under way never finishes (the state stays Run). false resumes.
@@ -213,6 +233,7 @@ class Controller {
     double resetDoneAtMs_ = 0;
 
     // Faults on demand.
+    bool blocked_ = false;  // see tripLimit
     bool stalled_ = false;  // see setStalled
     bool frozen_ = false;   // see freeze
     double frozenUntilMs_ = 0;

@@ -73,6 +73,16 @@ const char* const kHelp =
     "  --freeze-ms MS         MS (0 to 3600000, simulated time): \"?\" reads Run\n"
     "                         where it stands and lines are answered while the\n"
     "                         planner has room; then go on as before\n"
+    "  --noise-on-line N      send a line of stray bytes just before the Nth\n"
+    "                         received line (counting every line, 1 to\n"
+    "                         2147483647) is answered, as noise on the cable\n"
+    "  --noise TEXT           those bytes (default D5 8A 1B 'q~' FF)\n"
+    "  --limit-on-line N      trip a limit as the Nth line (counting every line,\n"
+    "                         1 to 2147483647) arrives, as GRBL's hard limit:\n"
+    "                         ALARM and [MSG:Reset to continue], then nothing\n"
+    "                         read or answered until a reset, which answers\n"
+    "                         that line ok, drops the rest, and stays locked\n"
+    "  --limit-alarm CODE     the alarm's number, 1 to 255 (default 1)\n"
     "  --vanish-after SECONDS close the port and remove the link after that\n"
     "                         many real seconds (0 to 1000000), then exit, like\n"
     "                         a machine unplugged (SIGUSR1 does it at any time)\n"
@@ -169,6 +179,9 @@ constexpr NumberRange kNumberRanges[] = {
     {"--late-ms", 0, 3600000, true},
     {"--freeze-on-line", 1, 2147483647, true},
     {"--freeze-ms", 0, 3600000, true},
+    {"--noise-on-line", 1, 2147483647, true},
+    {"--limit-on-line", 1, 2147483647, true},
+    {"--limit-alarm", 1, 255, true},
 };
 
 // Options that only mean something together: the line and how long.
@@ -293,6 +306,8 @@ std::optional<int> parseOptions(int argc, char** argv, Settings& out) {
             out.statePath = value;
         } else if (arg == "--garbage") {
             options.garbageAtStart = value;
+        } else if (arg == "--noise") {
+            options.noise = value;
         } else if (arg == "--grbl") {
             if (value == "0.9")
                 options.version = grblsim::Version::V09;
@@ -328,6 +343,12 @@ std::optional<int> parseOptions(int argc, char** argv, Settings& out) {
             options.freezeOnLine = static_cast<int>(number);
         } else if (arg == "--freeze-ms") {
             options.freezeMs = static_cast<int>(number);
+        } else if (arg == "--noise-on-line") {
+            options.noiseOnLine = static_cast<int>(number);
+        } else if (arg == "--limit-on-line") {
+            options.limitOnLine = static_cast<int>(number);
+        } else if (arg == "--limit-alarm") {
+            options.limitAlarm = static_cast<int>(number);
         } else {
             out.vanishAfterS = number;
         }

@@ -16,6 +16,7 @@ namespace {
 constexpr int kIdleAfterHole1 = 11;
 constexpr int kMoveOfHole2 = 12;
 constexpr int kPlungeOfHole2 = 13;
+constexpr int kRetractOfHole2 = 14;
 constexpr int kMoveOfHole3 = 16;
 
 grblsim::Options reboot(int line) {
@@ -30,6 +31,18 @@ grblsim::Options late(int line, int ms, int refused = 0) {
     o.errorOnLine = refused;
     return o;
 }
+grblsim::Options noise(int line) {
+    grblsim::Options o;
+    o.noiseOnLine = line;
+    return o;
+}
+grblsim::Options limit(int line) {
+    grblsim::Options o;
+    o.limitOnLine = line;
+    return o;
+}
+// The simulator's default noise as the log shows it.
+const QString kNoiseLogged = "CNC sent an unknown line: \\xD5\\x8A\\x1Bq~\\xFF";
 grblsim::Options freeze(int line, int ms) {
     grblsim::Options o;
     o.freezeOnLine = line;
@@ -94,13 +107,43 @@ TEST(ControllerFaults, NothingDrilledInTheWrongPlaceNorShownDoneThatWasNot) {
          {true, true, true},
          {QString(kMove2) + " ok"}},
         // Silence beyond the answer wait: where the machine is nobody knows.
+        // The controller is reset, and nothing more goes into the silence.
         {"12 s of silence at the move of hole 2",
          late(kMoveOfHole2, 12000),
-         kStart + hole(kMove1) + QStringList{kMove2, "M5", "G92X0Y0"},
+         kStart + hole(kMove1) + QStringList{kMove2, "[RESET]"},
          kJobStopped,
          "CNC NOT ANSWERING - JOB STOPPED",
          {true, false, false},
-         {QString(kMove2) + " ", "Job stopped: the controller did not answer at drill 2"}},
+         {QString(kMove2) + " ", "Job stopped: the controller did not answer at drill 2",
+          "CNC reset: nothing more is sent to it until it answers"}},
+        // A line of stray bytes before an answer answers nothing: the move
+        // is taken and the hole drilled; the retract is taken, no stop.
+        {"noise before the move's ok of hole 2",
+         noise(kMoveOfHole2),
+         kStart + hole(kMove1) + hole(kMove2) + hole(kMove3) + QStringList{"M5"} + kReturn,
+         "Job finished!",
+         "Time used= 00:00:27",
+         {true, true, true},
+         {kNoiseLogged, QString(kMove2) + " ok"}},
+        {"noise before the retract's ok of hole 2",
+         noise(kRetractOfHole2),
+         kStart + hole(kMove1) + hole(kMove2) + hole(kMove3) + QStringList{"M5"} + kReturn,
+         "Job finished!",
+         "Time used= 00:00:27",
+         {true, true, true},
+         {kNoiseLogged, QString(kRetract) + " ok"}},
+        // A limit trips at the move of hole 2: the controller takes nothing
+        // but a reset, so nothing more is sent (no M5, no G92 that would only
+        // wait 10 s each for an answer that cannot come), and its words are
+        // in the log.
+        {"limit tripped at the move of hole 2",
+         limit(kMoveOfHole2),
+         kStart + hole(kMove1) + QStringList{kMove2},
+         kJobStopped,
+         "CNC ALARM: 1",
+         {true, false, false},
+         {QString(kMove2) + " ALARM:1", "CNC ALARM: 1", "[MSG:Reset to continue]",
+          "Drill Nr.: 2 not confirmed by the machine"}},
         // A short freeze is waited out; a long one stops the job before the
         // plunge, with the operator told within seconds.
         {"2 s freeze at the move of hole 3",
@@ -140,7 +183,8 @@ TEST(ControllerFaults, NothingDrilledInTheWrongPlaceNorShownDoneThatWasNot) {
         EXPECT_EQ(rig.lines(), c.sent);
         EXPECT_EQ(f.pnSTATUS1->caption(), c.upper);
         EXPECT_EQ(f.pnSTATUS2->caption(), c.lower);
-        const QStringList log = rig.logSince(logStart);
+        QStringList log = rig.logSince(logStart);
+    log.removeIf([](const QString& l) { return l.startsWith("Job end:"); });
         for (const QString& line : c.logged)
             EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n"
                                             << log.join("\n").toStdString();
@@ -199,4 +243,45 @@ TEST(ControllerFaults, AlarmOutsideAJobIsShownUntilStopUnlocks) {
     const qsizetype before = rig.lines().size();
     QTest::mouseClick(f.btJOG_XUP, Qt::LeftButton);
     EXPECT_EQ(rig.lines().mid(before).filter("G90F400G0X").size(), 1);
+}
+
+// The controller falls silent holding lines (hole 1's "S750" answered only
+// after 40 s, the move of hole 2 behind it): the job stops as not answering,
+// resets the controller and sends it nothing more. The move it held is gone
+// with the reset, so the machine never travels to hole 2 after the screen
+// said the job stopped. Once it answers, its banner is in the log, RELEASE
+// works as after STOP, and a jog step starts from where the machine stands.
+TEST(ControllerFaults, SilentControllerIsResetAndCarriesOutNothingAfterTheStop) {
+    JobRig rig(kThreeHoles, late(kIdleAfterHole1, 40000));
+    TForm1& f = rig.f();
+    const qsizetype logStart = f.LogLines().size();
+    rig.run();
+    EXPECT_EQ(rig.lines(), (kStart + hole(kMove1) + QStringList{kMove2, "[RESET]"}));
+    EXPECT_EQ(f.pnSTATUS1->caption(), kJobStopped);
+    EXPECT_EQ(f.pnSTATUS2->caption(), "CNC NOT ANSWERING - JOB STOPPED");
+    rig.serial.advance(60000);  // long past the end of the silence
+    EXPECT_EQ(rig.lines(), (kStart + hole(kMove1) + QStringList{kMove2, "[RESET]"}));
+    EXPECT_DOUBLE_EQ(rig.serial.sim.machinePos().x, 10.16);  // still over hole 1
+    EXPECT_DOUBLE_EQ(rig.serial.sim.machinePos().y, 5.08);
+    f.Timer1Timer();  // the port watch reads what came
+    QStringList log = rig.logSince(logStart);
+    log.removeIf([](const QString& l) { return l.startsWith("Job end:"); });
+    EXPECT_TRUE(log.contains("Job stopped: the controller did not answer at drill 2"));
+    EXPECT_EQ(log.mid(log.indexOf("Job stopped: the controller did not answer at drill 2")),
+              (QStringList{"Job stopped: the controller did not answer at drill 2",
+                           "CNC reset: nothing more is sent to it until it answers",
+                           "Drill Nr.: 2 not confirmed by the machine",
+                           "Not confirmed: 1 hole: 2", "Grbl 1.1h ['$' for help]"}))
+        << log.join("\n").toStdString();
+    rig.run();  // RELEASE
+    EXPECT_EQ(f.pnSTATUS1->caption(), "CNC released after STOP");
+    EXPECT_EQ(f.btRunJob->text(), "RUN");
+    EXPECT_EQ(f.btJOG_XUP->brushColor(), clWhite);
+    f.rbJOG0010->click();
+    rig.serial.logStart = rig.serial.sim.log().size();
+    QTest::mouseClick(f.btJOG_XUP, Qt::LeftButton);
+    // The reset dropped the work offset: the step goes from the machine's
+    // own position, read first.
+    EXPECT_EQ(rig.lines(), QStringList{"G90F400G0X11.160Y5.080"});
+    EXPECT_DOUBLE_EQ(rig.serial.sim.machinePos().x, 11.16);
 }

@@ -41,9 +41,10 @@ TEST(CommandChannel, JudgesAndLogsEveryAnswer) {
         {"error:9\r\n", false, "G0X1 error:9", 100},
         {"[MSG:Caution: Unlocked]\r\nok\r\n", false, "G0X1 [MSG:Caution: Unlocked]ok", 100},
         // No answer: the wait goes on for 10 s, and the log shows a trailing
-        // blank, or what came that was no answer.
+        // blank.
         {"", false, "G0X1 ", 10000},
-        {"ALARM:3\r\n", false, "G0X1 ALARM:3", 10000},
+        // An alarm: the controller drops the line, whose answer will not come.
+        {"ALARM:3\r\n", false, "G0X1 ALARM:3", 100},
     };
     for (const AnswerCase& c : cases) {
         Connected rig(c.reply);
@@ -54,6 +55,39 @@ TEST(CommandChannel, JudgesAndLogsEveryAnswer) {
         // 100 ms at least, in 10 ms steps
         EXPECT_EQ(rig.clock.now, c.waitedMs);
         EXPECT_EQ(rig.clock.sleeps, c.waitedMs / 10);
+    }
+}
+
+// The 10 s answer limit is read on the clock: when each 10 ms step of the
+// wait takes 15 ms (the window's events run in it), the line is given up on
+// once 10 s have passed, after 667 steps, not after 1000 steps and 15 s.
+TEST(CommandChannel, AnswerLimitIsTenSecondsOnTheClock) {
+    Connected rig("");
+    rig.clock.onSleep = [&](int) { rig.clock.now += 5; };
+    EXPECT_FALSE(rig.f().CNC_SendCommand("G0X1"));
+    EXPECT_EQ(rig.clock.now, 10005);
+    EXPECT_EQ(rig.clock.sleeps, 667);
+    EXPECT_EQ(rig.f().LogLines(), QStringList{"G0X1 "});
+}
+
+// What the controller says unasked is logged as it comes: its own messages
+// as they are, stray bytes as an unknown line with every byte shown.
+TEST(CommandChannel, UnaskedLinesAreLoggedAsTheyCome) {
+    const struct {
+        QByteArray received;
+        QStringList log;
+    } cases[] = {
+        {"[MSG:Reset to continue]\r\n", {"[MSG:Reset to continue]"}},
+        {"[MSG:Caution: Unlocked]\r\n", {"[MSG:Caution: Unlocked]"}},
+        {"\x8a\xf3\\\x07q\r\n", {"CNC sent an unknown line: \\x8A\\xF3\\\\\\x07q"}},
+        {"okay\r\nok\r\n", {"CNC sent an unknown line: okay"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.received.toStdString());
+        Connected rig;
+        rig.serial.feed(c.received);
+        rig.f().ReadCOMport();
+        EXPECT_EQ(rig.f().LogLines(), c.log);
     }
 }
 

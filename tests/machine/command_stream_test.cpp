@@ -75,7 +75,7 @@ TEST(GrblLines, EachLineIsSortedIntoItsKind) {
         std::optional<QString> alarm;
     } cases[] = {
         {"ok", Kind::Ok, {}, "", {}},
-        {"okay", Kind::Message, {}, "", {}},
+        {"okay", Kind::Unknown, {}, "", {}},
         {"error:9", Kind::Error, 9, "", {}},
         {"error: Bad number format", Kind::Error, {}, "", {}},
         {"ALARM:3", Kind::Alarm, 3, "", "3"},
@@ -86,8 +86,23 @@ TEST(GrblLines, EachLineIsSortedIntoItsKind) {
         {"<Alarm|MPos:0.000,0.000,0.000|FS:0,0>", Kind::StatusReport, {}, "Alarm", "Alarm"},
         {"<Idle|>", Kind::StatusReport, {}, "Idle", {}},
         {"Grbl 1.1h ['$' for help]", Kind::Banner, {}, "", {}},
-        {"Grbl", Kind::Message, {}, "", {}},
+        {"Grbl", Kind::Unknown, {}, "", {}},
         {"[MSG:Caution: Unlocked]", Kind::Message, {}, "", {}},
+        {"[MSG:Reset to continue]", Kind::Message, {}, "", {}},
+        {"['$H'|'$X' to unlock]", Kind::Message, {}, "", {}},  // 0.9
+        {"[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]", Kind::Message, {}, "", {}},
+        {"$110=500.000", Kind::Message, {}, "", {}},
+        {"$N0=G21", Kind::Message, {}, "", {}},
+        {">G21:ok", Kind::Message, {}, "", {}},
+        // Stray bytes: none of GRBL's lines.
+        {"\xd5\x8a\x1bq~\xff", Kind::Unknown, {}, "", {}},
+        {"[MSG:Caution\xff]", Kind::Unknown, {}, "", {}},
+        {"[MSG:cut off", Kind::Unknown, {}, "", {}},
+        {"$", Kind::Unknown, {}, "", {}},
+        {"$x=1", Kind::Unknown, {}, "", {}},
+        {">G21", Kind::Unknown, {}, "", {}},
+        {"o", Kind::Unknown, {}, "", {}},
+        {"\x7f", Kind::Unknown, {}, "", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -96,6 +111,28 @@ TEST(GrblLines, EachLineIsSortedIntoItsKind) {
         EXPECT_EQ(sorted.code, c.code);
         EXPECT_EQ(sorted.state, c.state);
         EXPECT_EQ(sorted.alarm, c.alarm);
+    }
+}
+
+// Whatever a line holds, the log shows it in printable ASCII.
+TEST(GrblLines, PrintableLineShowsEveryByte) {
+    const struct {
+        const char* line;
+        bool keepLineEnds;
+        const char* shown;
+    } cases[] = {
+        {"[MSG:Caution: Unlocked]", false, "[MSG:Caution: Unlocked]"},
+        {"\xd5\x8a\x1bq~\xff", false, "\\xD5\\x8A\\x1Bq~\\xFF"},
+        {"a\\b", false, "a\\\\b"},
+        {"\x7f\x80 ", false, "\\x7F\\x80 "},
+        {"\r\nGrbl\x01\r\n", false, "\\x0D\\x0AGrbl\\x01\\x0D\\x0A"},
+        {"\r\nGrbl\x01\r\n", true, "\r\nGrbl\\x01\r\n"},
+        {"", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(printableLine(QString::fromLatin1(c.line), c.keepLineEnds),
+                  QString::fromLatin1(c.shown));
     }
 }
 
@@ -180,4 +217,53 @@ TEST(CommandStream, StatusQueryTakesTheReport) {
     EXPECT_EQ(rig.clock.now - before, 500);
     EXPECT_EQ(rig.serial.written, (QByteArrayList{"?", "?"}));
     EXPECT_TRUE(rig.f().LogLines().isEmpty());
+}
+
+// What else the controller sends on the stream. After an alarm the lines
+// still owed an answer are given up (the controller drops them), so each
+// later answer is its own line's; stray bytes before an "ok" answer nothing
+// and leave the line accepted; messages nobody's answer carries are logged
+// as they come.
+TEST(CommandStream, AnswersBesideAlarmsNoiseAndMessages) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<qint64, QByteArray>> arrivals;
+        QList<bool> accepted;  // of G0X1, G0X2, G0X3, sent one after the other
+        QStringList log;
+    } cases[] = {
+        // The alarm's line is never answered; the next two are refused, each
+        // its own refusal.
+        {"alarm",
+         {{50, "ALARM:1\r\n"}, {150, "error:9\r\n"}, {250, "error:9\r\n"}},
+         {false, false, false},
+         {"G0X1 ALARM:1", "G0X2 error:9", "G0X3 error:9"}},
+        {"alarm and its message",
+         {{50, "ALARM:2\r\n[MSG:Reset to continue]\r\n"}},
+         {false, false, false},
+         {"[MSG:Reset to continue]", "G0X1 ALARM:2"}},
+        {"noise before an ok",
+         {{50, "\xd5\x8a\r\nok\r\n"}, {150, "ok\r\n"}, {250, "ok\r\n"}},
+         {true, true, true},
+         {"CNC sent an unknown line: \\xD5\\x8A", "G0X1 ok", "G0X2 ok", "G0X3 ok"}},
+        {"noise alone, then the late ok",
+         {{50, "~\xff\r\n"}, {3000, "ok\r\n"}, {3150, "ok\r\n"}, {3250, "ok\r\n"}},
+         {true, true, true},
+         {"CNC sent an unknown line: ~\\xFF", "G0X1 ok", "G0X2 ok", "G0X3 ok"}},
+        // A message before a line's "ok" is still part of its answer.
+        {"message before an ok",
+         {{50, "[MSG:Pgm End]\r\nok\r\n"}, {150, "ok\r\n"}, {250, "ok\r\n"}},
+         {false, true, true},
+         {"G0X1 [MSG:Pgm End]ok", "G0X2 ok", "G0X3 ok"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Timed rig;
+        rig.arrivals = c.arrivals;
+        QList<bool> accepted;
+        for (const char* line : {"G0X1", "G0X2", "G0X3"}) accepted << rig.f().CNC_SendCommand(line);
+        EXPECT_EQ(accepted, c.accepted);
+        QStringList log = rig.f().LogLines();
+        log.removeIf([](const QString& l) { return l.startsWith("CNC ALARM"); });
+        EXPECT_EQ(log, c.log);
+    }
 }

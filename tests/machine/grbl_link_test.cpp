@@ -19,14 +19,21 @@ struct LinkRig {
     SimSerial serial;
     bool connected = true;
     bool stopped = false;
-    int waitedMs = 0;
+    int waitedMs = 0;  // nominal: 10 ms a step
+    // The owner's clock, and what each 10 ms step takes on it (the events
+    // the window runs in a step make it longer).
+    qint64 clockMs = 0;
+    int stepMs = 10;
     QStringList alarms;
+    QStringList said;   // the controller's own words, as they came
+    QStringList noise;  // lines that were none of GRBL's
     int noProgress = 0;  // times the link said the busy machine does not move
     std::function<void()> during;
     GrblLink link{serial,
                   {[this](int ms) {
                        for (int step = 0; step < ms; step += 10) {
                            waitedMs += 10;
+                           clockMs += stepMs;
                            serial.advance(10);
                            if (during) during();
                        }
@@ -35,7 +42,10 @@ struct LinkRig {
                    [this](const QString& alarm) { alarms << alarm; },
                    nullptr,
                    nullptr,
-                   [this] { ++noProgress; }}};
+                   [this] { ++noProgress; },
+                   [this] { return clockMs; },
+                   [this](const QString& line) { said << line; },
+                   [this](const QString& line) { noise << line; }}};
 
     explicit LinkRig(grblsim::Options options = {}) : serial(options) {
         serial.setDevice(QStringLiteral("ttyUSB0"));
@@ -320,4 +330,123 @@ TEST(GrblLink, BusyMachineThatDoesNotMoveIsToldOfOnce) {
         rig.link.waitIdle();
         EXPECT_EQ(rig.noProgress, c.told);
     }
+}
+
+// The answer limit is time on the owner's clock: with every 10 ms step taking
+// 15 ms (the operator's events run in it), a silent controller is given up
+// on after 10 s of that clock, not after 1000 steps (15 s).
+TEST(GrblLink, AnswerLimitIsCountedOnTheClock) {
+    for (const int stepMs : {10, 15, 40}) {
+        SCOPED_TRACE(stepMs);
+        LinkRig rig;
+        rig.stepMs = stepMs;
+        rig.serial.sim.setSilent(true);
+        const GrblLink::Answer a = rig.link.send("G0X1");
+        EXPECT_FALSE(a.answered);
+        // The first check after the 100 ms wait, then one a step, until the
+        // clock has passed 10 s.
+        const int steps = 10 + (10000 - 10 * stepMs + stepMs - 1) / stepMs;
+        EXPECT_EQ(rig.clockMs, qint64(steps) * stepMs);
+        EXPECT_GE(rig.clockMs, 10000);
+        EXPECT_LT(rig.clockMs - stepMs, 10000);
+        EXPECT_EQ(rig.waitedMs, steps * 10);
+    }
+}
+
+// What the controller says besides answers. An alarm ends the wait of every
+// line owed an answer (the controller drops them); "Reset to continue" holds
+// every line back until the reset's banner; stray bytes answer nothing and
+// the line waits on for its own answer; a message nobody's answer carries is
+// told of as it comes.
+TEST(GrblLink, WhatComesBesideTheAnswers) {
+    grblsim::Options limit;
+    limit.limitOnLine = 2;
+    grblsim::Options noise;
+    noise.noiseOnLine = 2;
+    noise.noise = "\x01\xfe~";
+    const struct {
+        const char* name;
+        grblsim::Options options;
+        std::function<void(LinkRig&)> before;  // after line 1
+        const char* line2;
+        const char* answer;
+        bool answered;
+        bool accepted;
+        int waitedMs;
+        QStringList said;
+        const char* noise;  // the stray line, as it came (Latin-1); nullptr: none
+        QStringList alarms;
+        bool holding;
+        const char* line3Answer;  // what a third line gets ("": not sent)
+    } cases[] = {
+        {"limit trips at the line", limit, nullptr, "G0X20", "ALARM:1\r\n", false, false, 100,
+         {"[MSG:Reset to continue]"}, nullptr, {"1"}, true, ""},
+        // The simulator's plain alarm: every line refused, each its own.
+        {"alarm, then refusals", {}, [](LinkRig& r) { r.serial.sim.raiseAlarm(2); }, "G0X20",
+         "error:9\r\n", true, false, 100, {}, nullptr, {"2"}, false, "error:9\r\n"},
+        {"noise before the answer", noise, nullptr, "G0X20", "ok\r\n", true, true, 100, {},
+         "\x01\xfe~", {}, false, "ok\r\n"},
+        {"a message nobody asked for", {},
+         [](LinkRig& r) { r.serial.sim.injectOutput("[MSG:Sleeping]\r\n"); }, "G0X20", "ok\r\n",
+         true, true, 100, {"[MSG:Sleeping]"}, nullptr, {}, false, "ok\r\n"},
+        {"noise nobody asked for", {},
+         [](LinkRig& r) { r.serial.sim.injectOutput("\x8a\xf3\r\n"); }, "G0X20", "ok\r\n", true,
+         true, 100, {}, "\x8a\xf3", {}, false, "ok\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkRig rig(c.options);
+        rig.startMove(kMove, 100);
+        if (c.before) c.before(rig);
+        rig.waitedMs = 0;
+        const GrblLink::Answer a = rig.link.send(c.line2);
+        EXPECT_EQ(a.text, c.answer);
+        EXPECT_EQ(a.answered, c.answered);
+        EXPECT_EQ(a.accepted, c.accepted);
+        EXPECT_EQ(rig.waitedMs, c.waitedMs);
+        EXPECT_EQ(rig.link.owed(), 0);
+        EXPECT_EQ(rig.said, c.said);
+        EXPECT_EQ(rig.noise,
+                  c.noise ? QStringList{QString::fromLatin1(c.noise)} : QStringList{});
+        EXPECT_EQ(rig.alarms, c.alarms);
+        EXPECT_EQ(rig.link.holding(), c.holding);
+        const GrblLink::Answer third = rig.link.send("G0X30");
+        EXPECT_EQ(third.sent, *c.line3Answer != '\0');
+        EXPECT_EQ(third.text, c.line3Answer);
+        EXPECT_EQ(rig.serial.lines().contains("G0X30"), third.sent);
+    }
+}
+
+// A controller that fell silent is reset and sent nothing until it answers:
+// the lines it held are given up, no line goes out into the silence, and its
+// banner, once it comes, is told of and lets lines out again. The reset
+// after a tripped limit (our own, awaited) ends the hold likewise.
+TEST(GrblLink, SilentControllerIsResetAndSentNothingUntilItAnswers) {
+    LinkRig rig;
+    rig.serial.sim.setSilent(true);
+    EXPECT_FALSE(rig.link.send("G0X1").answered);
+    rig.link.resetUnanswered();
+    EXPECT_TRUE(rig.link.holding());
+    EXPECT_EQ(rig.link.owed(), 0);
+    EXPECT_FALSE(rig.link.send("M5").sent);
+    EXPECT_EQ(rig.serial.lines(), (QStringList{"G0X1", "[RESET]"}));
+    rig.serial.sim.setSilent(false);
+    rig.serial.sim.injectOutput("\r\nGrbl 1.1h ['$' for help]\r\n");  // it wakes
+    rig.link.read();
+    EXPECT_EQ(rig.said, QStringList{"Grbl 1.1h ['$' for help]"});
+    EXPECT_FALSE(rig.link.holding());
+    EXPECT_EQ(rig.link.restarts(), 0);  // our own reset's banner
+    EXPECT_TRUE(rig.link.send("M5").accepted);
+
+    grblsim::Options limit;
+    limit.limitOnLine = 1;
+    LinkRig tripped(limit);
+    EXPECT_FALSE(tripped.link.send("G0X1").answered);
+    EXPECT_TRUE(tripped.link.holding());
+    EXPECT_FALSE(tripped.link.resetUntilBanner().isEmpty());
+    EXPECT_FALSE(tripped.link.holding());
+    // The banner, the lock message and the tripped line's late "ok" came with
+    // the reset's answer, which its caller logs: none of it is told of apart.
+    EXPECT_EQ(tripped.said, QStringList{"[MSG:Reset to continue]"});
+    EXPECT_EQ(tripped.link.send("G0X1").text, "error:9\r\n");
 }

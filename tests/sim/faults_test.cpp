@@ -218,3 +218,45 @@ TEST_P(SimLateAnswer, HoldsBackTheAnswersBehindIt) {
 INSTANTIATE_TEST_SUITE_P(SimFaults, SimLateAnswer, ::testing::Values(0, 100), [](const auto& info) {
     return "ReplyDelay" + std::to_string(info.param);
 });
+
+// A limit trips as the firmware's does (measured on GRBL 1.1h with a soft
+// limit): the alarm and "Reset to continue", then nothing at all until a
+// reset, not even a status report; the reset answers the line that tripped
+// it, the lines sent meanwhile are gone, and the controller stays locked.
+TEST(SimFaults, LimitBlocksEverythingUntilTheReset) {
+    for (const Version version : {Version::V11, Version::V09}) {
+        const bool v11 = version == Version::V11;
+        SCOPED_TRACE(v11 ? "1.1" : "0.9");
+        Options o;
+        o.version = version;
+        o.limitOnLine = 2;
+        o.limitAlarm = 2;
+        Moving m(o);
+        EXPECT_EQ(m.send("G0X20\r"), v11 ? "ALARM:2\r\n[MSG:Reset to continue]\r\n"
+                                         : "ALARM: Hard limit\r\n[Reset to continue]\r\n");
+        EXPECT_TRUE(m.c.blocked());
+        EXPECT_EQ(m.send("M5\rG92X0Y0\r?"), "");
+        m.c.advance(5000);
+        EXPECT_EQ(m.c.takeOutput(), "");
+        EXPECT_DOUBLE_EQ(m.c.machinePos().x, 5);  // stopped where it tripped
+        const std::string banner =
+            v11 ? "\r\nGrbl 1.1h ['$' for help]\r\n" : "\r\nGrbl 0.9j ['$' for help]\r\n";
+        const std::string lock = v11 ? "[MSG:'$H'|'$X' to unlock]\r\n" : "['$H'|'$X' to unlock]\r\n";
+        EXPECT_EQ(m.send("\x18"), "ok\r\n" + banner + lock);
+        EXPECT_FALSE(m.c.blocked());
+        EXPECT_EQ(m.send("G0X0\r"), v11 ? "error:9\r\n" : "error: Alarm lock\r\n");
+        EXPECT_EQ(m.c.log(), (std::vector<std::string>{"G90G0X10", "G0X20", "M5", "G92X0Y0",
+                                                        "[?]", "[RESET]", "G0X0"}));
+    }
+}
+
+// Stray bytes come as a line of their own just before the chosen line's
+// answer, whatever the answer is.
+TEST(SimFaults, NoiseLineBeforeTheChosenLinesAnswer) {
+    Options o;
+    o.noiseOnLine = 2;
+    o.noise = "\x01zz\xfe";
+    Moving m(o);
+    EXPECT_EQ(m.send("G0X20\r"), "\x01zz\xfe\r\nok\r\n");
+    EXPECT_EQ(m.send("G0X30\r"), "ok\r\n");
+}

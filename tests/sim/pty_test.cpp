@@ -275,7 +275,17 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"LateLine",
                   {"--late-line", "1", "--late-ms", "10000"},
                   "G21\n?G21\n",
-                  "<Idle|MPos:0.000,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\nok\r\nok\r\n"}),
+                  "<Idle|MPos:0.000,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\nok\r\nok\r\n"},
+        StartCase{"NoiseOnLine",
+                  {"--noise-on-line", "2", "--noise", "#!junk"},
+                  "G21\nG21\n",
+                  "ok\r\n#!junk\r\nok\r\n"},
+        // Nothing after the alarm until the reset, which answers line 2.
+        StartCase{"LimitOnLine",
+                  {"--limit-on-line", "2", "--limit-alarm", "2"},
+                  "G21\nG21\nG21\n?\x18",
+                  "ok\r\nALARM:2\r\n[MSG:Reset to continue]\r\nok\r\n" + kBanner +
+                      "[MSG:'$H'|'$X' to unlock]\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct VanishCase {
@@ -423,6 +433,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadOption{"FreezeMsAlone",
                   {"--freeze-ms", "100"},
                   "--freeze-on-line and --freeze-ms go together"},
+        BadOption{"LimitAlarmZero",
+                  {"--limit-on-line", "1", "--limit-alarm", "0"},
+                  "--limit-alarm takes a whole number from 1 to 255, not 0"},
         BadOption{"Unknown", {"--colour", "red"}, "unknown option: --colour"}),
     [](const auto& info) { return std::string(info.param.name); });
 
