@@ -170,11 +170,14 @@ void GrblLink::take(const QString& text) {
         holding_ = false;
         return;
     }
-    // After a limit tripped GRBL takes nothing but a reset (its receive
-    // buffer is emptied then): a line sent now would only wait out the
-    // answer limit, and be lost.
-    if (line.kind == Kind::Message && text.contains(QLatin1String("Reset to continue")))
+    // After a limit tripped GRBL takes nothing but a reset, which empties
+    // its receive buffer: a line sent now would only wait out the answer
+    // limit, and be lost, as are those sent since the alarm (the message
+    // may come a moment after the alarm, when the next line is already out).
+    if (line.kind == Kind::Message && text.contains(QLatin1String("Reset to continue"))) {
         holding_ = true;
+        forgetOwed();
+    }
     if (owed_.empty()) {
         // Nobody asked. A message is the controller's own word, shown as it
         // comes; an answer is one of a line given up on.

@@ -230,6 +230,7 @@ TEST(CommandStream, AnswersBesideAlarmsNoiseAndMessages) {
         std::vector<std::pair<qint64, QByteArray>> arrivals;
         QList<bool> accepted;  // of G0X1, G0X2, G0X3, sent one after the other
         QStringList log;
+        int written = 3;  // of those lines, the ones that went out
     } cases[] = {
         // The alarm's line is never answered; the next two are refused, each
         // its own refusal.
@@ -237,10 +238,19 @@ TEST(CommandStream, AnswersBesideAlarmsNoiseAndMessages) {
          {{50, "ALARM:1\r\n"}, {150, "error:9\r\n"}, {250, "error:9\r\n"}},
          {false, false, false},
          {"G0X1 ALARM:1", "G0X2 error:9", "G0X3 error:9"}},
+        // A limit: nothing but a reset is taken, and nothing more goes out.
         {"alarm and its message",
          {{50, "ALARM:2\r\n[MSG:Reset to continue]\r\n"}},
          {false, false, false},
-         {"[MSG:Reset to continue]", "G0X1 ALARM:2"}},
+         {"[MSG:Reset to continue]", "G0X1 ALARM:2"},
+         1},
+        // As GRBL 1.1h sends them after a soft limit: the message a moment
+        // after the alarm, when the next line is out; that line is given up.
+        {"alarm, its message after the next line",
+         {{50, "ALARM:2\r\n"}, {150, "[MSG:Reset to continue]\r\n"}},
+         {false, false, false},
+         {"G0X1 ALARM:2", "[MSG:Reset to continue]", "G0X2 "},
+         2},
         {"noise before an ok",
          {{50, "\xd5\x8a\r\nok\r\n"}, {150, "ok\r\n"}, {250, "ok\r\n"}},
          {true, true, true},
@@ -265,5 +275,6 @@ TEST(CommandStream, AnswersBesideAlarmsNoiseAndMessages) {
         QStringList log = rig.f().LogLines();
         log.removeIf([](const QString& l) { return l.startsWith("CNC ALARM"); });
         EXPECT_EQ(log, c.log);
+        EXPECT_EQ(rig.serial.written.size(), c.written);
     }
 }
