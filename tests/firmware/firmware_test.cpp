@@ -287,14 +287,19 @@ TEST(Firmware, HeldJogRunsOnAtMostTwoStepsAfterTheRelease) {
         ASSERT_TRUE(rig.waitStanding());
         const fw::Sample start = rig.machine.steps().last();
         const int step = int(std::lround(c.step * fw::kStepsPerMm));
-        // Released once the machine has gone eight steps, or after 20 s
-        // (then the jog is far too slow, or did not keep going).
+        // Released at the worst moment: just after the program queued one
+        // more step, once the machine has gone eight steps (or after 20 s:
+        // then the jog is far too slow, or did not keep going).
         const qint64 pressNs = fw::monotonicNs();
         qint64 releaseNs = 0;
-        rig.when([&] {
-                     return rig.machine.steps().last().x - start.x >= 8 * step ||
-                            fw::monotonicNs() - pressNs > 20000000000;
-                 },
+        Real commanded = f.PosX;
+        rig.when(
+            [&] {
+                const bool queued = f.PosX != commanded;
+                commanded = f.PosX;
+                return (queued && rig.machine.steps().last().x - start.x >= 8 * step) ||
+                       fw::monotonicNs() - pressNs > 20000000000;
+            },
                  [&] {
                      releaseNs = fw::monotonicNs();
                      QTest::mouseRelease(f.btJOG_XUP, Qt::RightButton);
