@@ -13,6 +13,9 @@
 //   m.steps().update();  m.steps().last().x ...  m.inject("\x18");
 //   m.stop();
 //
+// firmwareDir is ../shared/firmware beside the source tree (CMake's
+// QV_FIRMWARE_DIR; the tests' fixture firmware.build builds it into
+// <build>/firmware, so that QV_FIRMWARE_EXE is there once CTest ran).
 // Positions are in the machine's steps (250 per mm with GRBL's defaults),
 // times on CLOCK_MONOTONIC in nanoseconds, the clock the relay and the
 // firmware stamp their logs with (monotonicNs() reads it here).
