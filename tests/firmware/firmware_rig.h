@@ -163,6 +163,16 @@ struct FirmwareRig : FirmwareParts, BasicRig {
     };
 
     void operatorTurn() {
+        // A scenario that never ends (a prompt the script waits on forever)
+        // fails here, and STOP unwinds it, rather than hanging until CTest
+        // kills the run.
+        if (!overdue_ && fw::monotonicNs() > deadlineNs_) {
+            overdue_ = true;
+            ADD_FAILURE() << "the scenario did not end within " << kScenarioLimitS << " s";
+            mayConfirm = [] { return true; };
+            click(form->btSTOP);
+            return;
+        }
         for (Act& a : acts_)
             if (!a.done && a.condition()) {
                 a.done = true;
@@ -197,8 +207,11 @@ struct FirmwareRig : FirmwareParts, BasicRig {
         std::cerr << "--- the machine's stats: " << machine.steps().stats().toStdString() << "\n";
     }
 
+    static constexpr int kScenarioLimitS = 200;
     std::vector<Act> acts_;
     bool confirmPosted_ = false;
+    qint64 deadlineNs_ = fw::monotonicNs() + qint64(kScenarioLimitS) * 1000000000;
+    bool overdue_ = false;
 };
 
 // Millimetres from steps.

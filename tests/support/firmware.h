@@ -31,6 +31,8 @@
 #include <QVector>
 
 #include <fcntl.h>
+#include <sys/prctl.h>
+#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -294,6 +296,9 @@ class Machine {
         link_ = dir_ + QStringLiteral("/grbl-port");
         steps_ = StepsLog(dir_ + QStringLiteral("/steps.log"));
         relay_.setProcessChannelMode(QProcess::MergedChannels);
+        // A test or benchmark killed on its time limit takes the relay, and
+        // with it the firmware, along: none is left running on the computer.
+        relay_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         relay_.setStandardOutputFile(dir_ + QStringLiteral("/relay.out"));
         relay_.start(QStringLiteral("python3"),
                      {relay, QStringLiteral("--sim"), exe, QStringLiteral("--dir"), dir_,
