@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "motion.h"
+
 namespace grblsim {
 
 enum class Version { V09, V11 };
@@ -21,6 +23,7 @@ enum class Version { V09, V11 };
 struct Options {
     Version version = Version::V11;
     double rapidMmPerMin = 500;  // G0 rate, like stock settings of these small machines
+    double accelMmPerS2 = 10;    // every axis's acceleration ($120-$122), GRBL's default
     bool silent = false;         // never answers anything
     int replyDelayMs = 0;      // every answer (ok/error/status/banner) is delivered this much later
     bool startLocked = false;  // starts in alarm lock (needs $X)
@@ -43,10 +46,6 @@ struct Options {
     // freezes the machine for freezeMs (see freeze). 0 = none
     int freezeOnLine = 0;
     int freezeMs = 0;
-};
-
-struct Position {
-    double x = 0, y = 0, z = 0;
 };
 
 class Controller {
@@ -82,7 +81,8 @@ class Controller {
     void clearLog() { log_.clear(); }  // for long runs that have already passed the lines on
 
     bool locked() const { return locked_; }
-    std::size_t queuedBlocks() const { return queue_.size(); }
+    std::size_t queuedBlocks() const { return motion_.size(); }
+    double speedMmPerS() const { return motion_.speedMmPerS(); }  // how fast the machine moves now
     std::size_t waitingLines() const { return lines_.size(); }
 
     // --- the serial receive buffer ---
@@ -129,12 +129,7 @@ class Controller {
     void reboot();
 
   private:
-    struct Block {
-        bool dwell = false;
-        Position target;  // machine coordinates; for a dwell, where it stands
-        double rateMmPerMin = 0;
-        double durationMs = 0;
-    };
+    using Block = Motion::Block;
     struct Modal {
         int motion = 0;            // 0, 1 or 80
         bool incremental = false;  // G91
@@ -186,6 +181,8 @@ class Controller {
     std::string lockMessage() const;
     std::string errorLine(int code) const;
     Position interpolated() const;
+    MotionLimits limits() const;  // the motion settings as they stand
+    double setting(int number) const;
 
     Options opt_;
     std::vector<std::pair<int, std::string>> settings_;
@@ -198,9 +195,7 @@ class Controller {
     int lineCount_ = 0;
     std::vector<std::string> log_;
 
-    std::deque<Block> queue_;
-    double blockElapsedMs_ = 0;
-    Position restPos_;     // where the machine is, or where the running block started
+    Motion motion_;        // the planner's queue and the machine moving through it
     Position plannerPos_;  // end of the last queued move
     Position g92_;
     Modal modal_;

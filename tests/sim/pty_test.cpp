@@ -141,7 +141,7 @@ TEST_F(SimPty, ServesASessionLikeAMachine) {
 
     write("G21F200M5\n");
     EXPECT_EQ(readLine(), "ok\r\n");
-    write("G0X2Y1\n");  // about 270 ms simulated, 27 ms real at --speed 10
+    write("G0X2Y1\n");  // about 900 ms simulated, 90 ms real at --speed 10
     EXPECT_EQ(readLine(), "ok\r\n");
 
     std::string status;
@@ -194,7 +194,7 @@ TEST_F(SimPty, ReplacesAStaleLink) {
 // follows the state and the position through a move.
 TEST_F(SimPty, StateFileFollowsTheMachine) {
     const QString stateFile = dir.filePath("machine.state");
-    // Real time: the move lasts 480 ms, long enough to be seen under way.
+    // Real time: the move lasts 1.3 s, long enough to be seen under way.
     proc.start(QString::fromUtf8(GRBLSIM_PATH),
                {"--link", link, "--log", logFile, "--state-file", stateFile});
     ASSERT_TRUE(proc.waitForStarted(kDeadlineMs));
