@@ -260,6 +260,49 @@ TEST_F(Sim, StatusReportsBothForms) {
     }
 }
 
+// The speed through the point where one queued move meets the next, as
+// GRBL's planner allows it: at full speed straight on, slower round a corner
+// (the junction deviation's circle, 0.010 mm at 10 mm/s²), not at all when
+// the second move turns back; and standing at the end of what is queued.
+TEST_F(Sim, JunctionSpeedsBetweenQueuedMoves) {
+    const struct {
+        const char* name;
+        const char* second;
+        double speed;  // mm/s when the first move ends
+    } cases[] = {
+        {"straight on", "X10", 5.0},
+        // 90°: sin(45°) = 0.7071; along the corner's bisector 14.14 mm/s².
+        {"corner", "X5Y5", std::sqrt(10 * std::sqrt(2.0) * 0.010 * std::sqrt(0.5) /
+                                     (1 - std::sqrt(0.5)))},
+        {"back", "X0", 0.0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        start();
+        ASSERT_EQ(send(std::string("G1X5F300\nG1") + k.second + "\n"), kOk + kOk);
+        untilBlockEnds();
+        EXPECT_NEAR(c->speedMmPerS(), k.speed, 1e-9);
+        untilIdle();
+        EXPECT_EQ(c->speedMmPerS(), 0.0);
+    }
+}
+
+// A move that comes while the machine slows down for the end of its queue
+// lets it speed up again, once the motion the firmware has already prepared
+// (40 ms) has run out.
+TEST_F(Sim, MoveThatComesWhileSlowingDownSpeedsItUpAgain) {
+    ASSERT_EQ(send("G91G1X3F300\n"), kOk);  // 500 ms up to 5 mm/s, 100 ms at it, 500 ms down
+    after(700);
+    EXPECT_EQ(send("?"), "<Run|MPos:2.200,0.000,0.000|FS:240,0|WCO:0.000,0.000,0.000>\r\n");
+    ASSERT_EQ(send("X3\n"), kOk);
+    after(40);  // still slowing down
+    EXPECT_EQ(send("?"), "<Run|MPos:2.352,0.000,0.000|FS:216,0>\r\n");
+    after(50);  // speeding up again
+    EXPECT_EQ(send("?"), "<Run|MPos:2.545,0.000,0.000|FS:246,0>\r\n");
+    untilIdle();
+    EXPECT_DOUBLE_EQ(c->machinePos().x, 6.0);
+}
+
 TEST_F(Sim, FeedMoveTakesItsTimeUnderTheVirtualClock) {
     ASSERT_EQ(send("G1X10F300\n"), kOk);  // ok once queued, not when done
     EXPECT_EQ(c->stateName(), "Run");
