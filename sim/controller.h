@@ -22,7 +22,9 @@ enum class Version { V09, V11 };
 
 struct Options {
     Version version = Version::V11;
-    double rapidMmPerMin = 500;  // G0 rate, like stock settings of these small machines
+    // Every axis's top rate ($110-$112), like stock settings of these small
+    // machines: G0 runs at it along its direction, and no feed is faster.
+    double rapidMmPerMin = 500;
     double accelMmPerS2 = 10;    // every axis's acceleration ($120-$122), GRBL's default
     bool silent = false;         // never answers anything
     int replyDelayMs = 0;      // every answer (ok/error/status/banner) is delivered this much later

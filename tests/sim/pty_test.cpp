@@ -404,6 +404,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadOption{
             "RapidNan", {"--rapid", "nan"}, "--rapid takes a number from 1 to 100000, not nan"},
         BadOption{
+            "AccelZero", {"--accel", "0"}, "--accel takes a number from 0.1 to 100000, not 0"},
+        BadOption{
             "SpeedTiny", {"--speed", "1e-9"}, "--speed takes a number from 0.01 to 1000, not 1e-9"},
         BadOption{"SpeedInfinite",
                   {"--speed", "inf"},
@@ -433,7 +435,7 @@ TEST_F(SimPty, LargestAllowedNumbersServe) {
             "--reply-delay",    "0",          "--speed",          "1000",
             "--reboot-on-line", "2147483647", "--late-line",      "2147483647",
             "--late-ms",        "3600000",    "--freeze-on-line", "2147483647",
-            "--freeze-ms",      "3600000"});
+            "--freeze-ms",      "3600000",    "--accel",          "100000"});
     openPort();
     write("$X\nG0X100\n");
     EXPECT_TRUE(readUntilEndsWith("ok\r\nok\r\n").ends_with("ok\r\nok\r\n"));
