@@ -173,9 +173,9 @@ bool row(RealTimeRig& rig, TapSerial& tap, const char* machine, double rapid, do
     }
     // The most the machine allows with two steps queued, and what the rapid allows.
     const double limit = std::min(std::sqrt(2.0 * kAccel * 2.0 * each), rapid / 60.0);
-    std::printf("%-8s %6.0f %5.1f %6d %7.2f %7.2f %6.1f %9.3f %7.2f %13.0f %10d %12.3f\n",
-                machine, rapid, each, r.moves, r.speedHeld, limit, 100.0 * r.speedHeld / limit,
-                r.runOnMm, r.runOnMm / each, r.releaseToIdleMs, r.unanswered, r.posError);
+    std::printf("%-8s %6.0f %5.1f %6d %7.2f %7.2f %6.1f %9.3f %7.2f %13.0f %10d %12.3f\n", machine,
+                rapid, each, r.moves, r.speedHeld, limit, 100.0 * r.speedHeld / limit, r.runOnMm,
+                r.runOnMm / each, r.releaseToIdleMs, r.unanswered, r.posError);
     return true;
 }
 
@@ -202,9 +202,9 @@ int main(int argc, char** argv) {
         RealTimeRig rig;
         TapSerial tap(*rig.serial);
         rig.through = &tap;
-        const QStringList args =
-            run.machine == Machine::Grblsim ? QStringList{"--rapid", QString::number(run.rapid)}
-                                            : QStringList{};
+        const QStringList args = run.machine == Machine::Grblsim
+                                     ? QStringList{"--rapid", QString::number(run.rapid)}
+                                     : QStringList{};
         if (!rig.start(run.machine, args)) {
             std::printf("%-8s %6.0f  (no result: the controller did not start)\n",
                         machineName(run.machine), run.rapid);

@@ -60,7 +60,7 @@ inline double lineAndWaitMs(double motionMs) {
 inline double trapezoidMs(double mm, double rateMmPerMin, double accel = 10.0) {
     const double v = rateMmPerMin / 60.0;
     if (mm * accel >= v * v) return (mm / v + v / accel) * 1000.0;  // reaches the rate
-    return 2.0 * std::sqrt(mm / accel) * 1000.0;                     // up, then down at once
+    return 2.0 * std::sqrt(mm / accel) * 1000.0;                    // up, then down at once
 }
 
 // The firmware's program: GRBL_FIRMWARE when set, else built with the
@@ -123,8 +123,9 @@ struct RealTimeRig {
             }
             QString relay = qEnvironmentVariable("QV_FIRMWARE_DIR");
             if (relay.isEmpty()) relay = QStringLiteral(QV_SOURCE_DIR "/../shared/firmware");
-            sim.start(QStringLiteral("python3"), {relay + QStringLiteral("/relay.py"), "--sim", exe,
-                                                  "--dir", dir.filePath("firmware"), "--link", link});
+            sim.start(QStringLiteral("python3"),
+                      {relay + QStringLiteral("/relay.py"), "--sim", exe, "--dir",
+                       dir.filePath("firmware"), "--link", link});
         } else {
             QString simPath = qEnvironmentVariable("GRBLSIM");
             if (simPath.isEmpty()) simPath = QStringLiteral(QV_SOURCE_DIR "/build/sim/grblsim");

@@ -25,8 +25,8 @@ struct Options {
     // Every axis's top rate ($110-$112), like stock settings of these small
     // machines: G0 runs at it along its direction, and no feed is faster.
     double rapidMmPerMin = 500;
-    double accelMmPerS2 = 10;    // every axis's acceleration ($120-$122), GRBL's default
-    bool silent = false;         // never answers anything
+    double accelMmPerS2 = 10;  // every axis's acceleration ($120-$122), GRBL's default
+    bool silent = false;       // never answers anything
     int replyDelayMs = 0;      // every answer (ok/error/status/banner) is delivered this much later
     bool startLocked = false;  // starts in alarm lock (needs $X)
     int errorOnLine = 0;  // 1-based number of a received line (counting every line) to answer with

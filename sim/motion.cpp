@@ -147,8 +147,7 @@ void Motion::replan() {
     for (std::size_t i = q_.size() - 1; i >= 1; --i) {
         Block& b = q_[i];
         b.entrySqr =
-            b.dwell ? 0.0
-                    : std::min(b.maxEntrySqr, nextEntrySqr + 2 * b.accelMmPerS2 * b.lengthMm);
+            b.dwell ? 0.0 : std::min(b.maxEntrySqr, nextEntrySqr + 2 * b.accelMmPerS2 * b.lengthMm);
         nextEntrySqr = b.entrySqr;
     }
     const Block& front = q_.front();
@@ -198,8 +197,8 @@ void Motion::run(double ms) {
     ended_ = false;
     if (q_.empty() || !(ms >= 0)) return;  // a zero span may still end a block
     const Block& front = q_.front();
-    const double frontLeft = front.dwell ? front.dwellMs - elapsedMs_
-                                         : profile_.total() * 1000.0 - elapsedMs_;
+    const double frontLeft =
+        front.dwell ? front.dwellMs - elapsedMs_ : profile_.total() * 1000.0 - elapsedMs_;
     if (ms >= frontLeft - kSameMomentMs) {
         if (!front.dwell) {
             start_ = front.target;

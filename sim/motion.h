@@ -75,9 +75,9 @@ class Motion {
     // True once the block under way has ended (run() pops it).
     bool frontJustEnded() const { return ended_; }
 
-    Position position() const;        // where the machine is now
-    double speedMmPerS() const;       // how fast it moves now
-    double lengthOfFrontMm() const;   // of the move under way, 0 for a dwell
+    Position position() const;       // where the machine is now
+    double speedMmPerS() const;      // how fast it moves now
+    double lengthOfFrontMm() const;  // of the move under way, 0 for a dwell
 
   private:
     // The speed profile of the block under way from where the plan was last
@@ -91,20 +91,20 @@ class Motion {
         double speedAt(double t) const;
     };
 
-    void replan();   // the passes over the queue and the profile of the block under way
-    void settle();   // fold the time run so far into the block's start state
+    void replan();  // the passes over the queue and the profile of the block under way
+    void settle();  // fold the time run so far into the block's start state
     Profile profileFor(double v0, double remaining, const Block& b, double exitSqr) const;
 
     std::deque<Block> q_;
-    Position start_;          // where the block under way began (or where the machine stands)
-    double doneMm_ = 0;       // along the block under way, when the profile was taken
-    double speed_ = 0;        // mm/s, then
-    double elapsedMs_ = 0;    // since the profile was taken (a dwell: since it began)
+    Position start_;        // where the block under way began (or where the machine stands)
+    double doneMm_ = 0;     // along the block under way, when the profile was taken
+    double speed_ = 0;      // mm/s, then
+    double elapsedMs_ = 0;  // since the profile was taken (a dwell: since it began)
     Profile profile_;
-    bool pendingPlan_ = false;     // a changed plan waits for the prepared segments
-    double pendingInMs_ = 0;       // until it is taken up
+    bool pendingPlan_ = false;  // a changed plan waits for the prepared segments
+    double pendingInMs_ = 0;    // until it is taken up
     bool ended_ = false;
-    Position lastUnit_;            // direction of the last queued move
+    Position lastUnit_;  // direction of the last queued move
 };
 
 }  // namespace grblsim

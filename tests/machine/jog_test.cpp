@@ -77,10 +77,10 @@ TEST(JogHelpers, LeftWhenTheMoveArrives) {
         Real onArrival;
     } cases[] = {
         {1.5L, 5, 10, 1.45L},  // 0.05 mm in 10 ms at 5 mm/s
-        {0.2L, 1, 20, 0.18L},
-        {1.0L, 0, 10, 1.0L},    // standing (or a report without a speed)
-        {0.02L, 5, 10, 0},      // it will have run out by then
-        {-0.1L, 5, 10, 0},
+        {0.2L, 1, 20, 0.18L},  // 0.02 mm in 20 ms at 1 mm/s
+        {1.0L, 0, 10, 1.0L},   // standing (or a report without a speed)
+        {0.02L, 5, 10, 0},     // it will have run out by then
+        {-0.1L, 5, 10, 0},     // ahead of what was commanded
     };
     for (const auto& c : cases)
         EXPECT_NEAR(double(jogLeftOnArrival(c.left, c.speed, c.lagMs)), double(c.onArrival), 1e-12)
@@ -98,7 +98,7 @@ TEST(JogHelpers, PaceUntilThereIsRoom) {
         {1.5L, 1, 10, 40},     // 50 ms until one step is left, less 10
         {1.28L, 1, 5, 40},     // 46 ms, down to whole 10 ms steps
         {1.02L, 1, 5, 10},     // at least one step of the wait
-        {0.16L, 0.1L, 1, 50},
+        {0.16L, 0.1L, 1, 50},  // 0.1 mm steps at 1 mm/s
         {1.5L, 1, 0, 40},      // held up or 0.9: asked again a little later
         {1.5L, 1, 5, 50},      // 90 ms: asked again sooner
     };
