@@ -244,8 +244,4 @@ double Motion::speedMmPerS() const {
     return frontIsMove() ? profile_.speedAt(elapsedMs_ / 1000.0) : 0.0;
 }
 
-double Motion::lengthOfFrontMm() const {
-    return frontIsMove() ? q_.front().lengthMm : 0.0;
-}
-
 }  // namespace grblsim

@@ -6,8 +6,9 @@
 // still at the end of what is queued. Dwells wait in the same queue.
 //
 // Time is whatever the caller says: run() moves the machine on by a span of
-// simulated time, and msUntilFrontEnds() tells how long the block under way
-// still takes, so the caller steps from event to event.
+// simulated time, and msUntilNextChange() tells how long until the block
+// under way ends or the motors take up a changed plan, so the caller steps
+// from event to event.
 
 #include <array>
 #include <cstddef>
@@ -66,18 +67,17 @@ class Motion {
     // it is, keeps its queue, and starts from rest when it goes on.
     void halt();
 
-    // Moves on by `ms`, no further than the end of the block under way; the
-    // block is done when `ms` reaches msUntilFrontEnds().
+    // Moves on by `ms`, no further than msUntilNextChange(); the block under
+    // way is done (and dropped) when `ms` reaches its end.
     void run(double ms);
     // Time until the block under way (move or dwell) ends, or the machine
     // takes up a changed plan, whichever comes first; infinity with nothing queued.
     double msUntilNextChange() const;
-    // True once the block under way has ended (run() pops it).
+    // True when the last run() ended the block under way.
     bool frontJustEnded() const { return ended_; }
 
     Position position() const;       // where the machine is now
     double speedMmPerS() const;      // how fast it moves now
-    double lengthOfFrontMm() const;  // of the move under way, 0 for a dwell
 
   private:
     // The speed profile of the block under way from where the plan was last
