@@ -76,8 +76,8 @@ class Motion {
     // True when the last run() ended the block under way.
     bool frontJustEnded() const { return ended_; }
 
-    Position position() const;       // where the machine is now
-    double speedMmPerS() const;      // how fast it moves now
+    Position position() const;   // where the machine is now
+    double speedMmPerS() const;  // how fast it moves now
 
   private:
     // The speed profile of the block under way from where the plan was last
