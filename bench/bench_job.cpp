@@ -1,6 +1,8 @@
-// A real-time drilling job of 20 holes against grblsim on a pseudo-terminal:
-// the time per hole against the simulated motion time plus the fixed waits
-// the protocol prescribes, and the processor used while the job waits.
+// A real-time drilling job of 20 holes on a pseudo-terminal, against the real
+// GRBL 1.1h firmware and against grblsim in one run: the job's time on each
+// and their ratio, the time per hole against the motion time (GRBL's
+// trapezoids at 10 mm/s², 500 mm/min) plus the fixed waits the protocol
+// prescribes, and the processor used while the job waits.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTextBlock>
@@ -11,7 +13,8 @@
 using namespace qv::bench;
 
 int main(int argc, char** argv) {
-    return runRealTime(argc, argv, [](RealTimeRig& rig) {
+    double jobMs[2] = {-1, -1};  // firmware, grblsim
+    const int status = runRealTimeOnBoth(argc, argv, [&](RealTimeRig& rig, Machine machine) {
         qv::TForm1& form = *rig.form;
 
         // 20 holes 2 mm apart in a row; short, fast strokes keep the run short
@@ -59,20 +62,27 @@ int main(int argc, char** argv) {
         }
 
         // Per hole: the 2 mm move at 500 mm/min, the 1 mm plunge and retract at
-        // 1000 mm/min, each waited for; the idle-speed line; then the spindle-off
-        // line's 100 ms once.
-        const double moveMs = 2.0 / 500.0 * 60000.0, strokeMs = 1.0 / 1000.0 * 60000.0;
+        // 1000 mm/min (which the machine's 500 mm/min top rate cuts down), each
+        // from rest to rest and waited for; the idle-speed line; then the
+        // spindle-off line's 100 ms once.
+        const double moveMs = trapezoidMs(2.0, 500.0), strokeMs = trapezoidMs(1.0, 500.0);
         const double motionMs = moveMs + 2 * strokeMs;
         const double expectedMs = lineAndWaitMs(moveMs) + 2 * lineAndWaitMs(strokeMs) + 100.0;
         const double perHole = (lastMs - firstHoleMs - 100.0) / holes;
         const double wallMs = lastMs - firstHoleMs;
+        jobMs[machine == Machine::Firmware ? 0 : 1] = wallMs;
         std::printf(
-            "Job of %d holes: %.1f ms per hole; motion %.0f ms + fixed waits %.0f ms = %.0f ms; "
-            "ratio %.3f\n",
-            holes, perHole, motionMs, expectedMs - motionMs, expectedMs, perHole / expectedMs);
+            "%s: job of %d holes %.0f ms: %.1f ms per hole; motion %.0f ms + fixed waits %.0f ms "
+            "= %.0f ms; ratio %.3f\n",
+            machineName(machine), holes, wallMs, perHole, motionMs, expectedMs - motionMs,
+            expectedMs, perHole / expectedMs);
         std::printf("CPU while the job waits for the machine: %.2f %% of one core\n",
                     100.0 * (cpuAtLast - cpuAtFirst) * 1000.0 / wallMs);
         std::printf("Job: %s\n", qPrintable(form.pnSTATUS2->caption()));
         return 0;
     });
+    if (jobMs[0] > 0 && jobMs[1] > 0)
+        std::printf("20-hole job: firmware %.0f ms, grblsim %.0f ms, grblsim/firmware %.3f\n",
+                    jobMs[0], jobMs[1], jobMs[1] / jobMs[0]);
+    return status;
 }

@@ -1,15 +1,20 @@
-// The continuous jog in real time through Qt SerialPort against grblsim on a
-// pseudo-terminal: the right button held on X+ for 3 s at several rapid rates
-// and both continuous steps. Measured from the controller's own status
-// reports: how far the machine runs on after the release, how long it takes
-// from the release until it reports Idle, and how much of the hold it moved
-// (grblsim moves at the rapid rate without ramps, so the distance covered
-// during the hold over the rapid rate is the time it moved). Also counted:
-// log lines not answered "ok", and PosX against where the machine stands.
+// The continuous jog in real time through Qt SerialPort: the right button
+// held on X+ for 3 s with both continuous steps, against the real GRBL 1.1h
+// firmware and against grblsim side by side at GRBL's defaults (10 mm/s²,
+// 500 mm/min), then against grblsim at other rapid rates. Measured from the
+// controller's own status reports: the speed held once the jog is under way
+// (from 1 s after the press to the release), against the most a machine that
+// plans to stop at the end of its queue allows with two steps queued,
+// sqrt(2 a 2 step); how far the machine runs on after the release, in mm and
+// in steps; how long it takes from the release until it reports Idle. Also
+// counted: log lines not answered "ok", and PosX against where the machine
+// stands.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -97,9 +102,13 @@ class TapSerial : public SerialPort {
     std::vector<Report> reports_;
 };
 
+// Where the speed held is measured from, after the press.
+constexpr double kSettleMs = 1000;
+constexpr double kAccel = 10;  // mm/s², GRBL's default and grblsim's
+
 struct Result {
     int moves = 0;
-    double holdMs = 0, runOnMm = -1, releaseToIdleMs = -1, movingShare = -1, posError = 0;
+    double holdMs = 0, runOnMm = -1, releaseToIdleMs = -1, speedHeld = -1, posError = 0;
     int unanswered = 0;
     bool ok = false;
 };
@@ -144,10 +153,30 @@ Result holdAndRelease(RealTimeRig& rig, TapSerial& tap, double rapid, double ste
     res.runOnMm = idle->x - atRelease->x;
     res.releaseToIdleMs = idle->atMs - releasedAt;
     res.holdMs = releasedAt - pressedAt;
-    res.movingShare = (atRelease->x - start->x) / (rapid / 60000.0 * res.holdMs);
+    (void)rapid;
+    if (const auto settled = tap.reportAfter(pressedAt + kSettleMs);
+        settled && atRelease->atMs > settled->atMs)
+        res.speedHeld = (atRelease->x - settled->x) / (atRelease->atMs - settled->atMs) * 1000.0;
     res.posError = double(form.PosX) - idle->x;
     res.ok = true;
     return res;
+}
+
+// One row: the jog held and released, printed; false without a result.
+bool row(RealTimeRig& rig, TapSerial& tap, const char* machine, double rapid, double each,
+         double holdMs) {
+    const Result r = holdAndRelease(rig, tap, rapid, each, holdMs);
+    if (!r.ok) {
+        std::printf("%-8s %6.0f %5.1f  (no result: the controller did not report)\n", machine,
+                    rapid, each);
+        return false;
+    }
+    // The most the machine allows with two steps queued, and what the rapid allows.
+    const double limit = std::min(std::sqrt(2.0 * kAccel * 2.0 * each), rapid / 60.0);
+    std::printf("%-8s %6.0f %5.1f %6d %7.2f %7.2f %6.1f %9.3f %7.2f %13.0f %10d %12.3f\n", machine,
+                rapid, each, r.moves, r.speedHeld, limit, 100.0 * r.speedHeld / limit, r.runOnMm,
+                r.runOnMm / each, r.releaseToIdleMs, r.unanswered, r.posError);
+    return true;
 }
 
 }  // namespace
@@ -156,30 +185,34 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const double holdMs = 3000;
-    std::printf("Continuous jog X+ held %.0f ms against grblsim (real time, pseudo-terminal)\n",
-                holdMs);
-    std::printf("%6s %5s %6s %9s %7s %13s %10s %10s %12s\n", "rapid", "step", "moves", "run-on mm",
-                "steps", "release->Idle", "moved in", "not \"ok\"", "PosX-machine");
-    std::printf("%6s %5s %6s %9s %7s %13s %10s %10s %12s\n", "mm/min", "mm", "", "", "", "ms",
-                "hold %", "log lines", "mm");
+    std::printf("Continuous jog X+ held %.0f ms (real time, pseudo-terminal), %.0f mm/s²\n", holdMs,
+                kAccel);
+    std::printf("%-8s %6s %5s %6s %7s %7s %6s %9s %7s %13s %10s %12s\n", "machine", "rapid", "step",
+                "moves", "speed", "limit", "of", "run-on", "run-on", "release->Idle", "not \"ok\"",
+                "PosX-machine");
+    std::printf("%-8s %6s %5s %6s %7s %7s %6s %9s %7s %13s %10s %12s\n", "", "mm/min", "mm", "",
+                "mm/s", "mm/s", "limit%", "mm", "steps", "ms", "log lines", "mm");
     int status = 0;
-    for (const double rapid : {200.0, 500.0, 2000.0}) {
+    struct Run {
+        Machine machine;
+        double rapid;
+    };
+    for (const Run run : {Run{Machine::Firmware, 500}, Run{Machine::Grblsim, 500},
+                          Run{Machine::Grblsim, 200}, Run{Machine::Grblsim, 2000}}) {
         RealTimeRig rig;
         TapSerial tap(*rig.serial);
         rig.through = &tap;
-        if (!rig.start({"--rapid", QString::number(rapid)})) return 1;
-        for (const double each : {0.1, 1.0}) {
-            const Result r = holdAndRelease(rig, tap, rapid, each, holdMs);
-            if (!r.ok) {
-                std::printf("%6.0f %5.1f  (no result: the controller did not report)\n", rapid,
-                            each);
-                status = 1;
-                continue;
-            }
-            std::printf("%6.0f %5.1f %6d %9.3f %7.2f %13.0f %10.1f %10d %12.3f\n", rapid, each,
-                        r.moves, r.runOnMm, r.runOnMm / each, r.releaseToIdleMs,
-                        100.0 * r.movingShare, r.unanswered, r.posError);
+        const QStringList args = run.machine == Machine::Grblsim
+                                     ? QStringList{"--rapid", QString::number(run.rapid)}
+                                     : QStringList{};
+        if (!rig.start(run.machine, args)) {
+            std::printf("%-8s %6.0f  (no result: the controller did not start)\n",
+                        machineName(run.machine), run.rapid);
+            status = 1;
+            continue;
         }
+        for (const double each : {0.1, 1.0})
+            if (!row(rig, tap, machineName(run.machine), run.rapid, each, holdMs)) status = 1;
         // The window goes before the tap it talks through.
         if (rig.form->CNCConnected) rig.form->CNC_Connect();
         rig.form.reset();

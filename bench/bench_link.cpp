@@ -13,10 +13,10 @@ int main(int argc, char** argv) {
     return runRealTime(argc, argv, [](RealTimeRig& rig) {
         qv::TForm1& form = *rig.form;
 
-        // Moves of 9 mm at the simulator's rapid rate of 500 mm/min: 1080 ms of
-        // motion each.
+        // Moves of 9 mm at the simulator's rapid rate of 500 mm/min, up to it
+        // and down again at 10 mm/s²: 1913 ms of motion each.
         const int moves = 6;
-        const double motionMs = 9.0 / 500.0 * 60000.0;
+        const double motionMs = trapezoidMs(9.0, 500.0);
         const double expectedMs = lineAndWaitMs(motionMs);
         QElapsedTimer t;
         const double cpu0 = cpuSeconds();

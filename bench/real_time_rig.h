@@ -1,13 +1,17 @@
 #pragma once
-// The program's window against grblsim on a pseudo-terminal, in real time,
-// through Qt SerialPort: what the real-time benchmarks measure with.
+// The program's window against a controller on a pseudo-terminal, in real
+// time, through Qt SerialPort: grblsim, or the real GRBL 1.1h firmware built
+// for this computer (../shared/firmware) behind its relay. What the real-time
+// benchmarks measure with.
 
 #include <sys/resource.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cmath>
@@ -50,8 +54,49 @@ inline double lineAndWaitMs(double motionMs) {
     return 100.0 + polls * 100.0;
 }
 
+// GRBL's motion from rest to rest: `mm` at `rateMmPerMin` (or less, should
+// the move be too short to reach it) with `accel` mm/s² up and down. GRBL's
+// defaults on these machines: 10 mm/s², 500 mm/min.
+inline double trapezoidMs(double mm, double rateMmPerMin, double accel = 10.0) {
+    const double v = rateMmPerMin / 60.0;
+    if (mm * accel >= v * v) return (mm / v + v / accel) * 1000.0;  // reaches the rate
+    return 2.0 * std::sqrt(mm / accel) * 1000.0;                    // up, then down at once
+}
+
+// The firmware's program: GRBL_FIRMWARE when set, else built with the
+// firmware's own script (a few seconds, nothing downloaded) into the build
+// folder. Empty, with the reason in `why`, when it cannot be had.
+inline QString firmwareProgram(QString* why) {
+    QString exe = qEnvironmentVariable("GRBL_FIRMWARE");
+    if (!exe.isEmpty()) return exe;
+    QString dir = qEnvironmentVariable("QV_FIRMWARE_DIR");
+    if (dir.isEmpty()) dir = QStringLiteral(QV_SOURCE_DIR "/../shared/firmware");
+    QProcess build;
+    build.start(dir + QStringLiteral("/build"), {QStringLiteral(QV_BINARY_DIR "/firmware")});
+    if (!build.waitForStarted(10000) || !build.waitForFinished(300000) ||
+        build.exitStatus() != QProcess::NormalExit || build.exitCode() != 0) {
+        *why = QStringLiteral("the firmware in %1 could not be built: %2")
+                   .arg(dir, QString::fromLocal8Bit(build.readAllStandardError()).trimmed());
+        return {};
+    }
+    exe = QString::fromLocal8Bit(build.readAllStandardOutput()).trimmed().split('\n').last();
+    if (!QFileInfo(exe).isExecutable()) {
+        *why = QStringLiteral("the firmware build gave no program");
+        return {};
+    }
+    qputenv("GRBL_FIRMWARE", exe.toLocal8Bit());
+    return exe;
+}
+
+// Which controller the window talks to.
+enum class Machine { Grblsim, Firmware };
+inline const char* machineName(Machine m) {
+    return m == Machine::Firmware ? "firmware" : "grblsim";
+}
+
 // grblsim from the GRBLSIM variable (scripts/bench sets it), else from the
-// default build folder; the window connected to it.
+// default build folder, or the firmware behind its relay (its logs stay in
+// the temporary folder); the window connected to it.
 struct RealTimeRig {
     QTemporaryDir dir;
     QProcess sim;
@@ -64,17 +109,43 @@ struct RealTimeRig {
     // `serial`, to watch the traffic) instead of through `serial` itself.
     SerialPort* through = nullptr;
 
-    // False (with a message) when the simulator or the connection failed.
+    // False (with a message) when the controller or the connection failed.
     // `simArgs` go to grblsim besides the link (e.g. --rapid 200).
-    bool start(const QStringList& simArgs = {}) {
+    bool start(const QStringList& simArgs = {}) { return start(Machine::Grblsim, simArgs); }
+    bool start(Machine machine, const QStringList& simArgs = {}) {
         const QString link = dir.filePath("port");
-        QString simPath = qEnvironmentVariable("GRBLSIM");
-        if (simPath.isEmpty()) simPath = QStringLiteral(QV_SOURCE_DIR "/build/sim/grblsim");
-        sim.start(simPath, QStringList{"--link", link} + simArgs);
+        if (machine == Machine::Firmware) {
+            QString why;
+            const QString exe = firmwareProgram(&why);
+            if (exe.isEmpty()) {
+                std::fprintf(stderr, "%s\n", qPrintable(why));
+                return false;
+            }
+            QString relay = qEnvironmentVariable("QV_FIRMWARE_DIR");
+            if (relay.isEmpty()) relay = QStringLiteral(QV_SOURCE_DIR "/../shared/firmware");
+            sim.start(QStringLiteral("python3"),
+                      {relay + QStringLiteral("/relay.py"), "--sim", exe, "--dir",
+                       dir.filePath("firmware"), "--link", link});
+        } else {
+            QString simPath = qEnvironmentVariable("GRBLSIM");
+            if (simPath.isEmpty()) simPath = QStringLiteral(QV_SOURCE_DIR "/build/sim/grblsim");
+            sim.start(simPath, QStringList{"--link", link} + simArgs);
+        }
         sim.waitForStarted(5000);
         for (int i = 0; i < 300 && !QFileInfo::exists(link); ++i) QThread::msleep(10);
+        if (machine == Machine::Firmware) {
+            // The relay makes the link before the firmware runs: wait for
+            // its power-on banner to pass the relay (its wire log's "G" lines).
+            QFile wire(dir.filePath("firmware/wire.log"));
+            for (int i = 0; i < 1000; ++i) {
+                if (wire.open(QIODevice::ReadOnly) && wire.readAll().contains(" G ")) break;
+                wire.close();
+                QThread::msleep(10);
+            }
+        }
         if (!QFileInfo::exists(link)) {
-            std::fprintf(stderr, "grblsim did not start (set GRBLSIM to its path)\n");
+            std::fprintf(stderr, "%s did not start (set GRBLSIM or GRBL_FIRMWARE to its path)\n",
+                         machineName(machine));
             return false;
         }
         QDir::setCurrent(dir.path());
@@ -84,7 +155,8 @@ struct RealTimeRig {
         form->COMport = link;
         form->CNC_Connect();
         if (!form->CNCConnected) {
-            std::fprintf(stderr, "could not connect\n");
+            std::fprintf(stderr, "could not connect to %s: %s\n", machineName(machine),
+                         qPrintable(form->LogLines().join(QStringLiteral(" / "))));
             return false;
         }
         return true;
@@ -106,6 +178,24 @@ inline int runRealTime(int argc, char** argv, const std::function<int(RealTimeRi
     RealTimeRig rig;
     if (!rig.start()) return 1;
     return measure(rig);
+}
+
+// The same against each controller in turn, each in a rig of its own.
+inline int runRealTimeOnBoth(int argc, char** argv,
+                             const std::function<int(RealTimeRig&, Machine)>& measure) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    int status = 0;
+    for (const Machine m : {Machine::Firmware, Machine::Grblsim}) {
+        RealTimeRig rig;
+        if (!rig.start(m)) {
+            std::printf("%s: no result, the controller did not start\n", machineName(m));
+            status = 1;
+            continue;
+        }
+        status |= measure(rig, m);
+    }
+    return status;
 }
 
 }  // namespace qv::bench

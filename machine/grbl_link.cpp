@@ -1,5 +1,7 @@
 #include "machine/grbl_link.h"
 
+#include <QRegularExpression>
+#include <QStringList>
 #include <optional>
 #include <utility>
 
@@ -254,11 +256,28 @@ QString GrblLink::streamStatus() {
     return QString();
 }
 
+namespace {
+
+// The machine's place as a report gives it, all three axes: a plunge or a
+// retract moves Z alone, and a long one is progress all the same.
+QString reportedPlace(const QString& report) {
+    const qsizetype colon = report.indexOf(QLatin1Char(':'));
+    if (colon < 0) return {};
+    const QStringList parts = report.mid(colon + 1).split(QLatin1Char(','));
+    if (parts.size() < 3) return {};
+    QString z = parts[2];
+    const qsizetype end = z.indexOf(QRegularExpression(QStringLiteral("[|>]")));
+    if (end >= 0) z.truncate(end);
+    return parts[0] + QLatin1Char(',') + parts[1] + QLatin1Char(',') + z;
+}
+
+}  // namespace
+
 GrblLink::Poll GrblLink::pollUntilIdle(int waitMs, int limit) {
     const int interrupts = interrupts_;
     Poll poll;
     // Where the busy machine was last reported, and for how long since.
-    std::optional<StatusPosition> stillAt;
+    std::optional<QString> stillAt;
     int stillMs = 0;
     bool toldNoProgress = false;
     bool idle = false;
@@ -279,10 +298,11 @@ GrblLink::Poll GrblLink::pollUntilIdle(int waitMs, int limit) {
         const StatusPosition at = parseStatusPosition(lastReport_);
         const bool busyReport = reports_ != reports && at.x && at.y &&
                                 lastState_ != QLatin1String("Idle");
-        if (busyReport && stillAt && stillAt->x == at.x && stillAt->y == at.y) {
+        const QString place = reportedPlace(lastReport_);
+        if (busyReport && stillAt && *stillAt == place) {
             stillMs += waitMs;
         } else {
-            stillAt = busyReport ? std::optional<StatusPosition>(at) : std::nullopt;
+            stillAt = busyReport ? std::optional<QString>(place) : std::nullopt;
             stillMs = 0;
         }
         if (stillMs >= kNoProgressMs && !toldNoProgress && host_.noProgress) {

@@ -29,6 +29,20 @@ StatusPosition parseStatusPosition(const QString& answer) {
     return pos;
 }
 
+std::optional<Real> parseStatusFeed(const QString& answer) {
+    for (const QLatin1String field : {QLatin1String("|FS:"), QLatin1String("|F:")}) {
+        const qsizetype at = answer.indexOf(field);
+        if (at < 0) continue;
+        const qsizetype from = at + field.size();
+        qsizetype end = from;
+        while (end < answer.size() && answer.at(end) != QLatin1Char(',') &&
+               answer.at(end) != QLatin1Char('|') && answer.at(end) != QLatin1Char('>'))
+            ++end;
+        return parseDecimal(answer.mid(from, end - from), false);
+    }
+    return std::nullopt;
+}
+
 std::optional<QString> alarmIn(const QString& answer) {
     // Line by line: a report may follow an alarm line in the same read.
     const QStringList lines =

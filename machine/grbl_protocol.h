@@ -27,6 +27,11 @@ struct StatusPosition {
 };
 StatusPosition parseStatusPosition(const QString& answer);
 
+// The speed the machine moves at as a GRBL 1.1 status report gives it, in
+// mm/min: the first number of its "FS:" field ("F:" without a spindle).
+// Empty when the report has no such field (GRBL 0.9) or it does not convert.
+std::optional<Real> parseStatusFeed(const QString& answer);
+
 // The controller's alarm, when the answer reports one: the text of an
 // "ALARM:" line (GRBL 1.1 "ALARM:1" gives "1", 0.9 "ALARM: Hard limit" gives
 // "Hard limit"), or "Alarm" for a status report in that state (<Alarm|...>).

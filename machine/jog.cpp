@@ -1,5 +1,7 @@
 #include "machine/jog.h"
 
+#include <cmath>
+
 namespace qv {
 
 JogTarget jogTarget(Real posX, Real posY, int dx, int dy, Real step) {
@@ -20,6 +22,25 @@ Real jogDistanceLeft(JogTarget commandedFrom, JogTarget commandedTo, JogTarget m
 
 bool jogHasRoom(Real left, Real step) {
     return left <= step + 0.001L;
+}
+
+Real jogLeftOnArrival(Real left, Real speedMmPerS, int lagMs) {
+    const Real covered = speedMmPerS > 0 ? speedMmPerS * lagMs / 1000.0L : 0;
+    return left - covered > 0 ? left - covered : 0;
+}
+
+int jogPaceMs(Real leftOnArrival, Real step, Real speedMmPerS, int queryMs) {
+    constexpr int kStandingMs = 40;
+    constexpr int kShortestMs = 10;
+    // The machine speeds up meanwhile (the report gives only its speed now),
+    // so a long wait would let it reach its last step before it is asked
+    // again: it is asked again after no more than this.
+    constexpr int kLongestMs = 50;
+    if (!(speedMmPerS > 0)) return kStandingMs;
+    const Real untilRoomMs = (leftOnArrival - step) / speedMmPerS * 1000.0L - queryMs;
+    if (untilRoomMs <= kShortestMs) return kShortestMs;
+    if (untilRoomMs >= kLongestMs) return kLongestMs;
+    return int(std::lround(double(untilRoomMs))) / kShortestMs * kShortestMs;
 }
 
 QString zJogCommand(char direction, Real step) {

@@ -39,6 +39,23 @@ Real jogDistanceLeft(JogTarget commandedFrom, JogTarget commandedTo, JogTarget m
 // between the moves.
 bool jogHasRoom(Real left, Real step);
 
+// What a continuous jog will still have to run when its next move reaches
+// the machine: `left` as the last report gave it, less what the machine
+// covers at `speedMmPerS` (the report's own speed) in the `lagMs` between the
+// report and the move's arrival; never below nothing. Taking the lag into
+// account lets the move go out as soon as the machine will have no more than
+// one step left when it arrives, not later, and so the machine runs on the
+// most it is allowed to have queued.
+Real jogLeftOnArrival(Real left, Real speedMmPerS, int lagMs);
+
+// How long a continuous jog waits before it asks again when the machine has
+// more than one step left: about the time until it will have one step left
+// at `speedMmPerS`, less the `queryMs` the next report takes to come back,
+// in whole 10 ms steps, from 10 to 50 ms (it may speed up meanwhile); 40 ms
+// when the machine does not move (it is held up, and is asked again a
+// little later).
+int jogPaceMs(Real leftOnArrival, Real step, Real speedMmPerS, int queryMs);
+
 // The relative Z move at the fixed feed F100: "F100G91G0Z" + direction ('+'
 // up, '-' down) + the step with two decimals, e.g. "F100G91G0Z-10.00".
 QString zJogCommand(char direction, Real step);

@@ -8,9 +8,10 @@
 namespace qv {
 
 namespace {
-// A continuous jog asks the machine where it is about every 50 ms while it
-// waits for room for the next move.
-constexpr int kPaceMs = 40;
+// A status query's answer is read 10 ms after it went out (the wait's step),
+// and the next move goes out right after: the least time between the moment
+// a report describes and the next move's arrival at the machine.
+constexpr int kReportToMoveMs = 10;
 // Status queries in a row without a readable report that end a continuous jog.
 constexpr int kSilentQueries = 3;
 using Lamp = JogHost::Lamp;
@@ -96,10 +97,14 @@ void JogEngine::stepXY(JogControl arrow, bool continuous, int dx, int dy) {
 }
 
 // The moves of a continuous jog, paced by the machine's status reports: the
-// next move goes out only when the machine has no more than one step left to
-// run. Sent faster than the machine carries them out, the moves would pile up
-// in GRBL's planner (15 of them), and the machine would run on long after the
-// operator lets go; with the planner full GRBL also holds its "ok" back.
+// next move goes out as soon as the machine will have no more than one step
+// left to run when it arrives, so it always has up to two steps queued.
+// GRBL plans every move to end at a standstill at the end of what is queued,
+// so the distance queued is what lets it go fast: sent later, the machine
+// slows down for a stop it does not make. Sent faster than the machine
+// carries them out, the moves would pile up in GRBL's planner (15 of them),
+// and the machine would run on long after the operator lets go; with the
+// planner full GRBL also holds its "ok" back.
 void JogEngine::stream(JogControl arrow, int dx, int dy, int epoch) {
     // Besides the release, a lost link, a switched panel (the arrow no longer
     // shows busy), STOP, RUN and a reset of the controller end the stream:
@@ -114,7 +119,8 @@ void JogEngine::stream(JogControl arrow, int dx, int dy, int epoch) {
     std::optional<JogTarget> machineFrom;
     int silentQueries = 0;
     while (going()) {
-        const StatusPosition report = parseStatusPosition(link_.streamStatus());
+        const QString status = link_.streamStatus();
+        const StatusPosition report = parseStatusPosition(status);
         if (!report.x || !report.y) {
             // Without reports the stream cannot know what the machine still
             // has to do, and must not feed it more.
@@ -125,10 +131,13 @@ void JogEngine::stream(JogControl arrow, int dx, int dy, int epoch) {
         const JogTarget here{*report.x, *report.y};
         if (!machineFrom) machineFrom = here;
         const Real step = continuousJogStep(s_.JogStep);
-        const Real left =
-            jogDistanceLeft(commandedFrom, {s_.PosX, s_.PosY}, *machineFrom, here, dx, dy);
+        // The machine's speed, where the report gives it (GRBL 1.1), in mm/s.
+        const Real speed = parseStatusFeed(status).value_or(0) / 60.0L;
+        const Real left = jogLeftOnArrival(
+            jogDistanceLeft(commandedFrom, {s_.PosX, s_.PosY}, *machineFrom, here, dx, dy), speed,
+            kReportToMoveMs);
         if (!jogHasRoom(left, step)) {
-            host_.delay(kPaceMs);
+            host_.delay(jogPaceMs(left, step, speed, kReportToMoveMs));
             continue;
         }
         if (!going()) break;

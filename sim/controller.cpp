@@ -124,18 +124,20 @@ struct Controller::Plan {
 
 Controller::Controller(Options o) : opt_(std::move(o)), silent_(opt_.silent) {
     if (!(opt_.rapidMmPerMin > 0)) opt_.rapidMmPerMin = 500;
+    if (!(opt_.accelMmPerS2 > 0)) opt_.accelMmPerS2 = 10;
     if (opt_.replyDelayMs < 0) opt_.replyDelayMs = 0;
     if (opt_.lateMs < 0) opt_.lateMs = 0;
     // Stock settings of the firmware, with our rapid rate as the max rates.
     const std::string rapid = fixed(opt_.rapidMmPerMin, 3);
+    const std::string accel = fixed(opt_.accelMmPerS2, 3);
     settings_ = {
-        {0, "10"},       {1, "25"},        {2, "0"},         {3, "0"},         {4, "0"},
-        {5, "0"},        {6, "0"},         {10, "1"},        {11, "0.010"},    {12, "0.002"},
-        {13, "0"},       {20, "0"},        {21, "0"},        {22, "0"},        {23, "0"},
-        {24, "25.000"},  {25, "500.000"},  {26, "250"},      {27, "1.000"},    {30, "1000"},
-        {31, "0"},       {32, "0"},        {100, "250.000"}, {101, "250.000"}, {102, "250.000"},
-        {110, rapid},    {111, rapid},     {112, rapid},     {120, "10.000"},  {121, "10.000"},
-        {122, "10.000"}, {130, "200.000"}, {131, "200.000"}, {132, "200.000"}};
+        {0, "10"},      {1, "25"},        {2, "0"},         {3, "0"},         {4, "0"},
+        {5, "0"},       {6, "0"},         {10, "1"},        {11, "0.010"},    {12, "0.002"},
+        {13, "0"},      {20, "0"},        {21, "0"},        {22, "0"},        {23, "0"},
+        {24, "25.000"}, {25, "500.000"},  {26, "250"},      {27, "1.000"},    {30, "1000"},
+        {31, "0"},      {32, "0"},        {100, "250.000"}, {101, "250.000"}, {102, "250.000"},
+        {110, rapid},   {111, rapid},     {112, rapid},     {120, accel},     {121, accel},
+        {122, accel},   {130, "200.000"}, {131, "200.000"}, {132, "200.000"}};
     reply(banner());
     if (!opt_.garbageAtStart.empty()) reply(opt_.garbageAtStart);
     if (opt_.startLocked) {
@@ -282,9 +284,13 @@ std::size_t Controller::receive(std::string_view bytes) {
             case '!':
                 reportIfAsked();
                 log_.emplace_back("[!]");
-                // A feed hold stops motion at once (this machine has no
-                // acceleration to ramp down); in alarm there is nothing to hold.
-                if (!locked_ && !resetting_) held_ = true;
+                // A feed hold stops motion at once (the firmware ramps down
+                // first; nothing here relies on that ramp); in alarm there is
+                // nothing to hold.
+                if (!locked_ && !resetting_) {
+                    held_ = true;
+                    motion_.halt();
+                }
                 ++taken;
                 continue;
             case '~':
@@ -404,15 +410,16 @@ bool Controller::handleLine(const Line& line) {
         reply(errorLine(err));
         return true;
     }
-    if (plan.needsSync && !queue_.empty()) return false;
-    if (!plan.blocks.empty() && queue_.size() + plan.blocks.size() > kPlannerSlots) return false;
+    if (plan.needsSync && !motion_.empty()) return false;
+    if (!plan.blocks.empty() && motion_.size() + plan.blocks.size() > kPlannerSlots) return false;
 
     modal_ = plan.modal;
     if (plan.setG92) {
         g92_ = plan.g92;
         wcoPending_ = true;
     }
-    for (auto& b : plan.blocks) queue_.push_back(b);
+    const MotionLimits now = limits();
+    for (auto& b : plan.blocks) motion_.push(b, now);
     plannerPos_ = plan.plannerEnd;
     reply("ok\r\n");
     return true;
@@ -465,8 +472,8 @@ void Controller::handleSystem(const std::string& cmd) {
     }
 }
 
-// "$N=V": stored for "$$"; the max rates ($110-$112) set the rapid rate,
-// taken as the slowest axis so that a diagonal rapid never exceeds any limit.
+// "$N=V": stored for "$$"; the rates ($110-$112), accelerations ($120-$122)
+// and junction deviation ($11) shape the moves queued from then on.
 std::string Controller::writeSetting(const std::string& cmd) {
     const auto eq = cmd.find('=');
     int number = -1;
@@ -484,16 +491,6 @@ std::string Controller::writeSetting(const std::string& cmd) {
     if (it == settings_.end()) return errorLine(3);
     const bool integer = it->second.find('.') == std::string::npos;
     it->second = fixed(value, integer ? 0 : 3);
-    if (number >= 110 && number <= 112 && value > 0) {
-        double slowest = std::numeric_limits<double>::infinity();
-        for (const auto& [k, text] : settings_) {
-            double rate = 0;
-            if (k >= 110 && k <= 112 &&
-                std::from_chars(text.data(), text.data() + text.size(), rate).ec == std::errc())
-                slowest = std::min(slowest, rate);
-        }
-        if (std::isfinite(slowest) && slowest > 0) opt_.rapidMmPerMin = slowest;
-    }
     return "ok\r\n";
 }
 
@@ -665,7 +662,7 @@ int Controller::planLine(const std::string& cleaned, Plan& plan) const {
         Block b;
         b.dwell = true;
         b.target = plannerPos_;
-        b.durationMs = line.val('P') * 1000.0;
+        b.dwellMs = line.val('P') * 1000.0;
         plan.blocks.push_back(b);
     }
     planMotion(line, plan);
@@ -706,13 +703,12 @@ void Controller::planMotion(const ParsedLine& line, Plan& plan) const {
             axis(target, i) = v + axis(plan.g92, i);
     }
     plan.plannerEnd = target;
-    const double rate = line.m.motion == 0 ? opt_.rapidMmPerMin : line.m.feedMmPerMin;
     const double dist = distance(start, target);
     if (dist > 1e-9) {  // the planner drops moves that go nowhere
         Block b;
         b.target = target;
-        b.rateMmPerMin = rate;
-        b.durationMs = dist / rate * 60000.0;
+        b.rapid = line.m.motion == 0;  // G0 runs at the machine's rate whatever F says
+        b.rateMmPerMin = line.m.feedMmPerMin;
         plan.blocks.push_back(b);
     }
 }
@@ -732,13 +728,10 @@ void Controller::softReset() {
     // answer never goes out.
     answeringLate_ = false;
     lateAnswer_.clear();
-    const bool moving = !queue_.empty() && !held_ && !queue_.front().dwell;
+    const bool moving = motion_.frontIsMove() && !held_;
     // The steppers stop where they are; the firmware keeps that position.
-    const Position here = interpolated();
-    restPos_ = here;
-    plannerPos_ = here;
-    queue_.clear();
-    blockElapsedMs_ = 0;
+    motion_.stopHere();
+    plannerPos_ = motion_.position();
     partial_ = LineBuffer{};
     lines_.clear();
     lineBytes_ = 0;
@@ -780,8 +773,8 @@ void Controller::statusReport() {
     std::string s = "<" + state;
     if (opt_.version == Version::V11) {
         double feed = 0;
-        if (state == "Run" && !queue_.empty() && !queue_.front().dwell)
-            feed = queue_.front().rateMmPerMin;
+        // The speed the machine moves at this moment, as GRBL reports it.
+        if (state == "Run") feed = motion_.speedMmPerS() * 60.0;
         // $10=0 asks for work positions instead of machine positions.
         const auto mask = std::find_if(settings_.begin(), settings_.end(),
                                        [](const auto& kv) { return kv.first == 10; });
@@ -802,7 +795,7 @@ void Controller::statusReport() {
 // --- time -----------------------------------------------------------------
 
 bool Controller::motionRuns() const {
-    return !resetting_ && !queue_.empty() && !held_ && !stalled_ && !frozen_;
+    return !resetting_ && !motion_.empty() && !held_ && !stalled_ && !frozen_;
 }
 
 void Controller::advance(double ms) {
@@ -813,22 +806,16 @@ void Controller::advance(double ms) {
         // Step to the next moment something happens, or to the end; whatever
         // falls on that moment happens together.
         const bool running = motionRuns();
-        const double blockLeft =
-            running ? std::max(0.0, queue_.front().durationMs - blockElapsedMs_) : kNever;
+        const double blockLeft = running ? motion_.msUntilNextChange() : kNever;
         const double resetLeft = resetting_ ? std::max(0.0, resetDoneAtMs_ - now_) : kNever;
         const double thawLeft = frozen_ ? std::max(0.0, frozenUntilMs_ - now_) : kNever;
         const double answerLeft = answeringLate_ ? std::max(0.0, lateAnswerAtMs_ - now_) : kNever;
         const double step = std::min({remaining, blockLeft, resetLeft, thawLeft, answerLeft});
         now_ += step;
         remaining -= step;
-        if (running) blockElapsedMs_ += step;
+        if (running) motion_.run(step);
         if (thawLeft <= step) frozen_ = false;
-        if (blockLeft <= step) {
-            restPos_ = queue_.front().target;
-            queue_.pop_front();
-            blockElapsedMs_ = 0;
-            processLines();
-        }
+        if (running && motion_.frontJustEnded()) processLines();
         if (resetLeft <= step) {
             now_ = std::max(now_, resetDoneAtMs_);
             finishAlarmReset();
@@ -856,10 +843,10 @@ double Controller::msUntilMachineEvent() const {
     if (resetting_)
         next = std::max(0.0, resetDoneAtMs_ - now_);
     else if (motionRuns())
-        next = std::max(0.0, queue_.front().durationMs - blockElapsedMs_);
+        next = motion_.msUntilNextChange();
     if (answeringLate_) next = std::min(next, std::max(0.0, lateAnswerAtMs_ - now_));
     // The motion a freeze holds up goes on when it lifts.
-    if (frozen_ && !queue_.empty()) next = std::min(next, std::max(0.0, frozenUntilMs_ - now_));
+    if (frozen_ && !motion_.empty()) next = std::min(next, std::max(0.0, frozenUntilMs_ - now_));
     return next;
 }
 
@@ -867,11 +854,8 @@ double Controller::msUntilMachineEvent() const {
 
 void Controller::raiseAlarm(int code) {
     // The steppers stop at once where they are; queued motion is gone.
-    const Position here = interpolated();
-    restPos_ = here;
-    plannerPos_ = here;
-    queue_.clear();
-    blockElapsedMs_ = 0;
+    motion_.stopHere();
+    plannerPos_ = motion_.position();
     held_ = false;
     locked_ = true;
     reply(opt_.version == Version::V11 ? "ALARM:" + std::to_string(code) + "\r\n"
@@ -895,11 +879,13 @@ void Controller::tripLimit(int code) {
 }
 
 void Controller::setStalled(bool stalled) {
+    if (stalled) motion_.halt();
     stalled_ = stalled;
 }
 
 void Controller::freeze(double ms) {
     if (!(ms > 0) || !std::isfinite(ms)) return;  // forever is what setStalled is for
+    motion_.halt();
     const double until = now_ + ms;
     frozenUntilMs_ = frozen_ ? std::max(frozenUntilMs_, until) : until;
     frozen_ = true;
@@ -909,9 +895,7 @@ void Controller::reboot() {
     // The steppers lose power where they stand, and the firmware comes back
     // with an empty memory: its machine position starts at zero, whatever
     // the tool's real place.
-    queue_.clear();
-    blockElapsedMs_ = 0;
-    restPos_ = Position{};
+    motion_.restart(Position{});
     plannerPos_ = Position{};
     partial_ = LineBuffer{};
     lines_.clear();
@@ -941,11 +925,27 @@ const std::vector<std::string>& Controller::log() const {
 }
 
 Position Controller::interpolated() const {
-    if (queue_.empty() || queue_.front().dwell || queue_.front().durationMs <= 0) return restPos_;
-    const Block& b = queue_.front();
-    const double f = std::clamp(blockElapsedMs_ / b.durationMs, 0.0, 1.0);
-    return {restPos_.x + (b.target.x - restPos_.x) * f, restPos_.y + (b.target.y - restPos_.y) * f,
-            restPos_.z + (b.target.z - restPos_.z) * f};
+    return motion_.position();
+}
+
+double Controller::setting(int number) const {
+    const auto it = std::find_if(settings_.begin(), settings_.end(),
+                                 [&](const auto& kv) { return kv.first == number; });
+    double value = 0;
+    if (it != settings_.end())
+        std::from_chars(it->second.data(), it->second.data() + it->second.size(), value);
+    return value;
+}
+
+MotionLimits Controller::limits() const {
+    MotionLimits l;
+    for (int i = 0; i < 3; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        l.maxRateMmPerMin[k] = setting(110 + i);
+        l.accelMmPerS2[k] = setting(120 + i);
+    }
+    l.junctionDeviationMm = setting(11);
+    return l;
 }
 
 Position Controller::machinePos() const {
@@ -959,7 +959,7 @@ Position Controller::workPos() const {
 std::string Controller::stateName() const {
     if (locked_ || resetting_) return "Alarm";
     if (held_) return opt_.version == Version::V11 ? "Hold:0" : "Hold";
-    if (!queue_.empty()) return "Run";
+    if (!motion_.empty()) return "Run";
     return "Idle";
 }
 

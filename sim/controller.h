@@ -14,14 +14,19 @@
 #include <utility>
 #include <vector>
 
+#include "motion.h"
+
 namespace grblsim {
 
 enum class Version { V09, V11 };
 
 struct Options {
     Version version = Version::V11;
-    double rapidMmPerMin = 500;  // G0 rate, like stock settings of these small machines
-    bool silent = false;         // never answers anything
+    // Every axis's top rate ($110-$112), like stock settings of these small
+    // machines: G0 runs at it along its direction, and no feed is faster.
+    double rapidMmPerMin = 500;
+    double accelMmPerS2 = 10;  // every axis's acceleration ($120-$122), GRBL's default
+    bool silent = false;       // never answers anything
     int replyDelayMs = 0;      // every answer (ok/error/status/banner) is delivered this much later
     bool startLocked = false;  // starts in alarm lock (needs $X)
     int errorOnLine = 0;  // 1-based number of a received line (counting every line) to answer with
@@ -52,10 +57,6 @@ struct Options {
     // trips a limit (see tripLimit), with alarm `limitAlarm`. 0 = none
     int limitOnLine = 0;
     int limitAlarm = 1;
-};
-
-struct Position {
-    double x = 0, y = 0, z = 0;
 };
 
 class Controller {
@@ -91,7 +92,8 @@ class Controller {
     void clearLog() { log_.clear(); }  // for long runs that have already passed the lines on
 
     bool locked() const { return locked_; }
-    std::size_t queuedBlocks() const { return queue_.size(); }
+    std::size_t queuedBlocks() const { return motion_.size(); }
+    double speedMmPerS() const { return motion_.speedMmPerS(); }  // how fast the machine moves now
     std::size_t waitingLines() const { return lines_.size(); }
 
     // --- the serial receive buffer ---
@@ -149,12 +151,7 @@ class Controller {
     void reboot();
 
   private:
-    struct Block {
-        bool dwell = false;
-        Position target;  // machine coordinates; for a dwell, where it stands
-        double rateMmPerMin = 0;
-        double durationMs = 0;
-    };
+    using Block = Motion::Block;
     struct Modal {
         int motion = 0;            // 0, 1 or 80
         bool incremental = false;  // G91
@@ -206,6 +203,8 @@ class Controller {
     std::string lockMessage() const;
     std::string errorLine(int code) const;
     Position interpolated() const;
+    MotionLimits limits() const;  // the motion settings as they stand
+    double setting(int number) const;
 
     Options opt_;
     std::vector<std::pair<int, std::string>> settings_;
@@ -218,9 +217,7 @@ class Controller {
     int lineCount_ = 0;
     std::vector<std::string> log_;
 
-    std::deque<Block> queue_;
-    double blockElapsedMs_ = 0;
-    Position restPos_;     // where the machine is, or where the running block started
+    Motion motion_;        // the planner's queue and the machine moving through it
     Position plannerPos_;  // end of the last queued move
     Position g92_;
     Modal modal_;

@@ -46,7 +46,10 @@ const char* const kHelp =
     "  --log FILE             append every received line to FILE; real-time\n"
     "                         bytes as [?] [!] [~] [RESET]\n"
     "  --grbl 0.9|1.1         firmware to imitate (default 1.1)\n"
-    "  --rapid MM_PER_MIN     G0 rate, 1 to 100000 (default 500)\n"
+    "  --rapid MM_PER_MIN     top rate of every axis (G0 runs at it, no feed\n"
+    "                         is faster), 1 to 100000 (default 500)\n"
+    "  --accel MM_PER_S2      acceleration of every axis, 0.1 to 100000\n"
+    "                         (default 10)\n"
     "  --speed FACTOR         run simulated time FACTOR times faster, 0.01 to\n"
     "                         1000 (default 1)\n"
     "  --silent               never answer anything\n"
@@ -169,6 +172,7 @@ struct NumberRange {
 
 constexpr NumberRange kNumberRanges[] = {
     {"--rapid", 1, 100000, false},
+    {"--accel", 0.1, 100000, false},
     {"--speed", 0.01, 1000, false},
     {"--reply-delay", 0, 60000, false},
     {"--error-on-line", 1, 2147483647, true},
@@ -325,6 +329,8 @@ std::optional<int> parseOptions(int argc, char** argv, Settings& out) {
                               std::string(value));
         } else if (arg == "--rapid") {
             options.rapidMmPerMin = number;
+        } else if (arg == "--accel") {
+            options.accelMmPerS2 = number;
         } else if (arg == "--speed") {
             out.speed = number;
         } else if (arg == "--reply-delay") {

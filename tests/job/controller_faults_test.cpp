@@ -94,7 +94,7 @@ TEST(ControllerFaults, NothingDrilledInTheWrongPlaceNorShownDoneThatWasNot) {
          kStart + hole(kMove1) + QStringList{kMove2, "S750"} + hole(kMove3) + QStringList{"M5"} +
              kReturn,
          "Job finished!",
-         "Time used= 00:00:22",
+         "Time used= 00:00:26",
          {true, false, true},
          {"S750 ok", QString(kMove2) + " error:20", "Drill Nr.: 2 not confirmed by the machine",
           "Not confirmed: 1 hole: 2"}},
@@ -103,7 +103,7 @@ TEST(ControllerFaults, NothingDrilledInTheWrongPlaceNorShownDoneThatWasNot) {
          late(kMoveOfHole2, 4700),
          kStart + hole(kMove1) + hole(kMove2) + hole(kMove3) + QStringList{"M5"} + kReturn,
          "Job finished!",
-         "Time used= 00:00:30",
+         "Time used= 00:00:35",
          {true, true, true},
          {QString(kMove2) + " ok"}},
         // Silence beyond the answer wait: where the machine is nobody knows.
@@ -150,7 +150,7 @@ TEST(ControllerFaults, NothingDrilledInTheWrongPlaceNorShownDoneThatWasNot) {
          freeze(kMoveOfHole3, 2000),
          kStart + hole(kMove1) + hole(kMove2) + hole(kMove3) + QStringList{"M5"} + kReturn,
          "Job finished!",
-         "Time used= 00:00:29",
+         "Time used= 00:00:35",
          {true, true, true},
          {}},
         {"70 s freeze at the move of hole 3",

@@ -133,7 +133,8 @@ TEST(JobEngine, RunsAWholeJobWithoutAWindow) {
                                          "end, not confirmed 0"}));
     EXPECT_EQ(rig.s.NextDrill, 4);
     EXPECT_EQ(rig.panel1.caption, "Job finished!");
-    EXPECT_EQ(rig.panel2.caption, "Time used= 00:00:27");
+    // Every move ramps up and down at the machine's 10 mm/s².
+    EXPECT_EQ(rig.panel2.caption, "Time used= 00:00:33");
     // The red mark of the hole in progress goes on its nominal place.
     EXPECT_EQ(rig.marks, (QStringList{"2 255 10.16,5.08", "2 255 20,5", "2 255 30,15"}));
     EXPECT_EQ(rig.run.background, clGreen);

@@ -59,7 +59,8 @@ TEST(Job, CompleteJobWithoutCorrection) {
     EXPECT_EQ(f.pnSTATUS1->caption(), "Job finished!");
     EXPECT_EQ(f.pnSTATUS1->color(), clWhite);
     EXPECT_EQ(f.pnSTATUS1->fontColor(), clBlue);
-    EXPECT_EQ(f.pnSTATUS2->caption(), "Time used= 00:00:27");
+    // Every move ramps up and down at the machine's 10 mm/s².
+    EXPECT_EQ(f.pnSTATUS2->caption(), "Time used= 00:00:33");
     EXPECT_EQ(f.pnSTATUS2->frameColor(), clWhite);
     EXPECT_EQ(f.LoadPosX, -150.25L);
     EXPECT_EQ(f.LoadPosY, -12.5L);

@@ -2,6 +2,8 @@
 // the log shows.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "machine/grbl_protocol.h"
 #include "support/rig.h"
 
@@ -168,6 +170,28 @@ TEST(GrblProtocol, StatusReportsOfBothFormsAndBrokenOnes) {
         const StatusPosition p = parseStatusPosition(c.answer);
         EXPECT_EQ(p.x, c.x);
         EXPECT_EQ(p.y, c.y);
+    }
+}
+
+// The speed a GRBL 1.1 report gives: the first number of FS (F without a
+// spindle); none from 0.9's reports or a broken field.
+TEST(GrblProtocol, SpeedOfAStatusReport) {
+    struct Case {
+        const char* answer;
+        std::optional<Real> feed;
+    };
+    const Case cases[] = {
+        {"<Run|MPos:1.000,-2.500,0.000|FS:300,1000>\r\n", 300.0L},
+        {"<Run|MPos:1.000,-2.500,0.000|F:250.5|WCO:0.000,0.000,0.000>", 250.5L},
+        {"<Jog|MPos:1.000,-2.500,0.000|FS:60,0|Ov:100,100,100>", 60.0L},
+        {"<Idle|MPos:1.000,-2.500,0.000|FS:0,0>", 0.0L},
+        {"<Run,MPos:1.000,-2.500,0.000,WPos:1.000,-2.500,0.000>", std::nullopt},
+        {"<Run|MPos:1.000,-2.500,0.000|FS:x,0>", std::nullopt},
+        {"ok\r\n", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        EXPECT_EQ(parseStatusFeed(QString::fromLatin1(c.answer)), c.feed);
     }
 }
 

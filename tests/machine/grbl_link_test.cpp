@@ -66,8 +66,9 @@ struct LinkRig {
     }
 };
 
-// 10 mm at the simulator's rapid rate of 500 mm/min: 1200 ms.
-const QString kMove = QStringLiteral("G90F400G0X10.000Y0.000");
+// 3.6 mm at the simulator's rapid rate, too short to reach it: 600 ms up at
+// 10 mm/s² (to 6 mm/s at 1.8 mm), 600 ms down again, 1200 ms in all.
+const QString kMove = QStringLiteral("G90F400G0X3.600Y0.000");
 
 }  // namespace
 
@@ -171,7 +172,8 @@ TEST(GrblLink, AwaitedAnswerThatNeverComes) {
             c.act(rig);
             rig.serial.sim.setSilent(true);
         };
-        const GrblLink::Answer a = rig.link.send("G0X1");
+        // A move that is over (283 ms) before the reset comes.
+        const GrblLink::Answer a = rig.link.send("G0X0.2");
         EXPECT_TRUE(a.sent);
         EXPECT_EQ(a.text, "");
         EXPECT_FALSE(a.accepted);
@@ -242,7 +244,7 @@ TEST(GrblLink, MachinePositionOnceTheMachineStands) {
     LinkRig rig;
     rig.startMove(kMove);
     const StatusPosition pos = rig.link.machinePosition();
-    EXPECT_EQ(pos.x, Real(10));
+    EXPECT_EQ(pos.x, Real(3.6L));
     EXPECT_EQ(pos.y, Real(0));
     // Every 200 ms from 100 ms on: the query at 1300 ms is the first after
     // the move's end.
@@ -295,9 +297,10 @@ TEST(GrblLink, ResetUntilTheBanner) {
 TEST(GrblLink, StreamStatusIsTheReportLine) {
     LinkRig rig;
     rig.startMove(kMove, 300);
-    // 400 ms into the 1200 ms move; the first report carries the work offset.
+    // 400 ms into the 1200 ms move, still speeding up; the first report
+    // carries the work offset.
     EXPECT_EQ(rig.link.streamStatus(),
-              "<Run|MPos:3.333,0.000,0.000|FS:500,0|WCO:0.000,0.000,0.000>");
+              "<Run|MPos:0.800,0.000,0.000|FS:240,0|WCO:0.000,0.000,0.000>");
     EXPECT_EQ(rig.waitedMs, 10);
 
     rig.serial.sim.setSilent(true);
@@ -307,25 +310,30 @@ TEST(GrblLink, StreamStatusIsTheReportLine) {
 }
 
 // A machine that reports itself busy without moving is told of once, after
-// 3 s, in either report form; a moving machine and a silent one are not.
+// 3 s, in either report form; a moving machine and a silent one are not, nor
+// one whose Z alone moves for longer than that (a slow plunge).
 TEST(GrblLink, BusyMachineThatDoesNotMoveIsToldOfOnce) {
     grblsim::Options v09;
     v09.version = grblsim::Version::V09;
+    const QString plunge = QStringLiteral("G91F100G1Z-5.00");  // 3.2 s at 10 mm/s²
     const struct {
         const char* name;
         grblsim::Options options;
+        QString move;
         std::function<void(LinkRig&)> fault;
         int told;
     } cases[] = {
-        {"stalled, 1.1 reports", {}, [](LinkRig& r) { r.serial.sim.setStalled(true); }, 1},
-        {"stalled, 0.9 reports", v09, [](LinkRig& r) { r.serial.sim.setStalled(true); }, 1},
-        {"silent", {}, [](LinkRig& r) { r.serial.sim.setSilent(true); }, 0},
-        {"moving to the end", {}, nullptr, 0},
+        {"stalled, 1.1 reports", {}, kMove, [](LinkRig& r) { r.serial.sim.setStalled(true); }, 1},
+        {"stalled, 0.9 reports", v09, kMove, [](LinkRig& r) { r.serial.sim.setStalled(true); }, 1},
+        {"silent", {}, kMove, [](LinkRig& r) { r.serial.sim.setSilent(true); }, 0},
+        {"moving to the end", {}, kMove, nullptr, 0},
+        {"a long plunge, 1.1 reports", {}, plunge, nullptr, 0},
+        {"a long plunge, 0.9 reports", v09, plunge, nullptr, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LinkRig rig(c.options);
-        rig.startMove(kMove, 300);
+        rig.startMove(c.move, 300);
         if (c.fault) c.fault(rig);
         rig.link.waitIdle();
         EXPECT_EQ(rig.noProgress, c.told);

@@ -2,6 +2,7 @@
 // controller behind the link, lamps and presses of the test's own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -116,6 +117,59 @@ TEST(JogEngine, RefusedAndDroppedPressesSendNothing) {
     rig.jog.pressXY(JogControl::XDn, false, -1, 0);
     EXPECT_EQ(rig.lines(), QStringList{"G90F400G0X-1.000Y0.000"});
     EXPECT_EQ(rig.beeps, 0);  // an interrupted step is no finished one
+}
+
+// A held jog keeps the machine fed from its reports: each move goes out so
+// that it arrives when the machine has about one step left, never more, so
+// the machine never has more than two steps queued (all it may run on after
+// the release) and, with 1 mm steps, never slows down for a stop it does not
+// make. The machine accelerates as GRBL does (10 mm/s²) and plans to stop at
+// the end of what it has.
+TEST(JogEngine, HeldJogKeepsUpToTwoStepsQueued) {
+    const struct {
+        Real step;
+        double fewestQueuedSteps;  // at a move's arrival, from the third on
+        bool keepsMoving;          // never standing when a move arrives
+    } cases[] = {{1.0L, 1.9, true}, {0.1L, 1.0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(double(c.step));
+        const double step = double(c.step);
+        JogRig rig;
+        rig.s.JogStep = c.step;
+        grblsim::Controller& machine = rig.serial.sim;
+        int moves = 0;
+        double most = 0, fewest = 1e9, releasedAt = -1;
+        bool stood = false;
+        rig.serial.afterWrite = [&](const QByteArray& bytes) {
+            if (!bytes.startsWith("G90")) return;
+            const qsizetype x = bytes.indexOf("G0X") + 3;
+            const double queued = bytes.mid(x, bytes.indexOf('Y') - x).toDouble() -
+                                  machine.machinePos().x;
+            most = std::max(most, queued);
+            if (++moves >= 3) {
+                fewest = std::min(fewest, queued);
+                if (!(machine.speedMmPerS() > 0)) stood = true;
+            }
+        };
+        int ticks = 0;
+        rig.during = [&] {
+            if (++ticks == 300) {  // 3 s held
+                releasedAt = machine.machinePos().x;
+                rig.jog.releaseXY(JogControl::XUp);
+            }
+        };
+        rig.jog.pressXY(JogControl::XUp, true, +1, 0);
+        rig.during = nullptr;
+        while (machine.stateName() == "Run") rig.serial.advance(10);
+        ASSERT_GE(releasedAt, 0);
+        EXPECT_GT(moves, 3);
+        EXPECT_LE(most, 2 * step + 0.001);
+        EXPECT_GE(fewest, c.fewestQueuedSteps * step);
+        if (c.keepsMoving) EXPECT_FALSE(stood);
+        EXPECT_LE(machine.machinePos().x - releasedAt, 2 * step + 0.001);  // the run-on
+        EXPECT_NEAR(double(rig.s.PosX), machine.machinePos().x, 1e-9);
+        EXPECT_EQ(machine.waitingLines(), 0u);
+    }
 }
 
 // The spindle button switches by what the controller accepted.

@@ -68,6 +68,45 @@ TEST(JogHelpers, RoomForTheNextStep) {
         EXPECT_EQ(jogHasRoom(c.left, c.step), c.room) << double(c.left) << " of " << double(c.step);
 }
 
+// What is left when the next move arrives: the report's distance less what
+// the machine covers at the report's speed until then, never below nothing.
+TEST(JogHelpers, LeftWhenTheMoveArrives) {
+    const struct {
+        Real left, speed;
+        int lagMs;
+        Real onArrival;
+    } cases[] = {
+        {1.5L, 5, 10, 1.45L},  // 0.05 mm in 10 ms at 5 mm/s
+        {0.2L, 1, 20, 0.18L},  // 0.02 mm in 20 ms at 1 mm/s
+        {1.0L, 0, 10, 1.0L},   // standing (or a report without a speed)
+        {0.02L, 5, 10, 0},     // it will have run out by then
+        {-0.1L, 5, 10, 0},     // ahead of what was commanded
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(double(jogLeftOnArrival(c.left, c.speed, c.lagMs)), double(c.onArrival), 1e-12)
+            << double(c.left) << " at " << double(c.speed);
+}
+
+// How long to wait before asking again: until about one step is left, less
+// the time the next report takes, in 10 ms steps, no more than 50 ms (the
+// machine may speed up meanwhile); 40 ms for a machine that does not move.
+TEST(JogHelpers, PaceUntilThereIsRoom) {
+    const struct {
+        Real left, step, speed;
+        int ms;
+    } cases[] = {
+        {1.5L, 1, 10, 40},     // 50 ms until one step is left, less 10
+        {1.28L, 1, 5, 40},     // 46 ms, down to whole 10 ms steps
+        {1.02L, 1, 5, 10},     // at least one step of the wait
+        {0.16L, 0.1L, 1, 50},  // 0.1 mm steps at 1 mm/s
+        {1.5L, 1, 0, 40},      // held up or 0.9: asked again a little later
+        {1.5L, 1, 5, 50},      // 90 ms: asked again sooner
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(jogPaceMs(c.left, c.step, c.speed, 10), c.ms)
+            << double(c.left) << " of " << double(c.step) << " at " << double(c.speed);
+}
+
 TEST(JogHelpers, ZLineHasTwoDecimals) {
     const struct {
         char direction;

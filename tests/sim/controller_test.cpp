@@ -30,6 +30,15 @@ const std::string kBanner09 = "\r\nGrbl 0.9j ['$' for help]\r\n";
 const std::string kLock11 = "[MSG:'$H'|'$X' to unlock]\r\n";
 const std::string kOk = "ok\r\n";
 
+// GRBL's motion at its defaults (10 mm/s² on every axis, 500 mm/min): a move
+// of `mm` from rest to rest along one axis at `mmPerMin`, in ms. Long enough,
+// it ramps up to the rate, runs at it and ramps down (mm/v + v/a); too short
+// for that, it turns back down at once (2 sqrt(mm/a)).
+double restToRestMs(double mm, double mmPerMin = 500, double accel = 10) {
+    const double v = mmPerMin / 60.0;
+    return mm * accel >= v * v ? (mm / v + v / accel) * 1000.0 : 2000.0 * std::sqrt(mm / accel);
+}
+
 // A controller past its power-on banner, with a short way to talk to it.
 class Sim : public ::testing::Test {
   protected:
@@ -45,6 +54,15 @@ class Sim : public ::testing::Test {
     std::string after(double ms) {
         c->advance(ms);
         return c->takeOutput();
+    }
+    // Runs until the block under way has ended (the planner may take up a
+    // changed plan before that: msUntilNextEvent stops there too).
+    void untilBlockEnds() {
+        const auto blocks = c->queuedBlocks();
+        while (c->queuedBlocks() == blocks) after(c->msUntilNextEvent());
+    }
+    void untilIdle() {
+        while (c->stateName() == "Run") after(c->msUntilNextEvent());
     }
     std::unique_ptr<Controller> c;
 };
@@ -132,7 +150,7 @@ TEST_F(Sim, RealtimeBytesAreTakenOutOfTheLine) {
 
 TEST_F(Sim, SoftResetSendsBannerAndClearsModalStateButKeepsPosition) {
     ASSERT_EQ(send("G0X3\n"), kOk);
-    after(1000);
+    after(restToRestMs(3));  // 1095 ms: up and at once down again
     ASSERT_EQ(send("G91G20G92X0F300M3S1000\n"), kOk);
     ASSERT_TRUE(c->spindleOn());
     EXPECT_EQ(send("G1X1"), "");  // a partial line, lost in the reset
@@ -156,11 +174,11 @@ class AlarmAfterReset : public Sim, public ::testing::WithParamInterface<AlarmTe
 TEST_P(AlarmAfterReset, LocksUntilUnlocked) {
     const auto& t = GetParam();
     start(version(t.version));
-    ASSERT_EQ(send("G0X10\n"), kOk);  // 1200 ms at 500 mm/min
+    ASSERT_EQ(send("G0X10\n"), kOk);  // 2033 ms: 833 ms up to 500 mm/min, 367 at it, 833 down
     ASSERT_EQ(after(600), "");
     EXPECT_EQ(send("\x18"), t.alarm);
     EXPECT_EQ(c->stateName(), "Alarm");
-    EXPECT_DOUBLE_EQ(c->machinePos().x, 5.0);
+    EXPECT_DOUBLE_EQ(c->machinePos().x, 1.8);  // a t² / 2 at 10 mm/s²
     EXPECT_EQ(after(499), "");
     EXPECT_EQ(after(1), t.banner + t.lock);
     EXPECT_EQ(send("G0X0\n"), t.lockedError);
@@ -169,7 +187,7 @@ TEST_P(AlarmAfterReset, LocksUntilUnlocked) {
     EXPECT_EQ(c->stateName(), "Idle");
     EXPECT_EQ(send("$X\n"), kOk);
     EXPECT_EQ(send("G0X0\n"), kOk);
-    EXPECT_DOUBLE_EQ(c->machinePos().x, 5.0);
+    EXPECT_DOUBLE_EQ(c->machinePos().x, 1.8);
     EXPECT_EQ(c->stateName(), "Run");
 }
 
@@ -187,23 +205,24 @@ TEST_F(Sim, ResetDuringFeedHoldDoesNotAlarm) {
     EXPECT_EQ(send("!"), "");
     EXPECT_EQ(c->stateName(), "Hold:0");
     EXPECT_EQ(after(1000), "");
-    EXPECT_DOUBLE_EQ(c->machinePos().x, 5.0);
+    EXPECT_DOUBLE_EQ(c->machinePos().x, 1.8);
     EXPECT_EQ(send("\x18"), kBanner11);
     EXPECT_EQ(c->stateName(), "Idle");
     EXPECT_EQ(send("G0X0\n"), kOk);
 }
 
 TEST_F(Sim, HoldStopsMotionAndResumeContinues) {
-    ASSERT_EQ(send("G1X10F600\n"), kOk);
-    after(250);
+    ASSERT_EQ(send("G1X10F300\n"), kOk);
+    after(250);  // 0.3125 mm up the ramp
     send("!");
     EXPECT_TRUE(std::isinf(c->msUntilNextEvent()));
     after(5000);
-    EXPECT_EQ(send("?"), "<Hold:0|MPos:2.500,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\n");
+    EXPECT_EQ(send("?"), "<Hold:0|MPos:0.312,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\n");
     send("~");
     EXPECT_EQ(c->stateName(), "Run");
-    EXPECT_DOUBLE_EQ(c->msUntilNextEvent(), 750);
-    after(750);
+    // The rest from a standstill again.
+    EXPECT_NEAR(c->msUntilNextEvent(), restToRestMs(10 - 0.3125, 300), 1e-6);
+    after(restToRestMs(10 - 0.3125, 300));
     EXPECT_EQ(c->stateName(), "Idle");
     EXPECT_DOUBLE_EQ(c->machinePos().x, 10.0);
 }
@@ -218,12 +237,12 @@ TEST_F(Sim, StatusReportsBothForms) {
          {"<Idle|MPos:0.000,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\n",
           "<Idle|MPos:0.000,0.000,0.000|FS:0,0>\r\n",
           "<Idle|MPos:1.000,-2.000,0.000|FS:0,0|WCO:1.000,-2.000,0.000>\r\n",
-          "<Run|MPos:2.000,-2.000,0.000|FS:600,1000>\r\n"}},
+          "<Run|MPos:1.050,-2.000,0.000|FS:60,1000>\r\n"}},
         {Version::V09,
          {"<Idle,MPos:0.000,0.000,0.000,WPos:0.000,0.000,0.000>\r\n",
           "<Idle,MPos:0.000,0.000,0.000,WPos:0.000,0.000,0.000>\r\n",
           "<Idle,MPos:1.000,-2.000,0.000,WPos:0.000,0.000,0.000>\r\n",
-          "<Run,MPos:2.000,-2.000,0.000,WPos:1.000,0.000,0.000>\r\n"}},
+          "<Run,MPos:1.050,-2.000,0.000,WPos:0.050,0.000,0.000>\r\n"}},
     };
     for (const auto& k : cases) {
         start(version(k.version));
@@ -235,38 +254,93 @@ TEST_F(Sim, StatusReportsBothForms) {
         send("G92X0Y0\n");
         got.push_back(send("?"));
         send("M3S1000\nG1X3F600\n");
-        after(100);
+        after(100);  // 0.05 mm up the ramp, at 1 mm/s
         got.push_back(send("?"));
         EXPECT_EQ(got, k.reports);
     }
 }
 
+// The speed through the point where one queued move meets the next, as
+// GRBL's planner allows it: at full speed straight on, slower round a corner
+// (the junction deviation's circle, 0.010 mm at 10 mm/s²), not at all when
+// the second move turns back; and standing at the end of what is queued.
+TEST_F(Sim, JunctionSpeedsBetweenQueuedMoves) {
+    const struct {
+        const char* name;
+        const char* second;
+        double speed;  // mm/s when the first move ends
+    } cases[] = {
+        {"straight on", "X10", 5.0},
+        // 90°: sin(45°) = 0.7071; along the corner's bisector 14.14 mm/s².
+        {"corner", "X5Y5", std::sqrt(10 * std::sqrt(2.0) * 0.010 * std::sqrt(0.5) /
+                                     (1 - std::sqrt(0.5)))},
+        {"back", "X0", 0.0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        start();
+        ASSERT_EQ(send(std::string("G1X5F300\nG1") + k.second + "\n"), kOk + kOk);
+        untilBlockEnds();
+        EXPECT_NEAR(c->speedMmPerS(), k.speed, 1e-9);
+        untilIdle();
+        EXPECT_EQ(c->speedMmPerS(), 0.0);
+    }
+}
+
+// A move that comes while the machine slows down for the end of its queue
+// lets it speed up again, once the motion the firmware has already prepared
+// (40 ms) has run out.
+TEST_F(Sim, MoveThatComesWhileSlowingDownSpeedsItUpAgain) {
+    ASSERT_EQ(send("G91G1X3F300\n"), kOk);  // 500 ms up to 5 mm/s, 100 ms at it, 500 ms down
+    after(700);
+    EXPECT_EQ(send("?"), "<Run|MPos:2.200,0.000,0.000|FS:240,0|WCO:0.000,0.000,0.000>\r\n");
+    ASSERT_EQ(send("X3\n"), kOk);
+    after(40);  // still slowing down
+    EXPECT_EQ(send("?"), "<Run|MPos:2.352,0.000,0.000|FS:216,0>\r\n");
+    after(50);  // speeding up again
+    EXPECT_EQ(send("?"), "<Run|MPos:2.545,0.000,0.000|FS:246,0>\r\n");
+    untilIdle();
+    EXPECT_DOUBLE_EQ(c->machinePos().x, 6.0);
+}
+
 TEST_F(Sim, FeedMoveTakesItsTimeUnderTheVirtualClock) {
-    ASSERT_EQ(send("G1X10F600\n"), kOk);  // ok once queued, not when done
+    ASSERT_EQ(send("G1X10F300\n"), kOk);  // ok once queued, not when done
     EXPECT_EQ(c->stateName(), "Run");
-    EXPECT_DOUBLE_EQ(c->msUntilNextEvent(), 1000);
+    // 500 ms up to 5 mm/s (1.25 mm), 1500 ms at it, 500 ms down.
+    EXPECT_NEAR(c->msUntilNextEvent(), 2500, 1e-6);
     EXPECT_EQ(after(500), "");
-    EXPECT_DOUBLE_EQ(c->machinePos().x, 5.0);
-    EXPECT_EQ(send("?"), "<Run|MPos:5.000,0.000,0.000|FS:600,0|WCO:0.000,0.000,0.000>\r\n");
-    after(499);
+    EXPECT_DOUBLE_EQ(c->machinePos().x, 1.25);
+    EXPECT_EQ(send("?"), "<Run|MPos:1.250,0.000,0.000|FS:300,0|WCO:0.000,0.000,0.000>\r\n");
+    EXPECT_EQ(after(1000), "");
+    EXPECT_DOUBLE_EQ(c->machinePos().x, 6.25);
+    EXPECT_EQ(send("?"), "<Run|MPos:6.250,0.000,0.000|FS:300,0>\r\n");
+    after(750);  // half way down: 2.5 mm/s
+    EXPECT_EQ(send("?"), "<Run|MPos:9.688,0.000,0.000|FS:150,0>\r\n");
+    after(249);
     EXPECT_EQ(c->stateName(), "Run");
     after(1);
     EXPECT_EQ(c->stateName(), "Idle");
     EXPECT_DOUBLE_EQ(c->machinePos().x, 10.0);
-    EXPECT_DOUBLE_EQ(c->nowMs(), 1000);
+    EXPECT_DOUBLE_EQ(c->nowMs(), 2500);
     EXPECT_TRUE(std::isinf(c->msUntilNextEvent()));
     after(c->msUntilNextEvent());  // nothing pending: the clock stays put
-    EXPECT_DOUBLE_EQ(c->nowMs(), 1000);
+    EXPECT_DOUBLE_EQ(c->nowMs(), 2500);
 }
 
 TEST_F(Sim, RapidMoveUsesTheRapidRate) {
     Options o;
     o.rapidMmPerMin = 1200;
     start(o);
-    ASSERT_EQ(send("G0X3Y4\n"), kOk);  // 5 mm at 20 mm/s
-    EXPECT_DOUBLE_EQ(c->msUntilNextEvent(), 250);
+    ASSERT_EQ(send("G0X100\n"), kOk);  // 2 s up to 20 mm/s, 3 s at it, 2 s down
+    EXPECT_NEAR(c->msUntilNextEvent(), 7000, 1e-6);
+    untilIdle();
+    // Along a diagonal each axis takes its share: 25 mm/s and 12.5 mm/s² along
+    // X3 Y4 keep X and Y within their 20 mm/s and 10 mm/s². 5 mm at that:
+    // up and at once down again, 2 sqrt(5 / 12.5) s.
+    ASSERT_EQ(send("G0X103Y4\n"), kOk);
+    EXPECT_NEAR(c->msUntilNextEvent(), 2000 * std::sqrt(0.4), 1e-6);
     EXPECT_EQ(send("G4P0.5\n"), kOk);  // dwell is queued behind it
-    after(250);
+    untilBlockEnds();
     EXPECT_EQ(c->stateName(), "Run");
     EXPECT_DOUBLE_EQ(c->msUntilNextEvent(), 500);
     after(500);
@@ -277,19 +351,22 @@ TEST_F(Sim, RapidRunsAtTheRapidRateWhateverFSaysAndFOnlySetsTheFeed) {
     for (const char* feed : {"F100", "F5000"}) {
         start();
         ASSERT_EQ(send(std::string("G0X10") + feed + "\n"), kOk);
-        EXPECT_DOUBLE_EQ(c->msUntilNextEvent(), 1200) << feed;  // 10 mm at 500 mm/min
-        after(600);
-        EXPECT_EQ(send("?"), "<Run|MPos:5.000,0.000,0.000|FS:500,0|WCO:0.000,0.000,0.000>\r\n")
+        EXPECT_NEAR(c->msUntilNextEvent(), restToRestMs(10), 1e-6) << feed;  // at 500 mm/min
+        after(1000);  // 3.472 mm up the ramp, then 167 ms at 500 mm/min
+        EXPECT_EQ(send("?"), "<Run|MPos:4.861,0.000,0.000|FS:500,0|WCO:0.000,0.000,0.000>\r\n")
             << feed;
-        after(600);
+        untilIdle();
         ASSERT_EQ(send("G1X0\n"), kOk);  // the F of the rapid line is the feed of G1
-        EXPECT_DOUBLE_EQ(c->msUntilNextEvent(), feed == std::string("F100") ? 6000 : 120) << feed;
+        // F5000 is more than the axis's 500 mm/min: the machine's rate caps it.
+        EXPECT_NEAR(c->msUntilNextEvent(), restToRestMs(10, feed == std::string("F100") ? 100 : 500),
+                    1e-6)
+            << feed;
     }
 }
 
 TEST_F(Sim, FullPlannerHoldsBackOkAndEveryLineAfterIt) {
     std::string lines = "G91F6000\n";
-    for (int i = 0; i < 16; ++i) lines += "G1X1\n";  // 10 ms each
+    for (int i = 0; i < 16; ++i) lines += "G1X1\n";
     lines += "G90\n";
     std::string expected;
     for (int i = 0; i < 16; ++i) expected += kOk;  // G91F6000 and 15 moves
@@ -297,11 +374,12 @@ TEST_F(Sim, FullPlannerHoldsBackOkAndEveryLineAfterIt) {
     EXPECT_EQ(c->queuedBlocks(), Controller::kPlannerSlots);
     EXPECT_EQ(c->waitingLines(), 2u);
     // Real-time bytes are still served while the lines wait.
-    EXPECT_EQ(send("?"), "<Run|MPos:0.000,0.000,0.000|FS:6000,0|WCO:0.000,0.000,0.000>\r\n");
-    EXPECT_EQ(after(9), "");
+    EXPECT_EQ(send("?"), "<Run|MPos:0.000,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\n");
+    // The first millimetre from rest at 10 mm/s²: sqrt(2 / 10) s.
+    EXPECT_EQ(after(447), "");
     EXPECT_EQ(after(1), "ok\r\nok\r\n");
     EXPECT_EQ(c->waitingLines(), 0u);
-    after(150);
+    untilIdle();
     EXPECT_DOUBLE_EQ(c->machinePos().x, 16.0);
     EXPECT_EQ(c->stateName(), "Idle");
 }
@@ -311,12 +389,12 @@ TEST_F(Sim, ResetDropsQueuedMotionAndWaitingLinesUnanswered) {
     for (int i = 0; i < 17; ++i) lines += "G1X1\n";
     send(lines);
     ASSERT_EQ(c->waitingLines(), 2u);
-    after(5);
+    after(400);
     EXPECT_EQ(send("\x18"), "ALARM:3\r\n");
     EXPECT_EQ(c->queuedBlocks(), 0u);
     EXPECT_EQ(c->waitingLines(), 0u);
     EXPECT_EQ(after(1000), kBanner11 + kLock11);
-    EXPECT_DOUBLE_EQ(c->machinePos().x, 0.5);
+    EXPECT_DOUBLE_EQ(c->machinePos().x, 0.8);  // 400 ms up the ramp
     EXPECT_EQ(c->stateName(), "Alarm");
 }
 
@@ -345,7 +423,7 @@ TEST_P(SpindleSync, SpindleCommandsWaitForQueuedMotion) {
         EXPECT_EQ(c->spindleOn(), wasOn);
         EXPECT_EQ(c->spindleSpeed(), wasSpeed);
     }
-    EXPECT_EQ(after(999), "");
+    EXPECT_EQ(after(restToRestMs(10) - 1), "");
     EXPECT_EQ(after(1), p.waits ? kOk : "");
 }
 
@@ -373,12 +451,12 @@ TEST_F(Sim, SpindleStateFollowsItsLines) {
 
 TEST_F(Sim, G53MovesInMachineCoordinatesForItsLineOnly) {
     send("G0X5\n");
-    after(1000);
+    untilIdle();
     ASSERT_EQ(send("G92X0Y0Z0\n"), kOk);
     ASSERT_EQ(send("G53G0X1\nG0X1\nG91G53G0Z2\nG0X1\n"), "ok\r\nok\r\nok\r\nok\r\n");
     std::vector<double> xs;
     for (int i = 0; i < 4; ++i) {
-        after(c->msUntilNextEvent());
+        untilBlockEnds();
         xs.push_back(c->machinePos().x);
     }
     EXPECT_EQ(xs, (std::vector<double>{1, 6, 6, 7}));
@@ -402,14 +480,18 @@ TEST_F(Sim, OffsetAndRelativeMovesCountFromThePlannerPosition) {
 
 TEST_F(Sim, MaxRateSettingsSetTheRapidRateAndShowInTheList) {
     ASSERT_EQ(send("$110=1200\n$111=1200\n"), "ok\r\nok\r\n");
-    send("G0X3Y4\n");
-    EXPECT_DOUBLE_EQ(c->msUntilNextEvent(), 600);  // $112 still holds it at 500 mm/min
-    after(600);
-    ASSERT_EQ(send("$112=1200\n"), kOk);
-    send("G0X0Y0\n");
-    EXPECT_DOUBLE_EQ(c->msUntilNextEvent(), 250);
+    send("G0X100\n");
+    EXPECT_NEAR(c->msUntilNextEvent(), restToRestMs(100, 1200), 1e-6);  // 7 s
+    untilIdle();
+    send("G0Z10\n");  // $112 still holds Z at 500 mm/min
+    EXPECT_NEAR(c->msUntilNextEvent(), restToRestMs(10, 500), 1e-6);
+    untilIdle();
+    ASSERT_EQ(send("$112=1200\n$122=20\n"), "ok\r\nok\r\n");
+    send("G0Z110\n");
+    EXPECT_NEAR(c->msUntilNextEvent(), restToRestMs(100, 1200, 20), 1e-6);  // 6 s
     const std::string list = send("$$\n");
-    EXPECT_NE(list.find("\r\n$110=1200.000\r\n$111=1200.000\r\n$112=1200.000\r\n$120=10.000\r\n"),
+    EXPECT_NE(list.find("\r\n$110=1200.000\r\n$111=1200.000\r\n$112=1200.000\r\n$120=10.000\r\n"
+                        "$121=10.000\r\n$122=20.000\r\n"),
               std::string::npos);
     EXPECT_TRUE(list.starts_with("$0=10\r\n$1=25\r\n"));
     EXPECT_TRUE(list.ends_with("$132=200.000\r\nok\r\n"));
@@ -435,8 +517,8 @@ TEST_F(Sim, FarMovesStillReportInFull) {
 
 TEST_F(Sim, InchLinesMoveInMillimetres) {
     send("G20G1X1F10\n");  // 25.4 mm at 254 mm/min
-    EXPECT_DOUBLE_EQ(c->msUntilNextEvent(), 6000);
-    after(6000);
+    EXPECT_NEAR(c->msUntilNextEvent(), restToRestMs(25.4, 254), 1e-6);
+    untilIdle();
     EXPECT_DOUBLE_EQ(c->machinePos().x, 25.4);
 }
 
@@ -480,8 +562,8 @@ std::ostream& operator<<(std::ostream& os, const QueryCase& q) {
 
 class StatusQueries : public Sim, public ::testing::WithParamInterface<QueryCase> {};
 
-const std::string kRun = "<Run|MPos:5.000,0.000,0.000|FS:600,0>\r\n";
-const std::string kHold = "<Hold:0|MPos:5.000,0.000,0.000|FS:0,0>\r\n";
+const std::string kRun = "<Run|MPos:1.250,0.000,0.000|FS:300,0>\r\n";
+const std::string kHold = "<Hold:0|MPos:1.250,0.000,0.000|FS:0,0>\r\n";
 
 // The firmware only raises a flag for "?" and builds the report when it next
 // looks at its flags: queries that come in together get one report.
@@ -518,10 +600,10 @@ TEST_F(Sim, ReceiveBufferTakesNoMoreThanItsBytesWhileALineWaits) {
     EXPECT_EQ(c->receive("1\n"), 0u);
     // Real-time bytes and extended ASCII never take room.
     EXPECT_EQ(c->receive("?\xff"), 2u);
-    EXPECT_EQ(c->takeOutput(), "<Run|MPos:0.000,0.000,0.000|FS:600,0|WCO:0.000,0.000,0.000>\r\n");
+    EXPECT_EQ(c->takeOutput(), "<Run|MPos:0.000,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\n");
     // The move ends, the spindle starts and the waiting lines go through:
     // the first G0X1 moves, so its followers find the planner position at 1.
-    c->advance(1000);
+    c->advance(restToRestMs(10));
     std::string oks;
     for (int i = 0; i < 26; ++i) oks += kOk;
     EXPECT_EQ(c->takeOutput(), oks);
@@ -624,7 +706,10 @@ TEST(SimFlood, StaysBoundedAndLosesNothing) {
     EXPECT_EQ(maxHeld, Controller::kRxBufferBytes);
     EXPECT_LE(maxWaitingLines, Controller::kRxBufferBytes / 2);
     EXPECT_LE(maxOnTheLine, kLinkBytes + 32);
-    EXPECT_GT(sent.size(), 2500u);  // the machine ran flat out: 10 ms a move
+    // The machine ran flat out: 12 ms a move at 500 mm/min, the moves run
+    // into each other at speed, and each spindle change costs a stop and
+    // a new start (about 1.7 s at 10 mm/s²).
+    EXPECT_GT(sent.size(), 1600u);
     std::vector<std::string> received;
     for (const auto& entry : c.log())
         if (entry != "[?]") received.push_back(entry);
@@ -645,7 +730,7 @@ TEST(SimLine, RealTimeBytesGoAheadOfStuckLinesAndAResetDropsThem) {
     c.advance(500);
     line.write("!?");
     EXPECT_EQ(c.stateName(), "Hold:0");
-    EXPECT_EQ(c.takeOutput(), "<Hold:0|MPos:5.000,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\n");
+    EXPECT_EQ(c.takeOutput(), "<Hold:0|MPos:1.250,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\n");
     line.write("~");
     EXPECT_EQ(c.stateName(), "Run");
     EXPECT_EQ(line.waitingBytes(), flood.size() - Controller::kRxBufferBytes);
@@ -658,7 +743,7 @@ TEST(SimLine, RealTimeBytesGoAheadOfStuckLinesAndAResetDropsThem) {
     EXPECT_EQ(c.takeOutput(), kBanner11 + kLock11);  // "$X" came during the reset routine
     line.write("$X\n");
     EXPECT_EQ(c.takeOutput(), "[MSG:Caution: Unlocked]\r\nok\r\n");
-    EXPECT_DOUBLE_EQ(c.machinePos().x, 5.0);
+    EXPECT_DOUBLE_EQ(c.machinePos().x, 1.25);
     EXPECT_EQ(c.log().back(), "$X");
     EXPECT_EQ(std::count(c.log().begin(), c.log().end(), "G0X2"), 0);
 }

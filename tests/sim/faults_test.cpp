@@ -14,6 +14,10 @@ using grblsim::Version;
 
 namespace {
 
+// Where the move below stands after 1 s: 3.472 mm up the ramp to 500 mm/min
+// at 10 mm/s² (833 ms), then 167 ms at that rate.
+constexpr double kAfterOneSecond = 125.0 / 36 + 25.0 / 18;
+
 // Past the power-on banner, a 10 mm move at the 500 mm/min rapid rate under
 // way (received line 1).
 struct Moving {
@@ -21,12 +25,15 @@ struct Moving {
     explicit Moving(Options o = {}) : c(o) {
         c.takeOutput();
         c.receive("G90G0X10\r");
-        c.advance(600);  // half way
+        c.advance(1000);  // about half way
         c.takeOutput();
     }
     std::string send(const std::string& bytes) {
         c.receive(bytes);
         return c.takeOutput();
+    }
+    void untilIdle() {
+        while (c.stateName() == "Run") c.advance(c.msUntilNextEvent());
     }
 };
 
@@ -39,9 +46,9 @@ TEST(SimFaults, AlarmDropsMotionAndLocksUntilUnlocked) {
     m.c.raiseAlarm(1);
     EXPECT_EQ(m.c.takeOutput(), "ALARM:1\r\n");
     EXPECT_EQ(m.c.stateName(), "Alarm");
-    EXPECT_DOUBLE_EQ(m.c.machinePos().x, 5);
+    EXPECT_NEAR(m.c.machinePos().x, kAfterOneSecond, 1e-9);
     m.c.advance(5000);
-    EXPECT_DOUBLE_EQ(m.c.machinePos().x, 5);  // nothing queued is carried out
+    EXPECT_NEAR(m.c.machinePos().x, kAfterOneSecond, 1e-9);  // nothing queued is carried out
     EXPECT_EQ(m.send("G0X0\r"), "error:9\r\n");
     EXPECT_EQ(m.send("$X\r"), "[MSG:Caution: Unlocked]\r\nok\r\n");
     EXPECT_EQ(m.send("G0X0\r"), "ok\r\n");
@@ -54,10 +61,10 @@ TEST(SimFaults, StalledControllerAnswersButNeverFinishes) {
     EXPECT_EQ(m.send("G0Y5\r"), "ok\r\n");  // the planner still has room
     m.c.advance(60000);
     EXPECT_EQ(m.c.stateName(), "Run");
-    EXPECT_DOUBLE_EQ(m.c.machinePos().x, 5);
+    EXPECT_NEAR(m.c.machinePos().x, kAfterOneSecond, 1e-9);
     EXPECT_EQ(m.send("?").substr(0, 5), "<Run|");
     m.c.setStalled(false);
-    m.c.advance(2000);
+    m.c.advance(5000);
     EXPECT_EQ(m.c.stateName(), "Idle");
     EXPECT_DOUBLE_EQ(m.c.machinePos().y, 5);
 }
@@ -87,13 +94,16 @@ TEST_P(SimFreeze, HoldsTheMachineWhereItStandsThenGoesOn) {
     EXPECT_EQ(m.send("G0Y5\r"), "ok\r\n");  // line 2: the planner still has room
     if (!GetParam().onLine) m.c.freeze(5000);
     m.c.advance(4999);
-    EXPECT_EQ(m.send("?"), "<Run|MPos:5.000,0.000,0.000|FS:500,0|WCO:0.000,0.000,0.000>\r\n");
+    // Standing: the move goes on from rest.
+    EXPECT_EQ(m.send("?"), "<Run|MPos:4.861,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\n");
     EXPECT_EQ(m.send("G0Z1\r"), "ok\r\n");
-    m.c.advance(601);  // the freeze lifts, then the move's second half
+    m.c.advance(1);  // the freeze lifts
+    EXPECT_NEAR(m.c.machinePos().x, kAfterOneSecond, 1e-9);
+    while (m.c.queuedBlocks() == 3) m.c.advance(m.c.msUntilNextEvent());  // the move's rest
     EXPECT_EQ(m.c.stateName(), "Run");
     EXPECT_DOUBLE_EQ(m.c.machinePos().x, 10);
     EXPECT_DOUBLE_EQ(m.c.machinePos().y, 0);
-    m.c.advance(600 + 120);
+    m.untilIdle();
     EXPECT_EQ(m.send("?"), "<Idle|MPos:10.000,5.000,1.000|FS:0,0>\r\n");
 }
 
@@ -130,8 +140,8 @@ TEST_P(SimReboot, LosesTheLineInFlightAndTheWorkOffset) {
     if (r.onLine) o.rebootOnLine = 4;
     Controller c(o);
     ASSERT_EQ(c.takeOutput(), r.banner);
-    c.receive("G0X4\n");  // 480 ms
-    c.advance(480);
+    c.receive("G0X4\n");  // 1265 ms: up at 10 mm/s², and at once down again
+    c.advance(1265);
     c.receive("G92X0G91M3S1000\nG4P10\n");
     ASSERT_EQ(c.takeOutput(), "ok\r\nok\r\nok\r\n");
     ASSERT_EQ(c.stateName(), "Run");
@@ -150,7 +160,7 @@ TEST_P(SimReboot, LosesTheLineInFlightAndTheWorkOffset) {
     EXPECT_EQ(c.takeOutput(), r.status + r.modes + "ok\r\n");
     c.receive("G0X1\n");
     EXPECT_EQ(c.takeOutput(), "ok\r\n");
-    c.advance(120);
+    c.advance(633);
     EXPECT_DOUBLE_EQ(c.machinePos().x, 1);
     EXPECT_DOUBLE_EQ(c.workPos().x, 1);
 }
@@ -205,7 +215,7 @@ TEST_P(SimLateAnswer, HoldsBackTheAnswersBehindIt) {
     c.receive("G21\nG0X10\nG91\n$G\n?");
     c.advance(o.replyDelayMs);
     EXPECT_EQ(c.takeOutput(),
-              "ok\r\n<Run|MPos:0.000,0.000,0.000|FS:500,0|WCO:0.000,0.000,0.000>\r\n");
+              "ok\r\n<Run|MPos:0.000,0.000,0.000|FS:0,0|WCO:0.000,0.000,0.000>\r\n");
     EXPECT_EQ(c.bufferedBytes(), 7u);  // "G91" and "$G"
     c.advance(2999);
     EXPECT_EQ(c.takeOutput(), "");

@@ -141,7 +141,7 @@ TEST_F(SimPty, ServesASessionLikeAMachine) {
 
     write("G21F200M5\n");
     EXPECT_EQ(readLine(), "ok\r\n");
-    write("G0X2Y1\n");  // about 270 ms simulated, 27 ms real at --speed 10
+    write("G0X2Y1\n");  // about 900 ms simulated, 90 ms real at --speed 10
     EXPECT_EQ(readLine(), "ok\r\n");
 
     std::string status;
@@ -194,7 +194,7 @@ TEST_F(SimPty, ReplacesAStaleLink) {
 // follows the state and the position through a move.
 TEST_F(SimPty, StateFileFollowsTheMachine) {
     const QString stateFile = dir.filePath("machine.state");
-    // Real time: the move lasts 480 ms, long enough to be seen under way.
+    // Real time: the move lasts 1.3 s, long enough to be seen under way.
     proc.start(QString::fromUtf8(GRBLSIM_PATH),
                {"--link", link, "--log", logFile, "--state-file", stateFile});
     ASSERT_TRUE(proc.waitForStarted(kDeadlineMs));
@@ -414,6 +414,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadOption{
             "RapidNan", {"--rapid", "nan"}, "--rapid takes a number from 1 to 100000, not nan"},
         BadOption{
+            "AccelZero", {"--accel", "0"}, "--accel takes a number from 0.1 to 100000, not 0"},
+        BadOption{
             "SpeedTiny", {"--speed", "1e-9"}, "--speed takes a number from 0.01 to 1000, not 1e-9"},
         BadOption{"SpeedInfinite",
                   {"--speed", "inf"},
@@ -446,7 +448,7 @@ TEST_F(SimPty, LargestAllowedNumbersServe) {
             "--reply-delay",    "0",          "--speed",          "1000",
             "--reboot-on-line", "2147483647", "--late-line",      "2147483647",
             "--late-ms",        "3600000",    "--freeze-on-line", "2147483647",
-            "--freeze-ms",      "3600000"});
+            "--freeze-ms",      "3600000",    "--accel",          "100000"});
     openPort();
     write("$X\nG0X100\n");
     EXPECT_TRUE(readUntilEndsWith("ok\r\nok\r\n").ends_with("ok\r\nok\r\n"));

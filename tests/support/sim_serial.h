@@ -45,6 +45,7 @@ class SimSerial : public SerialPort {
         if (!open_) return;
         line.write(std::string_view(bytes.constData(), size_t(bytes.size())));
         collect();
+        if (afterWrite) afterWrite(bytes);
     }
     QByteArray read() override {
         if (!open_) return QByteArray();
@@ -84,6 +85,9 @@ class SimSerial : public SerialPort {
     // A slow link: whatever the controller sends reaches the host this much
     // later (in the controller's time).
     int replyLagMs = 0;
+    // Called once the controller has taken what was written (as far as it had
+    // room): a test looks at the machine at the moment a line arrives.
+    std::function<void(const QByteArray&)> afterWrite;
 
   private:
     void collect() {
