@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "machine/serial_port.h"
+#include "support/firmware.h"
 #include "ui/platform.h"
 #include "ui/unit2.h"
 
@@ -66,25 +67,15 @@ inline double trapezoidMs(double mm, double rateMmPerMin, double accel = 10.0) {
 // The firmware's program: GRBL_FIRMWARE when set, else built with the
 // firmware's own script (a few seconds, nothing downloaded) into the build
 // folder. Empty, with the reason in `why`, when it cannot be had.
+inline QString firmwareDir() {
+    const QString dir = qEnvironmentVariable("QV_FIRMWARE_DIR");
+    return dir.isEmpty() ? QStringLiteral(QV_SOURCE_DIR "/../shared/firmware") : dir;
+}
 inline QString firmwareProgram(QString* why) {
     QString exe = qEnvironmentVariable("GRBL_FIRMWARE");
     if (!exe.isEmpty()) return exe;
-    QString dir = qEnvironmentVariable("QV_FIRMWARE_DIR");
-    if (dir.isEmpty()) dir = QStringLiteral(QV_SOURCE_DIR "/../shared/firmware");
-    QProcess build;
-    build.start(dir + QStringLiteral("/build"), {QStringLiteral(QV_BINARY_DIR "/firmware")});
-    if (!build.waitForStarted(10000) || !build.waitForFinished(300000) ||
-        build.exitStatus() != QProcess::NormalExit || build.exitCode() != 0) {
-        *why = QStringLiteral("the firmware in %1 could not be built: %2")
-                   .arg(dir, QString::fromLocal8Bit(build.readAllStandardError()).trimmed());
-        return {};
-    }
-    exe = QString::fromLocal8Bit(build.readAllStandardOutput()).trimmed().split('\n').last();
-    if (!QFileInfo(exe).isExecutable()) {
-        *why = QStringLiteral("the firmware build gave no program");
-        return {};
-    }
-    qputenv("GRBL_FIRMWARE", exe.toLocal8Bit());
+    exe = firmware::build(firmwareDir(), QStringLiteral(QV_BINARY_DIR "/firmware"), why);
+    if (!exe.isEmpty()) qputenv("GRBL_FIRMWARE", exe.toLocal8Bit());
     return exe;
 }
 
@@ -100,6 +91,7 @@ inline const char* machineName(Machine m) {
 struct RealTimeRig {
     QTemporaryDir dir;
     QProcess sim;
+    firmware::Machine firmware;
     std::unique_ptr<SerialPort> serial = makeQtSerialPort();
     std::unique_ptr<Clock> clock = makeRealClock();
     QuietDialogs dialogs;
@@ -113,40 +105,27 @@ struct RealTimeRig {
     // `simArgs` go to grblsim besides the link (e.g. --rapid 200).
     bool start(const QStringList& simArgs = {}) { return start(Machine::Grblsim, simArgs); }
     bool start(Machine machine, const QStringList& simArgs = {}) {
-        const QString link = dir.filePath("port");
+        QString link = dir.filePath("port");
         if (machine == Machine::Firmware) {
             QString why;
             const QString exe = firmwareProgram(&why);
-            if (exe.isEmpty()) {
-                std::fprintf(stderr, "%s\n", qPrintable(why));
+            if (exe.isEmpty() ||
+                !firmware.start(exe, firmwareDir() + QStringLiteral("/relay.py"),
+                                dir.filePath("firmware"), &why)) {
+                std::fprintf(stderr, "firmware: %s\n", qPrintable(why));
                 return false;
             }
-            QString relay = qEnvironmentVariable("QV_FIRMWARE_DIR");
-            if (relay.isEmpty()) relay = QStringLiteral(QV_SOURCE_DIR "/../shared/firmware");
-            sim.start(QStringLiteral("python3"),
-                      {relay + QStringLiteral("/relay.py"), "--sim", exe, "--dir",
-                       dir.filePath("firmware"), "--link", link});
+            link = firmware.link();
         } else {
             QString simPath = qEnvironmentVariable("GRBLSIM");
             if (simPath.isEmpty()) simPath = QStringLiteral(QV_SOURCE_DIR "/build/sim/grblsim");
             sim.start(simPath, QStringList{"--link", link} + simArgs);
-        }
-        sim.waitForStarted(5000);
-        for (int i = 0; i < 300 && !QFileInfo::exists(link); ++i) QThread::msleep(10);
-        if (machine == Machine::Firmware) {
-            // The relay makes the link before the firmware runs: wait for
-            // its power-on banner to pass the relay (its wire log's "G" lines).
-            QFile wire(dir.filePath("firmware/wire.log"));
-            for (int i = 0; i < 1000; ++i) {
-                if (wire.open(QIODevice::ReadOnly) && wire.readAll().contains(" G ")) break;
-                wire.close();
-                QThread::msleep(10);
+            sim.waitForStarted(5000);
+            for (int i = 0; i < 300 && !QFileInfo::exists(link); ++i) QThread::msleep(10);
+            if (!QFileInfo::exists(link)) {
+                std::fprintf(stderr, "grblsim did not start (set GRBLSIM to its path)\n");
+                return false;
             }
-        }
-        if (!QFileInfo::exists(link)) {
-            std::fprintf(stderr, "%s did not start (set GRBLSIM or GRBL_FIRMWARE to its path)\n",
-                         machineName(machine));
-            return false;
         }
         QDir::setCurrent(dir.path());
         form =
@@ -166,6 +145,7 @@ struct RealTimeRig {
         form.reset();
         sim.terminate();
         sim.waitForFinished(3000);
+        firmware.stop();
     }
 };
 

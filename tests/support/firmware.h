@@ -307,8 +307,12 @@ class Machine {
             if (why) *why = QStringLiteral("python3 could not start the relay ") + relay;
             return false;
         }
+        // The relay makes the link before the firmware runs: ready once the
+        // firmware's power-on banner has passed the relay (a "G" line of its
+        // wire log); a program that connects before that hears nothing.
         for (int i = 0; i < 1000; ++i) {
-            if (QFileInfo(link_).isSymLink() && QFileInfo(dir_ + QStringLiteral("/steps.log")).size() > 0)
+            if (QFileInfo(link_).isSymLink() && QFileInfo(dir_ + QStringLiteral("/steps.log")).size() > 0 &&
+                bannerPassed())
                 return true;
             if (relay_.state() == QProcess::NotRunning) break;
             QThread::msleep(10);
@@ -358,6 +362,11 @@ class Machine {
     QVector<WireChunk> wire() const { return readWire(dir_ + QStringLiteral("/wire.log")); }
 
   private:
+    bool bannerPassed() const {
+        QFile wire(dir_ + QStringLiteral("/wire.log"));
+        return wire.open(QIODevice::ReadOnly) && wire.readAll().contains(" G ");
+    }
+
     QString dir_, link_;
     QProcess relay_;
     StepsLog steps_;
