@@ -8,7 +8,8 @@
 // The job runs inside RUN's click and the host's waits serve the operator's
 // clicks: STOP (or a lost port) only sets JobStopped, PAUSE only JobPaused,
 // and the job notices them after each wait. From a stop on it sends no
-// motion, but still leaves the work zero and the screen in a known state.
+// motion, but still leaves the work zero and the screen in a known state;
+// a controller that stopped answering is reset instead and sent nothing.
 
 #include <QString>
 #include <cstdint>

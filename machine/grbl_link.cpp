@@ -191,10 +191,10 @@ void GrblLink::take(const QString& text) {
     oldest.text += text + QLatin1String("\r\n");
     if (!oldest.first) oldest.first = line.kind;
     if (line.kind == Kind::Alarm) {
-        // A limit switch or a soft limit: the controller drops the line it
-        // was carrying out and those behind it, and answers nothing until it
-        // is reset. Their answers will not come; the next "error:9" is the
-        // next line's.
+        // A limit switch or a soft limit: the controller answers nothing
+        // until it is reset, which drops the lines behind the one it was
+        // carrying out. None of them is waited for; the next "error:9" is
+        // the next line's, not one of theirs.
         forgetOwed();
         return;
     }

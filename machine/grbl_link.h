@@ -8,13 +8,15 @@
 //
 // The controller answers every line exactly once and in order ("ok" or
 // "error:"), whatever happens in between, until a reset makes it forget the
-// lines it had not answered yet. An alarm does too: GRBL never answers the
-// line it was carrying out when a limit tripped, blocks until it is reset,
-// and the reset empties its receive buffer, so every line still owed an
-// answer at an "ALARM:" line is given up. The link keeps every line it sent on a list
-// of answers still owed, oldest first, and gives each answer that arrives to
-// the oldest line owed one: an answer that comes late is never taken for a
-// later line's, and a nested line's read never takes an older line's answer.
+// lines it had not answered yet. An alarm breaks the order too: after a
+// limit trips GRBL 1.1h answers nothing until it is reset, then answers the
+// line it was carrying out with an "ok" just before its banner, and empties
+// its receive buffer; so every line still owed an answer at an "ALARM:"
+// line is given up, and an answer that comes for one of them goes to none.
+// The link keeps every line it sent on a list of answers still owed, oldest
+// first, and gives each answer that arrives to the oldest line owed one: an
+// answer that comes late is never taken for a later line's, and a nested
+// line's read never takes an older line's answer.
 
 #include <QByteArray>
 #include <QString>

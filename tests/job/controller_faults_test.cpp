@@ -184,7 +184,7 @@ TEST(ControllerFaults, NothingDrilledInTheWrongPlaceNorShownDoneThatWasNot) {
         EXPECT_EQ(f.pnSTATUS1->caption(), c.upper);
         EXPECT_EQ(f.pnSTATUS2->caption(), c.lower);
         QStringList log = rig.logSince(logStart);
-    log.removeIf([](const QString& l) { return l.startsWith("Job end:"); });
+        log.removeIf([](const QString& l) { return l.startsWith("Job end:"); });
         for (const QString& line : c.logged)
             EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n"
                                             << log.join("\n").toStdString();
@@ -270,8 +270,8 @@ TEST(ControllerFaults, SilentControllerIsResetAndCarriesOutNothingAfterTheStop) 
     EXPECT_EQ(log.mid(log.indexOf("Job stopped: the controller did not answer at drill 2")),
               (QStringList{"Job stopped: the controller did not answer at drill 2",
                            "CNC reset: nothing more is sent to it until it answers",
-                           "Drill Nr.: 2 not confirmed by the machine",
-                           "Not confirmed: 1 hole: 2", "Grbl 1.1h ['$' for help]"}))
+                           "Drill Nr.: 2 not confirmed by the machine", "Not confirmed: 1 hole: 2",
+                           "Grbl 1.1h ['$' for help]"}))
         << log.join("\n").toStdString();
     rig.run();  // RELEASE
     EXPECT_EQ(f.pnSTATUS1->caption(), "CNC released after STOP");

@@ -251,12 +251,13 @@ TEST(SimFaults, LimitBlocksEverythingUntilTheReset) {
         EXPECT_DOUBLE_EQ(m.c.machinePos().x, 5);  // stopped where it tripped
         const std::string banner =
             v11 ? "\r\nGrbl 1.1h ['$' for help]\r\n" : "\r\nGrbl 0.9j ['$' for help]\r\n";
-        const std::string lock = v11 ? "[MSG:'$H'|'$X' to unlock]\r\n" : "['$H'|'$X' to unlock]\r\n";
+        const std::string lock =
+            v11 ? "[MSG:'$H'|'$X' to unlock]\r\n" : "['$H'|'$X' to unlock]\r\n";
         EXPECT_EQ(m.send("\x18"), "ok\r\n" + banner + lock);
         EXPECT_FALSE(m.c.blocked());
         EXPECT_EQ(m.send("G0X0\r"), v11 ? "error:9\r\n" : "error: Alarm lock\r\n");
-        EXPECT_EQ(m.c.log(), (std::vector<std::string>{"G90G0X10", "G0X20", "M5", "G92X0Y0",
-                                                        "[?]", "[RESET]", "G0X0"}));
+        EXPECT_EQ(m.c.log(), (std::vector<std::string>{"G90G0X10", "G0X20", "M5", "G92X0Y0", "[?]",
+                                                       "[RESET]", "G0X0"}));
     }
 }
 
