@@ -864,11 +864,9 @@ void Controller::raiseAlarm(int code) {
 }
 
 void Controller::tripLimit(int code) {
-    const Position here = interpolated();
-    restPos_ = here;
-    plannerPos_ = here;
-    queue_.clear();
-    blockElapsedMs_ = 0;
+    // As a real limit switch: the steppers stop at once where they are.
+    motion_.stopHere();
+    plannerPos_ = motion_.position();
     held_ = false;
     locked_ = true;
     blocked_ = true;
