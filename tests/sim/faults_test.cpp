@@ -248,7 +248,7 @@ TEST(SimFaults, LimitBlocksEverythingUntilTheReset) {
         EXPECT_EQ(m.send("M5\rG92X0Y0\r?"), "");
         m.c.advance(5000);
         EXPECT_EQ(m.c.takeOutput(), "");
-        EXPECT_DOUBLE_EQ(m.c.machinePos().x, 5);  // stopped where it tripped
+        EXPECT_NEAR(m.c.machinePos().x, kAfterOneSecond, 1e-9);  // stopped where it tripped
         const std::string banner =
             v11 ? "\r\nGrbl 1.1h ['$' for help]\r\n" : "\r\nGrbl 0.9j ['$' for help]\r\n";
         const std::string lock =
