@@ -60,8 +60,8 @@ void CommandChannel::readMachinePosition() {
     if (pos.y) state_.MachineY = *pos.y;
 }
 
-bool CommandChannel::bringUp() {
-    const QString banner = link_.resetUntilBanner();
+bool CommandChannel::bringUp(bool resetSent) {
+    const QString banner = link_.resetUntilBanner(resetSent);
     if (banner.isEmpty()) return false;
     host_.log(banner);
     send(QStringLiteral("$X"));         // release the alarm lock
