@@ -43,6 +43,10 @@ struct Options {
     // freezes the machine for freezeMs (see freeze). 0 = none
     int freezeOnLine = 0;
     int freezeMs = 0;
+    // 1-based number of a received line (counting every line) whose arrival
+    // raises ALARM:1, as a hard limit switch would (see raiseAlarm): that
+    // line and every later one meet the lock. 0 = none
+    int alarmOnLine = 0;
 };
 
 struct Position {

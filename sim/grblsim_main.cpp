@@ -73,6 +73,10 @@ const char* const kHelp =
     "  --freeze-ms MS         MS (0 to 3600000, simulated time): \"?\" reads Run\n"
     "                         where it stands and lines are answered while the\n"
     "                         planner has room; then go on as before\n"
+    "  --alarm-on-line N      raise ALARM:1 as the Nth line arrives (counting\n"
+    "                         every line, 1 to 2147483647), like a hard limit\n"
+    "                         switch: motion stops, that line and every later\n"
+    "                         one get error:9 until $X\n"
     "  --vanish-after SECONDS close the port and remove the link after that\n"
     "                         many real seconds (0 to 1000000), then exit, like\n"
     "                         a machine unplugged (SIGUSR1 does it at any time)\n"
@@ -169,6 +173,7 @@ constexpr NumberRange kNumberRanges[] = {
     {"--late-ms", 0, 3600000, true},
     {"--freeze-on-line", 1, 2147483647, true},
     {"--freeze-ms", 0, 3600000, true},
+    {"--alarm-on-line", 1, 2147483647, true},
 };
 
 // Options that only mean something together: the line and how long.
@@ -328,6 +333,8 @@ std::optional<int> parseOptions(int argc, char** argv, Settings& out) {
             options.freezeOnLine = static_cast<int>(number);
         } else if (arg == "--freeze-ms") {
             options.freezeMs = static_cast<int>(number);
+        } else if (arg == "--alarm-on-line") {
+            options.alarmOnLine = static_cast<int>(number);
         } else {
             out.vanishAfterS = number;
         }
