@@ -91,6 +91,8 @@ void TForm1::CNC_NoteRestart(const QString& banner) {
         StopJob(JobStop::Restarted);
     } else if (!JobBusy()) {
         ShowStatus2(clRed, clYellow, QStringLiteral("CONTROLLER RESTARTED"));
+        AddLog(QStringLiteral("Next: jog from where the machine stands; the next job asks for "
+                              "the origin again"));
     }
     InterruptOperations();
 }

@@ -404,6 +404,10 @@ TEST(MachineFaults, JogStepEndedByAnAlarmOrALostPort) {
         EXPECT_EQ(f.btJOG_XUP->brushColor(), c.arrowAfter);
         EXPECT_EQ(f.pnRUN->color(), clGreen);
         EXPECT_EQ(f.CNCConnected, !c.losePort);
+        // What the operator does next.
+        EXPECT_EQ(f.LogLines().last(), c.losePort
+                                           ? "Next: plug the machine in again and CONNECT"
+                                           : "CNC ALARM: 1 - STOP or RUN resets the machine");
     }
 }
 
