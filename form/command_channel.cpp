@@ -91,8 +91,6 @@ void TForm1::CNC_NoteRestart(const QString& banner) {
         StopJob(JobStop::Restarted);
     } else if (!JobBusy()) {
         ShowStatus2(clRed, clYellow, QStringLiteral("CONTROLLER RESTARTED"));
-        AddLog(QStringLiteral("Next: jog from where the machine stands; the next job asks for "
-                              "the origin again"));
     }
     InterruptOperations();
 }

@@ -140,8 +140,6 @@ void TForm1::CNC_ConnectionLost() {
         JobStopped = true;
         job_->setStopReason(lost, portLostStopAdvice());
         AddLog(QStringLiteral("Job stopped: the connection to the machine was lost"));
-    } else if (!JobBusy()) {
-        AddLog(QStringLiteral("Next: plug the machine in again and CONNECT"));
     }
     ShowStatus2(clRed, clYellow, lost);
     pnCONNECTED->setColor(clRed);

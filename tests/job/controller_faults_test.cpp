@@ -198,8 +198,6 @@ TEST(ControllerFaults, RestartOutsideAJobIsShownAndThePositionReadAgain) {
     EXPECT_EQ(f.pnSTATUS2->caption(), "CONTROLLER RESTARTED");
     EXPECT_EQ(f.pnSTATUS2->color(), clRed);
     EXPECT_TRUE(f.LogLines().contains("CNC restarted by itself: its work position is lost"));
-    EXPECT_EQ(f.LogLines().last(),
-              "Next: jog from where the machine stands; the next job asks for the origin again");
     rig.serial.logStart = rig.serial.sim.log().size();
     QTest::mouseClick(f.btJOG_XUP, Qt::LeftButton);
     // The restarted controller counts from where it stands (its position

@@ -404,10 +404,9 @@ TEST(MachineFaults, JogStepEndedByAnAlarmOrALostPort) {
         EXPECT_EQ(f.btJOG_XUP->brushColor(), c.arrowAfter);
         EXPECT_EQ(f.pnRUN->color(), clGreen);
         EXPECT_EQ(f.CNCConnected, !c.losePort);
-        // What the operator does next.
-        EXPECT_EQ(f.LogLines().last(), c.losePort
-                                           ? "Next: plug the machine in again and CONNECT"
-                                           : "CNC ALARM: 1 - STOP or RUN resets the machine");
+        // An alarm outside a job says what the operator does next.
+        if (!c.losePort)
+            EXPECT_EQ(f.LogLines().last(), "CNC ALARM: 1 - STOP or RUN resets the machine");
     }
 }
 
