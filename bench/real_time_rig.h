@@ -30,7 +30,9 @@ class QuietDialogs : public Dialogs {
   public:
     void message(const QString&) override {}
     QString openFile(const QString&, const QString&) override { return {}; }
-    bool question(const QString&, const QString&, const QString&) override { return false; }
+    bool question(const QString&, const QString&, const QString&, Default) override {
+        return false;
+    }
     int choose(const QString&, const QStringList&, const QString&) override { return -1; }
 };
 class QuietTone : public Tone {

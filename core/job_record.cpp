@@ -326,10 +326,14 @@ QString progressText(int drilled, int total) {
 }
 
 QString jobEndText(const JobEnd& e) {
-    return "Job end: " + QString::number(e.drilled) + " drilled, " +
-           QString::number(e.notConfirmed) + " not confirmed, " + QString::number(e.ignored) +
-           " ignored, " + QString::number(e.stillToDrill) + " still to drill, time " +
-           durationText(e.seconds);
+    // Drilled, ignored and still to drill add up to the board's holes; the
+    // holes not confirmed are among those still to drill, and said so.
+    const QString unconfirmed =
+        e.notConfirmed > 0 ? " (of which " + QString::number(e.notConfirmed) + " not confirmed)"
+                           : QString();
+    return "Job end: " + QString::number(e.drilled) + " drilled, " + QString::number(e.ignored) +
+           " ignored, " + QString::number(e.stillToDrill) + " still to drill" + unconfirmed +
+           ", time " + durationText(e.seconds);
 }
 
 JobRecord::JobRecord(const QString& folder, JobBoard board)

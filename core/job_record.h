@@ -26,6 +26,8 @@
 //   ignored 4 17 18 *........                the whole ignored set ("ignored none")
 //   drilled 1 X12.345 Y6.789 *........       the machine confirmed hole 1
 //   end 2026-12-14T15:20:05 drilled 37 unconfirmed 1 ignored 3 todo 80 time 0:18:02 *........
+//                                         the job's end; "todo" counts the
+//                                         unconfirmed holes too
 //
 // Lines are only ever appended, whole, and each confirmed hole is on the disk
 // (fsync) before recordDrilled returns. A power cut at any byte therefore
@@ -105,7 +107,9 @@ struct JobEnd {
     qint64 seconds = 0;  // from the start of the job to its end
 };
 
-// "Job end: 37 drilled, 1 not confirmed, 3 ignored, 80 still to drill, time 0:18:02"
+// "Job end: 37 drilled, 3 ignored, 80 still to drill (of which 1 not
+// confirmed), time 0:18:02": the three counts add up to the board's holes;
+// without holes not confirmed the part in brackets is left out.
 QString jobEndText(const JobEnd& end);
 
 class JobRecord {

@@ -49,7 +49,10 @@ void TForm1::ResumeFromRecord() {
     const JobRecordSummary& found = record_->load();
     for (const QString& message : found.messages) AddLog(message);
     if (!found.worthAsking()) return;
-    if (!dialogs.question(resumeQuestion(found), QStringLiteral("&Yes"), QStringLiteral("&No"))) {
+    // The question is there to continue: Enter continues. "No" (or Escape)
+    // starts the board afresh and would drill again every hole already done.
+    if (!dialogs.question(resumeQuestion(found), QStringLiteral("&Yes"), QStringLiteral("&No"),
+                          Dialogs::Default::Yes)) {
         const QString error = record_->setAside();
         if (!error.isEmpty()) AddLog(QStringLiteral("Job record not put aside: ") + error);
         return;

@@ -88,7 +88,8 @@ bool TForm1::LoadCadFile(const QString& fileName, const QByteArray& bytes) {
         return false;
     }
     if (load.needsConfirmation() &&
-        !dialogs.question(cadQuestionText(load), QStringLiteral("Use it"), QStringLiteral("Cancel")))
+        !dialogs.question(cadQuestionText(load), QStringLiteral("Use it"), QStringLiteral("Cancel"),
+                          Dialogs::Default::No))
         return false;
 
     // More holes than the table holds: rather than cut the board off

@@ -52,25 +52,39 @@ QString TForm1::CNC_StreamStatus() {
 // operator's back (the next job's start does that). Our own resets (STOP,
 // RUN, connecting) cause an alarm by design while the machine moves: those
 // are no news.
+//
+// Whether it came in a job or not, the jog panel is off from the alarm until
+// our bring-up unlocks the controller: a white arrow would take a press the
+// controller refuses (error:9), and nothing would move.
 void TForm1::CNC_NoteAlarm(const QString& alarm) {
     if (link_.resetting()) return;
     if (JobRunning && !JobStopped) {
+        controllerLocked_ = true;  // shown by the job's stop
         AddLog(QStringLiteral("CNC ALARM: ") + alarm);
-        StopJobBecause(QStringLiteral("CNC ALARM: ") + alarm);
+        StopJobBecause(QStringLiteral("CNC ALARM: ") + alarm, alarmStopAdvice());
+        CNC_JogDisable();
         return;
     }
-    if (!JobBusy()) ShowIdleAlarm(alarm);
+    if (!JobBusy()) {
+        ShowIdleAlarm(alarm);
+    } else {
+        // A stopped job still unwinding: its end shows why it stopped.
+        controllerLocked_ = true;
+        CNC_JogDisable();
+    }
 }
 
 void TForm1::ShowIdleAlarm(const QString& alarm) {
     // The controller stopped its spindle and refuses every move until reset.
     if (btJOGDrillMotor->brushColor() == clYellow) btJOGDrillMotor->setBrushColor(clWhite);
-    if (idleAlarmShown_) return;
-    idleAlarmShown_ = true;
-    ShowStatus2(clRed, clYellow, QStringLiteral("CNC ALARM: ") + alarm);
-    AddLog(QStringLiteral("CNC ALARM: ") + alarm + QStringLiteral(" - STOP or RUN resets the machine"));
+    // Every report of the alarm ends what waits and keeps the panel off;
+    // only its first is shown and logged.
     InterruptOperations();
     CNC_JogDisable();
+    if (controllerLocked_) return;
+    controllerLocked_ = true;
+    ShowStatus2(clRed, clYellow, QStringLiteral("CNC ALARM: ") + alarm);
+    AddLog(QStringLiteral("CNC ALARM: ") + alarm + QStringLiteral(" - STOP or RUN resets the machine"));
 }
 
 void TForm1::CNC_NoteRestart(const QString& banner) {

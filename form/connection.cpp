@@ -7,9 +7,9 @@
 
 namespace qv {
 
-bool TForm1::CNC_MachineInit() {
-    if (!channel_.bringUp()) return false;
-    idleAlarmShown_ = false;
+bool TForm1::CNC_MachineInit(bool resetSent) {
+    if (!channel_.bringUp(resetSent)) return false;
+    controllerLocked_ = false;  // reset and "$X": the controller takes lines again
     return true;
 }
 
@@ -138,7 +138,7 @@ void TForm1::CNC_ConnectionLost() {
     if (JobRunning) {
         JobRunning = false;
         JobStopped = true;
-        job_->setStopReason(lost);
+        job_->setStopReason(lost, portLostStopAdvice());
         AddLog(QStringLiteral("Job stopped: the connection to the machine was lost"));
     }
     ShowStatus2(clRed, clYellow, lost);

@@ -32,8 +32,8 @@ void TForm1::CNC_DrillAll() {
 void TForm1::CNC_WaitToContinue() {
     job_->waitToContinue();
 }
-void TForm1::StopJobBecause(const QString& reason) {
-    job_->stopBecause(reason);
+void TForm1::StopJobBecause(const QString& reason, const QString& advice) {
+    job_->stopBecause(reason, advice);
 }
 void TForm1::StopJob(JobStop why, int drill) {
     job_->stop(why, drill);

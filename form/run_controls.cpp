@@ -49,6 +49,8 @@ void TForm1::ShowJobStopped() {
     btRunJob->setText(QStringLiteral("RELEASE"));
     btPAUSE->setText(QStringLiteral("PAUSE"));
     pnPAUSE->setColor(clOrange);
+    // The log's last line says what the operator does next.
+    if (!job_->stopAdvice().isEmpty()) AddLog(job_->stopAdvice());
 }
 
 void TForm1::btPAUSEClick() {
@@ -87,11 +89,14 @@ void TForm1::btSTOPClick() {
         // A press during the reset would move the machine the operator just
         // stopped: the panel shows that it takes none until the reset is done.
         CNC_JogDisable();
-        const bool wasLocked = idleAlarmShown_;
+        const bool wasLocked = controllerLocked_;
         bool unlocked = false;
         {
+            // One reset: the bring-up waits for the banner of the one just
+            // written (a controller aborting a move sends it about half a
+            // second later); a second reset would only start it over.
             const auto stopping = activities_.enter(Busy::Stopping);
-            unlocked = CNC_MachineInit();
+            unlocked = CNC_MachineInit(true);
         }
         // A controller that was locked by an alarm is usable again.
         if (wasLocked && unlocked && CNCConnected)

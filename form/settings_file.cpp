@@ -55,7 +55,7 @@ bool TForm1::SaveSettings() {
     return dialogs.question(
         SettingsFileName + QStringLiteral(" could not be saved:\n") + error +
             QStringLiteral("\n\nLeave the program without saving the settings?"),
-        QStringLiteral("Leave without saving"), QStringLiteral("Stay"));
+        QStringLiteral("Leave without saving"), QStringLiteral("Stay"), Dialogs::Default::No);
 }
 
 }  // namespace qv

@@ -74,10 +74,11 @@ void TForm1::ProcessEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-// Usable only while connected: after a port lost during a job or right
-// after the banner, white arrows would look ready and do nothing.
+// Usable only while connected to a controller that takes lines: after a port
+// lost during a job, right after the banner, or while an alarm locks the
+// controller, white arrows would look ready and do nothing.
 void TForm1::CNC_JogEnable() {
-    const TColor fill = LinkGone() ? clForm : clWhite;
+    const TColor fill = LinkGone() || controllerLocked_ ? clForm : clWhite;
     for (TShape* s :
          {btJOG_ZUP, btJOG_ZDN, btJOG_YUP, btJOG_YDN, btJOG_XUP, btJOG_XDN, btJOGDrillMotor})
         s->setBrushColor(fill);

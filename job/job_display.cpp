@@ -80,4 +80,50 @@ QString unconfirmedHolesLog(const std::vector<std::int32_t>& holes) {
         .arg(numbers.join(QStringLiteral(", ")));
 }
 
+QString jobEndedUnconfirmedText(int holes) {
+    return QStringLiteral("Job ended: %1 %2 not confirmed")
+        .arg(holes)
+        .arg(holes == 1 ? QStringLiteral("hole") : QStringLiteral("holes"));
+}
+
+namespace {
+// Every stop loses the work zero for the next job: it asks for the load
+// position and the origin again, and drills the holes not confirmed.
+const QString kNextJob = QStringLiteral("; the next job asks for the origin again");
+}  // namespace
+
+QString jobStopAdvice(JobStop why) {
+    switch (why) {
+        case JobStop::RetractNotConfirmed:
+            return QStringLiteral("Next: lift the drill out of the board with the Z arrow, then "
+                                  "RELEASE") +
+                   kNextJob;
+        case JobStop::LiftNotConfirmed:
+        case JobStop::Restarted:
+            return QStringLiteral("Next: lift the drill with the Z arrow, then RELEASE") + kNextJob;
+        case JobStop::NotAnswering:
+            return QStringLiteral("Next: once the CNC answers again, lift the drill with the Z "
+                                  "arrow, then RELEASE; if it stays silent, CLOSE, switch the "
+                                  "controller off and on, and CONNECT") +
+                   kNextJob;
+        case JobStop::NotFinished:
+            return QStringLiteral("Next: STOP resets the machine, then lift the drill with the Z "
+                                  "arrow and RELEASE") +
+                   kNextJob;
+    }
+    return QString();
+}
+
+QString alarmStopAdvice() {
+    return QStringLiteral("Next: free the machine (a limit switch?), STOP resets and unlocks it, "
+                          "then lift the drill with the Z arrow and RELEASE") +
+           kNextJob;
+}
+
+QString portLostStopAdvice() {
+    return QStringLiteral("Next: plug the machine in again and CONNECT, lift the drill with the Z "
+                          "arrow, then RELEASE") +
+           kNextJob;
+}
+
 }  // namespace qv

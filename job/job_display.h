@@ -46,4 +46,16 @@ QString jobStopLog(JobStop why, int drill = 0);
 // "Not confirmed: 3 holes: 5, 9, 12": the holes a job left to drill again.
 QString unconfirmedHolesLog(const std::vector<std::int32_t>& holes);
 
+// The upper panel of a job that ran to its end but left holes the machine
+// did not confirm: "Job ended: 3 holes not confirmed". Shown in the warning
+// colours (red on yellow), where a job that drilled everything it was asked
+// to says "Job finished!".
+QString jobEndedUnconfirmedText(int holes);
+
+// What the operator does next, once the machine stopped a job: the log's
+// last line, under the reason the panel shows.
+QString jobStopAdvice(JobStop why);
+QString alarmStopAdvice();     // the controller reported an alarm and is locked
+QString portLostStopAdvice();  // the machine's port went away
+
 }  // namespace qv

@@ -12,6 +12,7 @@ JobEngine::JobEngine(State& state, CommandChannel& machine, Clock& clock, JobHos
 
 void JobEngine::reset() {
     stopReason_.clear();
+    stopAdvice_.clear();
     unconfirmed_.clear();
 }
 
@@ -59,10 +60,11 @@ TDrillPoint JobEngine::correctDrillPoint(TDrillPoint p) const {
 
 // ---- Stopping ---------------------------------------------------------------
 
-void JobEngine::stopBecause(const QString& reason) {
+void JobEngine::stopBecause(const QString& reason, const QString& advice) {
     s_.JobRunning = false;
     s_.JobStopped = true;
     stopReason_ = reason;
+    stopAdvice_ = advice;
     showStatus(host_.status1(), clRed, clYellow, QStringLiteral("<<<<< JOB STOPPED >>>>>"));
     showStatusFramed(host_.status2(), clRed, clYellow, reason, false);
     host_.interruptOperations();
@@ -70,7 +72,7 @@ void JobEngine::stopBecause(const QString& reason) {
 
 void JobEngine::stop(JobStop why, std::int32_t drill) {
     host_.log(jobStopLog(why, drill));
-    stopBecause(jobStopText(why, drill, s_.DrillCount));
+    stopBecause(jobStopText(why, drill, s_.DrillCount), jobStopAdvice(why));
     if (why == JobStop::NotAnswering) {
         // What the silent controller holds (the line it is stuck at, the
         // moves behind it) it would carry out the moment it woke, long after
@@ -222,7 +224,13 @@ void JobEngine::run() {
         s_.PosY = 0;
         const qint64 ended = clock_.nowMs();
         if (!s_.JobStopped) {
-            showStatus(host_.status1(), clWhite, clBlue, QStringLiteral("Job finished!"));
+            // "Job finished!" only for a job that drilled every hole it was
+            // asked to: holes the machine did not confirm are still to drill.
+            if (unconfirmed_.empty())
+                showStatus(host_.status1(), clWhite, clBlue, QStringLiteral("Job finished!"));
+            else
+                showStatus(host_.status1(), clYellow, clRed,
+                           jobEndedUnconfirmedText(int(unconfirmed_.size())));
             showStatusFramed(host_.status2(), clWhite, clBlue,
                              QStringLiteral("Time used= ") + elapsedTimeText(ended - started),
                              false);
@@ -331,8 +339,17 @@ bool JobEngine::drillHole(std::int32_t i, const QString& plunge, const QString& 
         moved = machine_.moveTo(target.X, target.Y);
         if (!moved) stopIfMoveLost(i);
     }
-    if (!s_.JobStopped)
+    if (!s_.JobStopped) {
+        // The drilling colours come back with the caption: a notice shown
+        // during the move (a machine that did not get anywhere for seconds)
+        // is over once it arrived. A pause requested meanwhile keeps its
+        // yellow until the hole is done.
+        if (!s_.JobPaused) {
+            status2.setFontColor(clLime);
+            status2.setColor(clGreen);
+        }
         status2.setCaption(QStringLiteral("Drilling... %1/%2").arg(i).arg(s_.DrillCount));
+    }
     // Where the move was not taken the drill still stands over the last hole:
     // no plunge there.
     bool plungeQueued = false;

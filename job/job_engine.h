@@ -76,11 +76,17 @@ class JobEngine {
     // The machine can no longer carry out the job (an alarm, a drill it
     // would not lift, a restart, a lost port): the job stops, and the lower
     // panel says why in red, also once the job has unwound.
-    void stopBecause(const QString& reason);
+    // `advice` says what the operator does next (jobStopAdvice and the like).
+    void stopBecause(const QString& reason, const QString& advice = QString());
     void stop(JobStop why, std::int32_t drill = 0);
     // Why the machine stopped the job, if it did; empty after the operator's STOP.
     const QString& stopReason() const { return stopReason_; }
-    void setStopReason(const QString& reason) { stopReason_ = reason; }
+    // What the operator does next about it.
+    const QString& stopAdvice() const { return stopAdvice_; }
+    void setStopReason(const QString& reason, const QString& advice = QString()) {
+        stopReason_ = reason;
+        stopAdvice_ = advice;
+    }
 
     // The plan's analysis and the alignment, on the job's state.
     void findDoubleDrills();
@@ -104,6 +110,7 @@ class JobEngine {
     Clock& clock_;
     JobHost& host_;
     QString stopReason_;
+    QString stopAdvice_;
     // Holes of the running job the machine did not confirm, in their order.
     std::vector<std::int32_t> unconfirmed_;
 };

@@ -65,8 +65,8 @@ void CommandChannel::resetUnanswered() {
     positionKnown_ = false;
 }
 
-bool CommandChannel::bringUp() {
-    const QString banner = link_.resetUntilBanner();
+bool CommandChannel::bringUp(bool resetSent) {
+    const QString banner = link_.resetUntilBanner(resetSent);
     if (banner.isEmpty()) return false;
     // As it came, line ends included; stray bytes in it shown, not as mojibake.
     host_.log(printableLine(banner, true));

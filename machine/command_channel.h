@@ -55,8 +55,9 @@ class CommandChannel {
     // The controller brought into a known state: reset until its banner
     // (logged), the alarm lock released, millimetres, feed 200, spindle off,
     // and the work position taken from where the machine stands. False when
-    // no banner came.
-    bool bringUp();
+    // no banner came. `resetSent`: the reset byte was just written; its own
+    // banner is awaited first.
+    bool bringUp(bool resetSent = false);
 
     // A controller that stopped answering is reset and sent nothing more
     // until it listens again (GrblLink::resetUnanswered). The reset drops

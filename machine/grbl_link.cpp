@@ -23,6 +23,9 @@ constexpr int kReportLimitMs = 500;
 constexpr int kPositionPolls = 50;  // of 200 ms each: at least 10 s
 constexpr int kIdlePolls = 300;     // of 100 ms each: at least 30 s
 constexpr int kResetAttempts = 5;
+// A controller that aborts a move on a reset sends its banner about 500 ms
+// later (GRBL's reset routine); a standing one at once.
+constexpr int kResetBannerMs = 1000;
 // A machine busy for this long without its position changing is not getting
 // anywhere; the operator should know long before the wait gives up.
 constexpr int kNoProgressMs = 3000;
@@ -91,6 +94,7 @@ void GrblLink::checkPort() {
 void GrblLink::write(const QByteArray& bytes) {
     if (bytes.contains(kSoftReset)) {
         ownReset_ = true;
+        bannersAtReset_ = banners_;
         // The answer of a line sent before the reset may still be on its way;
         // it says nothing about whether the reset is over.
         for (const std::shared_ptr<Owed>& o : owed_) o->beforeReset = true;
@@ -159,6 +163,7 @@ void GrblLink::take(const QString& text) {
     }
     if (line.kind == Kind::Banner) {
         ++banners_;
+        lastBanner_ = text;
         // A reset makes the controller forget every line it had not
         // answered: none of them will get its answer now.
         forgetOwed();
@@ -342,10 +347,24 @@ void GrblLink::resetUnanswered() {
     holding_ = ready();
 }
 
-QString GrblLink::resetUntilBanner() {
+QString GrblLink::resetUntilBanner(bool resetSent) {
     ++resets_;
     QString answer;
     bool banner = false;
+    if (resetSent) {
+        // The banner may have been read already, by whatever ran meanwhile.
+        for (int waited = 0; waited < kResetBannerMs && !gone(); waited += 10) {
+            const int banners = banners_;
+            const QString received = readSorted(true);  // logged whole by the owner, as below
+            if (banners_ != banners) answer = received;
+            banner = banners_ != bannersAtReset_;
+            if (banner) break;
+            wait(10);
+        }
+        if (banner && answer.isEmpty()) answer = lastBanner_;
+        if (banner) return answer;
+        if (gone()) return QString();
+    }
     for (int attempt = 0; attempt < kResetAttempts; ++attempt) {
         const int banners = banners_;
         write(QByteArray(1, kSoftReset));

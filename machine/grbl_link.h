@@ -149,8 +149,10 @@ class GrblLink {
     // Soft resets (Ctrl-X), each followed by a 100 ms wait and a read, until
     // an answer holds the "Grbl" banner: at most five, 400 ms apart. Returns
     // the answer with the banner, or an empty text when none came or the link
-    // went meanwhile.
-    QString resetUntilBanner();
+    // went meanwhile. With `resetSent` (a reset was just written) the banner
+    // of that reset is awaited first, up to a second, and the resets begin
+    // only when none came.
+    QString resetUntilBanner(bool resetSent = false);
 
     // For a controller that has stopped answering: the soft reset, so that
     // whatever it holds (lines received, motion planned) is dropped the
@@ -208,6 +210,8 @@ class GrblLink {
     int reports_ = 0;      // status reports read
     int idleReports_ = 0;  // ...of a machine standing idle
     int banners_ = 0;      // banners read, ours and the controller's own
+    int bannersAtReset_ = 0;  // banners_ when our last reset byte was written
+    QString lastBanner_;
     QString lastReport_;
     QString lastState_;  // the machine state of the last report
     // A reset of ours is under way: banners until the next answer are its own.

@@ -21,9 +21,20 @@ JogEngine::JogEngine(State& state, GrblLink& link, CommandChannel& machine,
                      Activities& activities, JogHost& host)
     : s_(state), link_(link), machine_(machine), activities_(activities), host_(host) {}
 
-// A disabled panel refuses a press visibly (its controls are grey).
+// A control refuses a press visibly, by its colour: a disabled panel is
+// grey, and an arrow whose own step still runs is yellow. A second click on
+// that arrow would add a second step to the one the operator sees running
+// (with the 50 mm step, 100 mm for one). The spindle button's busy colour
+// means "spindle on": a press on it switches the spindle off.
+bool JogEngine::refuses(JogControl control, Operation kind) const {
+    const Lamp lamp = host_.lamp(control);
+    if (lamp == Lamp::Off) return true;
+    if (lamp == Lamp::Busy && control != JogControl::Spindle) return true;
+    return !host_.mayStart(kind);
+}
+
 void JogEngine::press(JogControl control, Operation kind, std::function<void()> operation) {
-    if (host_.lamp(control) == Lamp::Off || !host_.mayStart(kind)) return;
+    if (refuses(control, kind)) return;
     if (activities_.running(Busy::JogPanel)) {
         kept_.push_back({control, kind, std::move(operation)});
         return;
@@ -58,6 +69,9 @@ void JogEngine::interrupt() {
 }
 
 void JogEngine::pressXY(JogControl arrow, bool continuous, int dx, int dy) {
+    // A refused press holds nothing: a stream still finishing on this arrow
+    // must not take it for its own.
+    if (refuses(arrow, Operation::JogXY)) return;
     // Held from now on, whatever becomes of the press: its release may come
     // before the stream has begun, and must end it all the same.
     if (continuous) held_ = arrow;

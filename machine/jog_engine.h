@@ -5,7 +5,7 @@
 // position as it was before the first ended, or take its answers. So a press
 // that comes while one runs is kept and carried out, in its turn, once the
 // machine has finished what runs; STOP, RUN or a lost machine drop what is
-// kept.
+// kept. A press on an arrow whose own step runs (yellow) is refused.
 //
 // The controls are their own lamps (off, ready, busy; the spindle button:
 // busy is "spindle on"), and every press is judged by its control's lamp.
@@ -56,6 +56,7 @@ class JogEngine {
     void interrupt();
 
   private:
+    bool refuses(JogControl control, Operation kind) const;
     void press(JogControl control, Operation kind, std::function<void()> operation);
     void runOperation(std::function<void()> operation);
     void stepXY(JogControl arrow, bool continuous, int dx, int dy);

@@ -323,6 +323,7 @@ std::size_t Controller::receive(std::string_view bytes) {
             }
             if (number == opt_.freezeOnLine) freeze(opt_.freezeMs);
             if (number == opt_.noiseOnLine) reply(opt_.noise + "\r\n");
+            if (number == opt_.alarmOnLine) raiseAlarm(1);
             const std::size_t lineBytes = partial_.bytes + 1;
             lines_.push_back(Line{number, partial_.cleaned, partial_.overflow, lineBytes});
             lineBytes_ += lineBytes;

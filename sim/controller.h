@@ -57,6 +57,10 @@ struct Options {
     // trips a limit (see tripLimit), with alarm `limitAlarm`. 0 = none
     int limitOnLine = 0;
     int limitAlarm = 1;
+    // 1-based number of a received line (counting every line) whose arrival
+    // raises ALARM:1, as a hard limit switch would (see raiseAlarm): that
+    // line and every later one meet the lock. 0 = none
+    int alarmOnLine = 0;
 };
 
 class Controller {

@@ -86,6 +86,10 @@ const char* const kHelp =
     "                         read or answered until a reset, which answers\n"
     "                         that line ok, drops the rest, and stays locked\n"
     "  --limit-alarm CODE     the alarm's number, 1 to 255 (default 1)\n"
+    "  --alarm-on-line N      raise ALARM:1 as the Nth line arrives (counting\n"
+    "                         every line, 1 to 2147483647), like a hard limit\n"
+    "                         switch: motion stops, that line and every later\n"
+    "                         one get error:9 until $X\n"
     "  --vanish-after SECONDS close the port and remove the link after that\n"
     "                         many real seconds (0 to 1000000), then exit, like\n"
     "                         a machine unplugged (SIGUSR1 does it at any time)\n"
@@ -186,6 +190,7 @@ constexpr NumberRange kNumberRanges[] = {
     {"--noise-on-line", 1, 2147483647, true},
     {"--limit-on-line", 1, 2147483647, true},
     {"--limit-alarm", 1, 255, true},
+    {"--alarm-on-line", 1, 2147483647, true},
 };
 
 // Options that only mean something together: the line and how long.
@@ -355,6 +360,8 @@ std::optional<int> parseOptions(int argc, char** argv, Settings& out) {
             options.limitOnLine = static_cast<int>(number);
         } else if (arg == "--limit-alarm") {
             options.limitAlarm = static_cast<int>(number);
+        } else if (arg == "--alarm-on-line") {
+            options.alarmOnLine = static_cast<int>(number);
         } else {
             out.vanishAfterS = number;
         }

@@ -57,11 +57,12 @@ class RealDialogs : public Dialogs {
                         QMessageBox::Ok);
         box.exec();
     }
-    bool question(const QString& text, const QString& yes, const QString& no) override {
+    bool question(const QString& text, const QString& yes, const QString& no,
+                  Default preferred) override {
         QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationName(), text);
         QPushButton* yesButton = box.addButton(yes, QMessageBox::AcceptRole);
         QPushButton* noButton = box.addButton(no, QMessageBox::RejectRole);
-        box.setDefaultButton(noButton);
+        box.setDefaultButton(preferred == Default::Yes ? yesButton : noButton);
         box.setEscapeButton(noButton);
         box.exec();
         return box.clickedButton() == yesButton;

@@ -19,9 +19,12 @@ class Dialogs {
     virtual ~Dialogs() = default;
     // A modal message box with an OK button; returns when dismissed.
     virtual void message(const QString& text) = 0;
+    // Which button Enter chooses.
+    enum class Default { No, Yes };
     // A modal question with two buttons; true when the operator chose `yes`.
-    // Escape or closing the box chooses `no`, which is also the default.
-    virtual bool question(const QString& text, const QString& yes, const QString& no) = 0;
+    // Enter chooses `preferred`; Escape or closing the box chooses `no`.
+    virtual bool question(const QString& text, const QString& yes, const QString& no,
+                          Default preferred) = 0;
     // A modal choice: one button per option, and `cancel`. The index of the
     // option chosen, or -1 for `cancel` (also Escape or closing the box,
     // and the default).

@@ -191,7 +191,9 @@ class TForm1 : public QWidget, public State {
     bool CNC_MoveTo(Real x, Real y);
 
     // ---- Connection management (form/connection.cpp) ------------------------
-    bool CNC_MachineInit();
+    // `resetSent`: the reset byte has just been written (STOP); the bring-up
+    // waits for its banner instead of resetting the controller again.
+    bool CNC_MachineInit(bool resetSent = false);
     void CNC_Connect();
     void ListCOMPorts();
     void Timer1Timer();
@@ -220,7 +222,7 @@ class TForm1 : public QWidget, public State {
     // The machine can no longer carry out the job (an alarm, a drill it
     // would not lift): the job stops as a lost port stops it, and the lower
     // panel says why in red, also once the job has unwound.
-    void StopJobBecause(const QString& reason);
+    void StopJobBecause(const QString& reason, const QString& advice = QString());
     // The same for one of the machine's reasons, logged, at hole `drill`.
     void StopJob(JobStop why, int drill = 0);
 
@@ -310,8 +312,8 @@ class TForm1 : public QWidget, public State {
     void InterruptOperations();
     // The waits for the machine end at once: a stopped job unwinds.
     bool WaitsEnd() const { return JobStopped && JobBusy(); }
-    // The alarm of a controller outside a job: shown, and the panel is off
-    // until the machine is reset.
+    // The alarm of a controller outside a job: shown once, and the panel is
+    // off until the machine is reset.
     void ShowIdleAlarm(const QString& alarm);
     // The job stopped on its own (the machine, not STOP): the panels and the
     // RUN button say so once it has unwound.
@@ -330,8 +332,10 @@ class TForm1 : public QWidget, public State {
 
     bool activated_ = false;  // the start-up sequence runs at the first activation only
     Activities activities_;
-    // An alarm outside a job is shown once, until the machine is reset.
-    bool idleAlarmShown_ = false;
+    // The controller reported an alarm and refuses every line until our
+    // bring-up (the next job's reset, STOP, a new connection) unlocks it: the
+    // alarm is shown once, and the jog panel stays off meanwhile.
+    bool controllerLocked_ = false;
 
     bool LinkGone() const;
 

@@ -111,7 +111,8 @@ void writeJob(JobRecord& r) {
     JobEnd end;
     EXPECT_EQ(r.endJob(kEnd, 1, &end), "");
     EXPECT_EQ(jobEndText(end),
-              "Job end: 3 drilled, 1 not confirmed, 1 ignored, 1 still to drill, time 0:18:02");
+              "Job end: 3 drilled, 1 ignored, 1 still to drill (of which 1 not confirmed), "
+              "time 0:18:02");
 }
 
 }  // namespace
@@ -146,6 +147,24 @@ TEST_F(JobRecordTest, TheQuestionAndTheProgress) {
     for (int k = 1; k <= 37; ++k) s.drilled.insert(k);
     EXPECT_EQ(resumeQuestion(s),
               "This board was started on 2026-12-14 15:02: 37 of 120 holes drilled. Continue with the rest?");
+}
+
+// The end line's counts add up to the board's holes: those not confirmed are
+// some of those still to drill, and said to be.
+TEST(JobEndText, CountsAddUpToTheBoard) {
+    struct Case {
+        JobEnd end;
+        const char* text;
+    };
+    const Case cases[] = {
+        // A 4-hole board whose first hole the machine did not confirm, and
+        // a stop before the others.
+        {{0, 1, 0, 4, 5}, "Job end: 0 drilled, 0 ignored, 4 still to drill (of which 1 not "
+                          "confirmed), time 0:00:05"},
+        {{37, 0, 3, 80, 1082}, "Job end: 37 drilled, 3 ignored, 80 still to drill, time 0:18:02"},
+        {{117, 0, 3, 0, 3600}, "Job end: 117 drilled, 3 ignored, 0 still to drill, time 1:00:00"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(jobEndText(c.end), c.text);
 }
 
 // A power cut at any byte: what is read is exactly the state after the last

@@ -377,7 +377,8 @@ TEST(Firmware, ResetDuringAJogIsShownAndNothingIsUnlocked) {
 // A line the controller refuses: here the operator's settings give the
 // plunge a feed of 0, which GRBL answers "error:22". No hole is drilled or
 // shown as drilled, the drill never goes into the board, the job goes on
-// to the end and says which holes the machine did not confirm.
+// to the end and says, on its final panel too, which holes the machine did
+// not confirm.
 TEST(Firmware, RefusedPlungeLeavesItsHoleUndrilled) {
     FirmwareRig rig;
     ASSERT_NO_FATAL_FAILURE(rig.start());
@@ -388,7 +389,7 @@ TEST(Firmware, RefusedPlungeLeavesItsHoleUndrilled) {
     watch.attach(rig);
     const qsizetype logStart = f.LogLines().size();
     rig.run();
-    EXPECT_EQ(f.pnSTATUS1->caption(), "Job finished!");
+    EXPECT_EQ(f.pnSTATUS1->caption(), "Job ended: 2 holes not confirmed");
     ASSERT_TRUE(watch.origin.has_value());
     const QStringList log = rig.logSince(logStart);
     EXPECT_EQ(log.filter("S1000F0G91G1Z-2.00"),

@@ -4,6 +4,9 @@
 // out what it can, and stops, saying why, where the machine's state is lost.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+
 #include "job_rig.h"
 
 using namespace qv;
@@ -52,6 +55,23 @@ grblsim::Options freeze(int line, int ms) {
 
 const QString kJobStopped = "<<<<< JOB STOPPED >>>>>";
 
+// What the operator does next, the log's last line after each stop.
+const QString kLiftThenRelease =
+    "Next: lift the drill with the Z arrow, then RELEASE; the next job asks for the origin again";
+const QString kWhenItAnswers =
+    "Next: once the CNC answers again, lift the drill with the Z arrow, then RELEASE; if it "
+    "stays silent, CLOSE, switch the controller off and on, and CONNECT; the next job asks for "
+    "the origin again";
+const QString kStopThenLift =
+    "Next: STOP resets the machine, then lift the drill with the Z arrow and RELEASE; the next "
+    "job asks for the origin again";
+const QString kFreeTheMachine =
+    "Next: free the machine (a limit switch?), STOP resets and unlocks it, then lift the drill "
+    "with the Z arrow and RELEASE; the next job asks for the origin again";
+const QString kPlugInAgain =
+    "Next: plug the machine in again and CONNECT, lift the drill with the Z arrow, then "
+    "RELEASE; the next job asks for the origin again";
+
 }  // namespace
 
 TEST(ControllerFaults, NothingDrilledInTheWrongPlaceNorShownDoneThatWasNot) {
@@ -63,6 +83,7 @@ TEST(ControllerFaults, NothingDrilledInTheWrongPlaceNorShownDoneThatWasNot) {
         QString lower;     // the lower panel at the end
         bool drilled[3];
         QStringList logged;  // lines the log must hold
+        QString next;        // the log's last line after a stop
         bool loseThePort = false;
     };
     const Case cases[] = {
@@ -76,7 +97,8 @@ TEST(ControllerFaults, NothingDrilledInTheWrongPlaceNorShownDoneThatWasNot) {
          {true, false, false},
          {"Grbl 1.1h ['$' for help]", "CNC restarted by itself: its work position is lost",
           "Job stopped: the controller restarted and lost the work position",
-          "Drill Nr.: 2 not confirmed by the machine"}},
+          "Drill Nr.: 2 not confirmed by the machine"},
+         kLiftThenRelease},
         // The restart swallows the plunge: no retract of a drill that never went down.
         {"restart at the plunge of hole 2",
          reboot(kPlungeOfHole2),
@@ -85,7 +107,8 @@ TEST(ControllerFaults, NothingDrilledInTheWrongPlaceNorShownDoneThatWasNot) {
          "CONTROLLER RESTARTED - JOB STOPPED",
          {true, false, false},
          {"CNC restarted by itself: its work position is lost",
-          "Drill Nr.: 2 not confirmed by the machine"}},
+          "Drill Nr.: 2 not confirmed by the machine"},
+         kLiftThenRelease},
         // The "S750" after hole 1 is answered late, in the time in which the
         // move of hole 2 would have had its answer; the move is refused. Its
         // refusal is its own: no plunge over hole 1 again.
@@ -93,7 +116,7 @@ TEST(ControllerFaults, NothingDrilledInTheWrongPlaceNorShownDoneThatWasNot) {
          late(kIdleAfterHole1, 170, kMoveOfHole2),
          kStart + hole(kMove1) + QStringList{kMove2, "S750"} + hole(kMove3) + QStringList{"M5"} +
              kReturn,
-         "Job finished!",
+         "Job ended: 1 hole not confirmed",
          "Time used= 00:00:26",
          {true, false, true},
          {"S750 ok", QString(kMove2) + " error:20", "Drill Nr.: 2 not confirmed by the machine",
@@ -115,7 +138,8 @@ TEST(ControllerFaults, NothingDrilledInTheWrongPlaceNorShownDoneThatWasNot) {
          "CNC NOT ANSWERING - JOB STOPPED",
          {true, false, false},
          {QString(kMove2) + " ", "Job stopped: the controller did not answer at drill 2",
-          "CNC reset: nothing more is sent to it until it answers"}},
+          "CNC reset: nothing more is sent to it until it answers"},
+         kWhenItAnswers},
         // A line of stray bytes before an answer answers nothing: the move
         // is taken and the hole drilled; the retract is taken, no stop.
         {"noise before the move's ok of hole 2",
@@ -143,7 +167,8 @@ TEST(ControllerFaults, NothingDrilledInTheWrongPlaceNorShownDoneThatWasNot) {
          "CNC ALARM: 1",
          {true, false, false},
          {QString(kMove2) + " ALARM:1", "CNC ALARM: 1", "[MSG:Reset to continue]",
-          "Drill Nr.: 2 not confirmed by the machine"}},
+          "Drill Nr.: 2 not confirmed by the machine"},
+         kFreeTheMachine},
         // A short freeze is waited out; a long one stops the job before the
         // plunge, with the operator told within seconds.
         {"2 s freeze at the move of hole 3",
@@ -160,7 +185,8 @@ TEST(ControllerFaults, NothingDrilledInTheWrongPlaceNorShownDoneThatWasNot) {
          "CNC DID NOT FINISH - JOB STOPPED",
          {true, true, false},
          {"CNC reports it is busy but does not move",
-          "Job stopped: the machine was never seen standing at drill 3"}},
+          "Job stopped: the machine was never seen standing at drill 3"},
+         kStopThenLift},
         // The serial layer closes a port that failed: the job stops right there.
         {"port lost at the move of hole 2",
          {},
@@ -169,6 +195,7 @@ TEST(ControllerFaults, NothingDrilledInTheWrongPlaceNorShownDoneThatWasNot) {
          "CONNECTION LOST TO CNC (ttyUSB0:)",
          {true, false, false},
          {"Job stopped: the connection to the machine was lost"},
+         kPlugInAgain,
          true},
     };
     for (const Case& c : cases) {
@@ -191,6 +218,11 @@ TEST(ControllerFaults, NothingDrilledInTheWrongPlaceNorShownDoneThatWasNot) {
         for (int i = 1; i <= 3; ++i)
             EXPECT_EQ(bool(f.DrillFlags[i] & dfDrilled), c.drilled[i - 1]) << "hole " << i;
         const bool stopped = c.upper == kJobStopped;
+        if (stopped) EXPECT_EQ(f.LogLines().last(), c.next);
+        // A job that left holes unconfirmed says so in the warning colours.
+        const bool warned = c.upper.startsWith("Job ended: ");
+        EXPECT_EQ(f.pnSTATUS1->color(), stopped ? clRed : warned ? clYellow : clWhite);
+        EXPECT_EQ(f.pnSTATUS1->fontColor(), stopped ? clYellow : warned ? clRed : clBlue);
         EXPECT_EQ(f.JobStopped, stopped);
         EXPECT_FALSE(f.JobRunning);
         EXPECT_EQ(f.btRunJob->text(), stopped ? "RELEASE" : "RUN");
@@ -235,6 +267,16 @@ TEST(ControllerFaults, AlarmOutsideAJobIsShownUntilStopUnlocks) {
     EXPECT_TRUE(f.LogLines().contains("CNC ALARM: 1 - STOP or RUN resets the machine"));
     for (TShape* s : {f.btJOG_XUP, f.btJOG_ZUP, f.btJOGDrillMotor})
         EXPECT_EQ(s->brushColor(), clForm);
+    // The panel stays off while the controller is locked, whoever switches
+    // it on; shown once, every later report of the alarm still turns off a
+    // control that shows white.
+    f.CNC_JogEnable();
+    for (TShape* s : {f.btJOG_XUP, f.btJOG_ZUP, f.btJOGDrillMotor})
+        EXPECT_EQ(s->brushColor(), clForm);
+    f.btJOG_XUP->setBrushColor(clWhite);
+    f.GetMachinePos();  // a status query, answered "<Alarm|...>"
+    EXPECT_EQ(f.LogLines().filter("CNC ALARM").size(), 1);
+    EXPECT_EQ(f.btJOG_XUP->brushColor(), clForm);
     QTest::mouseClick(f.btSTOP, Qt::LeftButton);
     EXPECT_FALSE(rig.serial.sim.locked());
     EXPECT_EQ(f.pnSTATUS2->caption(), "Connected to Port ttyUSB0:");
@@ -284,4 +326,26 @@ TEST(ControllerFaults, SilentControllerIsResetAndCarriesOutNothingAfterTheStop) 
     // own position, read first.
     EXPECT_EQ(rig.lines(), QStringList{"G90F400G0X11.160Y5.080"});
     EXPECT_DOUBLE_EQ(rig.serial.sim.machinePos().x, 11.16);
+}
+
+// A machine that stood still for seconds during the move to a hole, then
+// arrived: the notice gives way to the drilling caption, in the drilling
+// colours (lime on green), not in the notice's red on yellow.
+TEST(ControllerFaults, FreezeNoticeGivesWayToTheDrillingColours) {
+    JobRig rig(kThreeHoles, freeze(kMoveOfHole2, 5000));
+    TForm1& f = rig.f();
+    bool noticed = false;
+    std::optional<std::pair<TColor, TColor>> drilling;  // background, text
+    rig.everyStep = [&] {
+        if (f.pnSTATUS2->caption() == "CNC DOES NOT MOVE - WAITING") noticed = true;
+        if (noticed && !drilling && f.pnSTATUS2->caption() == "Drilling... 2/3")
+            drilling = std::make_pair(f.pnSTATUS2->color(), f.pnSTATUS2->fontColor());
+    };
+    rig.run();
+    ASSERT_TRUE(noticed);
+    ASSERT_TRUE(drilling);
+    EXPECT_EQ(drilling->first, clGreen);
+    EXPECT_EQ(drilling->second, clLime);
+    EXPECT_TRUE(drilled(f, 2));
+    EXPECT_EQ(f.pnSTATUS1->caption(), "Job finished!");
 }

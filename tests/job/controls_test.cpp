@@ -316,18 +316,23 @@ TEST(Stop, WithoutAJobResetsAMovingMachineAndLeavesTheJobAlone) {
     const QString status1 = f.pnSTATUS1->caption();
     QTest::mouseClick(f.btSTOP, Qt::LeftButton);
     EXPECT_EQ(f.btJOGDrillMotor->brushColor(), clWhite);  // the reset stopped it
-    // Reset at once; the controller aborts the move with an alarm and takes
-    // its time to come back, so the bring-up may reset more than once.
-    QStringList lines = rig.lines();
-    EXPECT_EQ(lines.mid(0, 2), (QStringList{"G90F400G0X50.000Y0.000", "[RESET]"}));
-    EXPECT_EQ(lines.mid(lines.size() - 2), (QStringList{"$X", "G21F200M5"}));
-    EXPECT_EQ(lines.mid(1, lines.size() - 3).filter("[RESET]").size(), lines.size() - 3);
+    // Reset at once; the controller aborts the move with an alarm and comes
+    // back half a second later: the bring-up waits for that banner, and
+    // resets no second time.
+    EXPECT_EQ(rig.lines(),
+              (QStringList{"G90F400G0X50.000Y0.000", "[RESET]", "$X", "G21F200M5"}));
     EXPECT_GT(f.MachineX, 0);
     EXPECT_LT(f.MachineX, 5);  // stopped on the way, not at 50
     EXPECT_FALSE(f.JobStopped);
     EXPECT_FALSE(f.JobRunning);
     EXPECT_EQ(f.btRunJob->text(), "RUN");
     EXPECT_EQ(f.pnSTATUS1->caption(), status1);
+
+    // A standing machine: one reset, then the bring-up.
+    rig.serial.logStart = rig.serial.sim.log().size();
+    QTest::mouseClick(f.btSTOP, Qt::LeftButton);
+    EXPECT_EQ(rig.lines(), (QStringList{"[RESET]", "$X", "G21F200M5"}));
+    EXPECT_EQ(f.btJOG_XUP->brushColor(), clWhite);
 
     // Refused while a connection is being made, as RUN is.
     rig.serial.logStart = rig.serial.sim.log().size();

@@ -54,6 +54,10 @@ TEST(JobDisplay, StopReasonsFitTheirPanel) {
         EXPECT_LE(metrics.horizontalAdvance(text), 378 - 2 * 3);
         EXPECT_TRUE(text.endsWith(QStringLiteral("JOB STOPPED")));
         EXPECT_TRUE(jobStopLog(why, 7).startsWith(QStringLiteral("Job stopped: ")));
+        // And what the operator does next, for the log's last line.
+        EXPECT_TRUE(jobStopAdvice(why).startsWith(QStringLiteral("Next: ")));
+        EXPECT_TRUE(jobStopAdvice(why).endsWith(
+            QStringLiteral("; the next job asks for the origin again")));
     }
     EXPECT_EQ(jobStopText(JobStop::RetractNotConfirmed, 12, 345),
               QStringLiteral("NO RETRACT AT 12/345 - JOB STOPPED"));
@@ -66,4 +70,14 @@ TEST(JobDisplay, StopReasonsFitTheirPanel) {
 TEST(JobDisplay, UnconfirmedHolesInOneLine) {
     EXPECT_EQ(unconfirmedHolesLog({5, 9, 12}), QStringLiteral("Not confirmed: 3 holes: 5, 9, 12"));
     EXPECT_EQ(unconfirmedHolesLog({4}), QStringLiteral("Not confirmed: 1 hole: 4"));
+}
+
+// The upper panel of a job that left holes unconfirmed (378 px, no frame),
+// with as many holes as a board has.
+TEST(JobDisplay, JobEndedWithHolesNotConfirmed) {
+    EXPECT_EQ(jobEndedUnconfirmedText(3), QStringLiteral("Job ended: 3 holes not confirmed"));
+    EXPECT_EQ(jobEndedUnconfirmedText(1), QStringLiteral("Job ended: 1 hole not confirmed"));
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(16);
+    EXPECT_LE(QFontMetrics(font).horizontalAdvance(jobEndedUnconfirmedText(9999)), 378);
 }

@@ -74,7 +74,15 @@ TEST(MachineFaults, RefusedLineLeavesItsHoleUndrilled) {
         EXPECT_FALSE(drilled(f, 2));
         EXPECT_TRUE(drilled(f, 3));
         EXPECT_EQ(f.NextDrill, 4);
-        EXPECT_EQ(f.pnSTATUS1->caption(), "Job finished!");
+        // Not "Job finished!": the board is not done. Red on yellow, as the
+        // panels that ask the operator to check the machine.
+        EXPECT_EQ(f.pnSTATUS1->caption(), "Job ended: 1 hole not confirmed");
+        EXPECT_EQ(f.pnSTATUS1->color(), clYellow);
+        EXPECT_EQ(f.pnSTATUS1->fontColor(), clRed);
+        EXPECT_TRUE(f.pnSTATUS2->caption().startsWith("Time used= "));
+        EXPECT_TRUE(log.last().startsWith(
+            "Job end: 2 drilled, 0 ignored, 1 still to drill (of which 1 not confirmed), time "))
+            << log.last().toStdString();
         // Hole 2 is drawn as one still to drill, without the red mark of the
         // hole in progress; its neighbours as drilled.
         const QImage& board = f.Platine->image();
@@ -87,6 +95,30 @@ TEST(MachineFaults, RefusedLineLeavesItsHoleUndrilled) {
             else
                 expectMarker(board, p.x(), p.y(), kCrossBoxPicture, clLime, clOlive);
         }
+    }
+}
+
+// The board opened again after a job that left a hole unconfirmed: the
+// question whether to continue has "Yes" as its default, so that Enter
+// continues; "No" still starts the board afresh and puts the record aside.
+TEST(MachineFaults, BoardLeftUnfinishedIsContinuedByDefault) {
+    for (const bool yes : {true, false}) {
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        JobRig rig(kThreeHoles, refusing(kMoveOfHole2));
+        TForm1& f = rig.f();
+        rig.run();
+        ASSERT_FALSE(drilled(f, 2));
+        rig.dialogs.answerYes = yes;
+        f.LoadFile(rig.path("board.drl"));
+        ASSERT_EQ(rig.dialogs.questions.size(), 1);
+        EXPECT_TRUE(rig.dialogs.questions[0][0].endsWith(
+            ": 2 of 3 holes drilled. Continue with the rest?"));
+        EXPECT_EQ(rig.dialogs.defaults, QStringList{"&Yes"});
+        EXPECT_EQ(drilled(f, 1), yes);
+        EXPECT_FALSE(drilled(f, 2));
+        EXPECT_EQ(drilled(f, 3), yes);
+        EXPECT_EQ(f.NextDrill, yes ? 2 : 1);
+        EXPECT_EQ(QDir(rig.dir.path()).entryList({"*.JOB.OLD"}).size(), yes ? 0 : 1);
     }
 }
 
@@ -107,6 +139,9 @@ TEST(MachineFaults, RefusedRetractStopsTheJob) {
                            "be in the board",
                            "Drill Nr.: 2 not confirmed by the machine"}));
     EXPECT_EQ(f.pnSTATUS2->caption(), "NO RETRACT AT 2/3 - JOB STOPPED");
+    EXPECT_EQ(f.LogLines().last(),
+              "Next: lift the drill out of the board with the Z arrow, then RELEASE; the next "
+              "job asks for the origin again");
     EXPECT_EQ(f.pnSTATUS1->caption(), "<<<<< JOB STOPPED >>>>>");
     EXPECT_EQ(f.btRunJob->text(), "RELEASE");
     EXPECT_TRUE(rig.logSince(logStart).contains("Not confirmed: 1 hole: 2"));
@@ -211,16 +246,41 @@ TEST(MachineFaults, AlarmStopsTheJob) {
         else
             EXPECT_TRUE(notConfirmed.isEmpty());
 
-        // RUN releases; the next RUN resets and unlocks the controller and
-        // drills on.
+        // The log's last line says what to do next.
+        EXPECT_EQ(f.LogLines().last(),
+                  "Next: free the machine (a limit switch?), STOP resets and unlocks it, then "
+                  "lift the drill with the Z arrow and RELEASE; the next job asks for the origin "
+                  "again");
+
+        // The controller refuses every line until it is unlocked: the jog
+        // panel is grey, at the job's end and after RELEASE, and a press on
+        // it sends nothing, not even a status query.
+        const auto expectPanelOff = [&f](const char* when) {
+            for (TShape* s : {f.btJOG_ZUP, f.btJOG_ZDN, f.btJOG_YUP, f.btJOG_YDN, f.btJOG_XUP,
+                              f.btJOG_XDN, f.btJOGDrillMotor})
+                EXPECT_EQ(s->brushColor(), clForm) << when;
+        };
+        expectPanelOff("at the job's end");
         rig.run();
         EXPECT_EQ(f.pnSTATUS1->caption(), "CNC released after STOP");
+        expectPanelOff("after RELEASE");
+        const qsizetype sent = rig.serial.sim.log().size();
+        const qsizetype logged = f.LogLines().size();
+        f.rbJOG0010->click();
+        QTest::mouseClick(f.btJOG_XUP, Qt::LeftButton);
+        QTest::mouseClick(f.btJOG_ZUP, Qt::LeftButton);
+        EXPECT_EQ(rig.serial.sim.log().size(), sent);
+        EXPECT_EQ(f.LogLines().size(), logged);
+        expectPanelOff("after a press");
+
+        // The next RUN resets and unlocks the controller and drills on.
         rig.serial.logStart = rig.serial.sim.log().size();
         f.cbAutoCorrect->setChecked(false);
         rig.run();
         EXPECT_EQ(rig.lines().mid(0, 3), kInit);
         EXPECT_EQ(f.pnSTATUS1->caption(), "Job finished!");
         EXPECT_TRUE(drilled(f, 3));
+        EXPECT_EQ(f.btJOG_XUP->brushColor(), clWhite);
     }
 }
 
@@ -344,6 +404,9 @@ TEST(MachineFaults, JogStepEndedByAnAlarmOrALostPort) {
         EXPECT_EQ(f.btJOG_XUP->brushColor(), c.arrowAfter);
         EXPECT_EQ(f.pnRUN->color(), clGreen);
         EXPECT_EQ(f.CNCConnected, !c.losePort);
+        // An alarm outside a job says what the operator does next.
+        if (!c.losePort)
+            EXPECT_EQ(f.LogLines().last(), "CNC ALARM: 1 - STOP or RUN resets the machine");
     }
 }
 

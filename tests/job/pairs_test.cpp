@@ -107,6 +107,12 @@ const Action kActions[] = {
          click(r.f().btJOG_YUP, Qt::LeftButton);
      },
      &TForm1::btJOG_YUP, qv::Operation::JogXY, "G90F400G0X"},
+    // The arrow the 50 mm step and the continuous jog run on: yellow there.
+    {"left click on X+",
+     [](JobRig& r) {
+         click(r.f().btJOG_XUP, Qt::LeftButton);
+     },
+     &TForm1::btJOG_XUP, qv::Operation::JogXY, "G90F400G0X"},
     {"middle click on an arrow",
      [](JobRig& r) {
          click(r.f().btJOG_YDN, Qt::MiddleButton);
@@ -159,6 +165,7 @@ TEST(TwoThingsAtOnce, EveryActionInsideEveryWait) {
             bool continuing = false;
             qsizetype linesAtAct = 0;
             bool mustBring = false;
+            bool mustRefuse = false;
             rig.when(
                 [&](TForm1&) { return !acted && op.inWait(rig); },
                 [&] {
@@ -167,9 +174,15 @@ TEST(TwoThingsAtOnce, EveryActionInsideEveryWait) {
                     if (action.shape) {
                         TShape* s = f.*action.shape;
                         // A press on a shape that looks ready must be carried out
-                        // (the 50 mm step is no Z step: Z arrows take none).
-                        mustBring = s->brushColor() != clForm &&
+                        // (the 50 mm step is no Z step: Z arrows take none). An
+                        // arrow is ready white; the spindle button also yellow
+                        // (spindle on). A yellow arrow runs its own step and
+                        // refuses the press: no second step.
+                        const bool spindle = action.kind == qv::Operation::Spindle;
+                        mustBring = (spindle ? s->brushColor() != clForm
+                                             : s->brushColor() == clWhite) &&
                                     !(action.kind == qv::Operation::JogZ && f.JogStep > 10);
+                        mustRefuse = !spindle && s->brushColor() == clYellow;
                     }
                     action.act(rig);
                 });
@@ -207,6 +220,12 @@ TEST(TwoThingsAtOnce, EveryActionInsideEveryWait) {
                 EXPECT_FALSE(after.filter(QRegularExpression(action.brings)).isEmpty())
                     << "pressed, never carried out: " << after.join(" ").toStdString();
             }
+            // A refused press adds no line (a continuous jog still streams
+            // its own moves after it).
+            if (mustRefuse && !op.afterwards) {
+                EXPECT_TRUE(after.filter(QRegularExpression(action.brings)).isEmpty())
+                    << "pressed on a busy arrow, carried out: " << after.join(" ").toStdString();
+            }
 
             // Nothing is left busy.
             EXPECT_FALSE(f.JobBusy());
@@ -229,7 +248,7 @@ TEST(TwoThingsAtOnce, EveryActionInsideEveryWait) {
             EXPECT_FALSE(f.JobBusy());
         }
     }
-    EXPECT_EQ(rows, 160);
+    EXPECT_EQ(rows, 170);
 }
 
 // Between STOP and RELEASE the machine is the operator's: a held right button

@@ -272,6 +272,7 @@ TEST(GrblLink, ResetUntilTheBanner) {
         QString answer;
         int resets;  // the Ctrl-X the controller received
         int waitedMs;
+        bool resetSent = false;  // STOP wrote one just before
     } cases[] = {
         {"standing", {}, false, false, banner, 1, 100},
         // A reset during motion: "ALARM:3" at once, the banner and the lock
@@ -280,13 +281,20 @@ TEST(GrblLink, ResetUntilTheBanner) {
         {"moving", {}, true, false, (banner + "[MSG:'$H'|'$X' to unlock]\r\n").repeated(2), 2, 600},
         {"silent", silent, false, false, "", 5, 2500},
         {"port closed", {}, false, true, "", 1, 100},
+        // After STOP's own reset, its banner is awaited: no second reset.
+        {"standing, reset sent", {}, false, false, banner, 1, 0, true},
+        {"moving, reset sent", {}, true, false, banner + "[MSG:'$H'|'$X' to unlock]\r\n", 1, 500,
+         true},
+        // Without its banner in a second, the resets follow as ever.
+        {"silent, reset sent", silent, false, false, "", 6, 3500, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LinkRig rig(c.options);
         if (c.moving) rig.startMove(kMove, 300);
         if (c.closeAtFirstWait) rig.during = [&] { rig.serial.close(); };
-        EXPECT_EQ(rig.link.resetUntilBanner(), c.answer);
+        if (c.resetSent) rig.link.write(QByteArray(1, kSoftReset));
+        EXPECT_EQ(rig.link.resetUntilBanner(c.resetSent), c.answer);
         EXPECT_EQ(rig.link.resets(), 1);
         EXPECT_EQ(rig.serial.lines(), QStringList(c.resets, "[RESET]"));
         EXPECT_EQ(rig.waitedMs, c.waitedMs);

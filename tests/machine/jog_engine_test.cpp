@@ -172,6 +172,54 @@ TEST(JogEngine, HeldJogKeepsUpToTwoStepsQueued) {
     }
 }
 
+// A control accepts a press only when it looks ready: a second press on an
+// arrow whose own step still runs (yellow) is refused, whatever the button,
+// and adds no step; one on another arrow is kept and carried out in its turn.
+TEST(JogEngine, PressOnTheArrowWhoseStepRunsIsRefused) {
+    struct Case {
+        const char* name;
+        std::function<void(JogRig&)> first;   // starts the operation
+        std::function<void(JogRig&)> second;  // pressed while it runs
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"the same arrow, a step", [](JogRig& r) { r.jog.pressXY(JogControl::XUp, false, +1, 0); },
+         [](JogRig& r) { r.jog.pressXY(JogControl::XUp, false, +1, 0); },
+         {"G90F400G0X1.000Y0.000"}},
+        {"the same arrow, the right button",
+         [](JogRig& r) { r.jog.pressXY(JogControl::XUp, false, +1, 0); },
+         [](JogRig& r) { r.jog.pressXY(JogControl::XUp, true, +1, 0); },
+         {"G90F400G0X1.000Y0.000"}},
+        {"the same Z arrow", [](JogRig& r) { r.jog.pressZ(JogControl::ZDn, '-'); },
+         [](JogRig& r) { r.jog.pressZ(JogControl::ZDn, '-'); }, {"F100G91G0Z-1.00"}},
+        {"another arrow", [](JogRig& r) { r.jog.pressXY(JogControl::XUp, false, +1, 0); },
+         [](JogRig& r) { r.jog.pressXY(JogControl::XDn, false, -1, 0); },
+         {"G90F400G0X1.000Y0.000", "G90F400G0X0.000Y0.000"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JogRig rig;
+        bool pressed = false;
+        Lamp seen = Lamp::Off;
+        rig.during = [&] {
+            if (!pressed && rig.lines().size() == 1) {
+                pressed = true;
+                seen = rig.lamps[c.lines[0].startsWith("F100") ? JogControl::ZDn : JogControl::XUp];
+                c.second(rig);
+            }
+            // A stream the second press might have begun ends all the same.
+            if (rig.lines().size() >= 3) rig.jog.releaseXY(JogControl::XUp);
+        };
+        c.first(rig);
+        ASSERT_TRUE(pressed);
+        EXPECT_EQ(seen, Lamp::Busy);  // the press came while its arrow was yellow
+        EXPECT_EQ(rig.lines(), c.lines);
+        EXPECT_FALSE(rig.s.JogContinuous);
+        EXPECT_TRUE(rig.busy.idle());
+        for (const auto& [control, lamp] : rig.lamps) EXPECT_EQ(lamp, Lamp::Ready) << int(control);
+    }
+}
+
 // The spindle button switches by what the controller accepted.
 TEST(JogEngine, SpindleFollowsTheControllersAnswer) {
     JogRig rig;

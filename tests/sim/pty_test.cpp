@@ -270,6 +270,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--reboot-on-line", "2"},
                   "G21\nG21\nG21\n",
                   "ok\r\n" + kBanner + "ok\r\n"},
+        // Line 2 meets the alarm it raised, and so does every line until $X.
+        StartCase{"AlarmOnLine",
+                  {"--alarm-on-line", "2"},
+                  "G21\nG21\nG21\n$X\nG21\n",
+                  "ok\r\nALARM:1\r\nerror:9\r\nerror:9\r\n[MSG:Caution: Unlocked]\r\nok\r\nok\r\n"},
         // The query is answered while line 1 waits for its late answer, and
         // line 2's answer follows that one.
         StartCase{"LateLine",

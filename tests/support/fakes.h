@@ -40,8 +40,10 @@ class RecordingDialogs : public Dialogs {
         folders << folder;
         return nextFile;
     }
-    bool question(const QString& text, const QString& yes, const QString& no) override {
+    bool question(const QString& text, const QString& yes, const QString& no,
+                  Default preferred) override {
         questions << QStringList{text, yes, no};
+        defaults << (preferred == Default::Yes ? yes : no);
         return onQuestion ? onQuestion(text) : answerYes;
     }
 
@@ -52,10 +54,11 @@ class RecordingDialogs : public Dialogs {
 
     QStringList messages;
     QList<QStringList> questions;  // text, yes button, no button
+    QStringList defaults;          // of each question, the button Enter chooses
     QList<QStringList> choices;    // text, cancel button, the options
     int choice = -1;               // the option chosen; the box's default is cancel
     std::function<int(const QString&, const QStringList&)> onChoose;
-    bool answerYes = false;        // the operator's answer; the box's default is no
+    bool answerYes = false;        // the operator's answer
     std::function<bool(const QString&)> onQuestion;
     QStringList filters;
     QStringList folders;  // where each dialog opened

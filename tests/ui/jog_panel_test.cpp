@@ -352,13 +352,23 @@ TEST(JogPanel, PressDuringAContinuousJogComesAfterIt) {
     EXPECT_EQ(f.btJOG_YDN->brushColor(), clWhite);
 }
 
-// A second press on a Z arrow while its step runs is a second step, sent
-// once the first has ended.
+// A second press on a Z arrow while it is yellow (its step going out) is
+// refused. Once it is white again, while the machine still runs the step, a
+// press is a second step, sent once the first has ended.
 TEST(JogPanel, SecondZPressWaitsForTheFirstStep) {
     JogRig rig;
     TForm1& f = rig.f();
     f.rbJOG0100->click();
-    rig.afterLines(1, [&] { rig.press(f.btJOG_ZDN); });
+    TColor whenPressed = clForm;
+    rig.afterLines(1, [&] {
+        whenPressed = f.btJOG_ZDN->brushColor();
+        rig.press(f.btJOG_ZDN);
+    });
+    rig.press(f.btJOG_ZDN);
+    EXPECT_EQ(whenPressed, clYellow);
+    EXPECT_EQ(rig.serial.lines(), QStringList{"F100G91G0Z-10.00"});
+    ASSERT_EQ(f.btJOG_ZDN->brushColor(), clWhite);
+    ASSERT_EQ(rig.serial.sim.stateName(), "Run");  // 10 mm at F100 take 6 s
     rig.press(f.btJOG_ZDN);
     EXPECT_EQ(rig.serial.lines(), (QStringList{"F100G91G0Z-10.00", "F100G91G0Z-10.00"}));
     // The second went out after the first had been seen ended: only polls between.

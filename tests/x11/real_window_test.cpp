@@ -520,6 +520,41 @@ TEST_F(RealWindow, PortLostDuringAJogStepEndsTheWaitAndDisablesThePanel) {
     EXPECT_EQ(colourAt(s, kLamp.center()), clRed);
 }
 
+// With the 50 mm step, a second click on X+ while its step runs (the arrow
+// yellow) is refused, with either button: the machine goes 50 mm, not 100 or
+// more. A click on another, white arrow meanwhile is carried out in its turn,
+// from where the step ended.
+TEST_F(RealWindow, SecondClickOnTheRunningArrowIsRefused) {
+    ASSERT_NO_FATAL_FAILURE(startConnected());
+    click(indicator(kStep50mm));
+    click(kJogXUp.center(), 1);
+    ASSERT_TRUE(waitFor([&] { return machine() && machine()->state == "Run"; }, kActLimit));
+    ASSERT_TRUE(waitFor([&] { return colourAt(shot(), kJogXUp.center()) == clYellow; }, kActLimit));
+    // Each click well apart from the last, so that none is a double click.
+    for (const int button : {1, 2, 3}) {
+        pause(Ms(700));
+        click(kJogXUp.center(), button);
+    }
+    pause(Ms(700));
+    click(kJogYUp.center(), 1);
+    ASSERT_EQ(machine()->state, "Run") << "the step ended before the clicks: nothing was tested";
+    ASSERT_TRUE(waitFor([&] { return movesSent().size() >= 2; }, kActLimit))
+        << "the click on Y+ was never carried out";
+    ASSERT_TRUE(machineStands(kActLimit)) << "the machine does not come to rest";
+    pause(Ms(1000));
+    const std::vector<Move> moves = movesSent();
+    ASSERT_EQ(moves.size(), 2u) << received().join(' ').toStdString();
+    EXPECT_DOUBLE_EQ(moves[0].x, 50);
+    EXPECT_DOUBLE_EQ(moves[0].y, 0);
+    EXPECT_DOUBLE_EQ(moves[1].x, 50);
+    EXPECT_DOUBLE_EQ(moves[1].y, -50);
+    EXPECT_DOUBLE_EQ(machine()->x, 50);
+    EXPECT_DOUBLE_EQ(machine()->y, -50);
+    const QImage s = shot();
+    EXPECT_EQ(colourAt(s, kJogXUp.center()), clWhite);
+    EXPECT_EQ(colourAt(s, kJogYUp.center()), clWhite);
+}
+
 // The spindle button waits for the machine to stand before it switches the
 // spindle on. STOP during that wait is an emergency stop: the spindle must not
 // start once the machine stands after it, nor the button claim that it turns.
@@ -543,8 +578,8 @@ TEST_F(RealWindow, StopWhileTheSpindleButtonWaitsStartsNoSpindle) {
         << "the Z step ended before STOP: the spindle button no longer waited";
     click(kStopButton.center());
 
-    // The lines, and the soft resets between them: STOP repeats its reset
-    // until the controller's banner comes back.
+    // The lines, and the soft resets between them: STOP resets once and
+    // waits for the banner, resetting again only when it is late.
     const auto sent = [&] {
         QStringList out;
         for (const QString& l : received())
@@ -780,6 +815,66 @@ TEST_F(RealWindowJob, ControllerRestartInTheJobStopsItWithoutAnotherMove) {
     const QImage s = shot();
     EXPECT_EQ(colourAt(s, kStatus1Background), clRed) << "the upper panel does not show the stop";
     EXPECT_EQ(colourAt(s, kStatus2Background), clRed) << "the lower panel does not show why";
+}
+
+// A limit switch (ALARM:1) as the move to hole 2 comes in: the job stops,
+// and the controller refuses every line until it is unlocked. The jog panel
+// stays grey all that time, also after RELEASE, and a click on it sends the
+// machine nothing, not even a status query; STOP resets and unlocks the
+// controller, and the panel works again.
+TEST_F(RealWindowJob, AfterAnAlarmThePanelStaysGreyUntilUnlocked) {
+    constexpr int kMoveOfHole2 = 12;  // as counted in the test above
+    ASSERT_NO_FATAL_FAILURE(restartMachine({"--alarm-on-line", QString::number(kMoveOfHole2)}));
+    ASSERT_NO_FATAL_FAILURE(runToFirstPrompt(false));
+    click(indicator(kStep1mm));
+    ASSERT_NO_FATAL_FAILURE(confirmAndWaitForNextPrompt());  // load position -> origin
+    ASSERT_NO_FATAL_FAILURE(confirmAndWaitForNextPrompt());  // origin -> spindle running?
+    click(kStatus2.center());                                // it runs: drilling
+    ASSERT_TRUE(
+        waitFor([&] { return colourAt(shot(), kStatus2Background) == clRed; }, kActLimit))
+        << "the job did not stop";
+    ASSERT_TRUE(waitFor([&] { return received().contains("G92X0Y0"); }, kActLimit))
+        << "the stopped job did not unwind";
+    pause(Ms(1000));
+
+    // Every line the machine got, status queries too.
+    const auto everything = [&] {
+        QFile f(logPath);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const auto panelOff = [&](const char* when) {
+        const QImage s = shot();
+        const TColor form = colourAt(s, kFormBackground);
+        for (const QRect& shape :
+             {kJogXUp, kJogXDn, kJogYUp, kJogYDn, kJogZUp, kJogZDn, kDrillMotor})
+            EXPECT_EQ(colourAt(s, shape.center()), form)
+                << when << ": the jog control at " << shape.x() << "," << shape.y()
+                << " looks usable";
+    };
+    panelOff("at the stopped job's end");
+
+    click(kRunButton.center());  // RELEASE
+    ASSERT_TRUE(
+        waitFor([&] { return colourAt(shot(), kStatus1Background) == clYellow; }, kActLimit))
+        << "RELEASE did not release";
+    pause(Ms(500));
+    panelOff("after RELEASE");
+
+    const QByteArray before = everything();
+    click(kJogXUp.center(), 1);
+    pause(Ms(700));
+    click(kJogZUp.center(), 1);
+    pause(Ms(1500));
+    EXPECT_EQ(everything(), before) << "a press on the grey panel reached the machine";
+    panelOff("after the presses");
+
+    click(kStopButton.center());
+    ASSERT_TRUE(waitFor([&] { return colourAt(shot(), kJogXUp.center()) == clWhite; }, kActLimit))
+        << "STOP did not unlock the controller and the panel";
+    const std::size_t moves = movesSent().size();
+    click(kJogXUp.center(), 1);
+    EXPECT_TRUE(waitFor([&] { return movesSent().size() == moves + 1; }, kActLimit))
+        << "the panel does not work after STOP";
 }
 
 // --- drill files of other CAD programs ---------------------------------------------
