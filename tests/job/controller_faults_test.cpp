@@ -313,7 +313,7 @@ TEST(ControllerFaults, SilentControllerIsResetAndCarriesOutNothingAfterTheStop) 
               (QStringList{"Job stopped: the controller did not answer at drill 2",
                            "CNC reset: nothing more is sent to it until it answers",
                            "Drill Nr.: 2 not confirmed by the machine", "Not confirmed: 1 hole: 2",
-                           "Grbl 1.1h ['$' for help]"}))
+                           kWhenItAnswers, "Grbl 1.1h ['$' for help]"}))
         << log.join("\n").toStdString();
     rig.run();  // RELEASE
     EXPECT_EQ(f.pnSTATUS1->caption(), "CNC released after STOP");
