@@ -1,11 +1,14 @@
 #include "prep/cli.h"
 
 #include <unistd.h>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
+#include <string_view>
 
 #include "prep/excellon.h"
 #include "prep/load.h"
@@ -89,99 +92,165 @@ bool parseTravel(const std::string& v, double& w, double& h) {
     }
 }
 
+// What the command line sets: the options, and whether help or the version
+// was asked for.
+struct Parsed {
+    Options& o;
+    bool& help;
+    bool& version;
+};
+
+// How an option takes its value: none (a value given as --name=value is
+// ignored), as written, or in lower case (the words of --mirror, --units ...
+// are read in any case, and quoted back in lower case when unknown).
+enum class Takes { Nothing, Value, LowerCaseValue };
+
+// What is said when an option refuses its value.
+enum class Refusal {
+    UnknownValue,  // unknown value "V" for --name
+    NoFileName,    // --name needs a file name
+};
+
+// One option of the command line: its names, its value, how it is applied
+// (false: the value is none the option knows) and what a refused value is told.
+struct OptionRule {
+    std::string_view shortName;  // empty when it has none
+    std::string_view longName;
+    Takes takes;
+    bool (*apply)(Parsed& p, const std::string& value);
+    Refusal refusal = Refusal::UnknownValue;
+};
+
+// Every option once, in the order of the help text.
+const OptionRule kOptionRules[] = {
+    {"-o", "--output", Takes::Value,
+     [](Parsed& p, const std::string& v) {
+         p.o.output = v;
+         return !v.empty();
+     },
+     Refusal::NoFileName},
+    {"", "--per-tool", Takes::Nothing,
+     [](Parsed& p, const std::string&) { return p.o.perTool = true; }},
+    {"", "--mirror", Takes::LowerCaseValue,
+     [](Parsed& p, const std::string& v) {
+         if (v != "x" && v != "y") return false;
+         p.o.plan.mirror = v == "x" ? Mirror::X : Mirror::Y;
+         return true;
+     }},
+    {"", "--origin", Takes::LowerCaseValue,
+     [](Parsed& p, const std::string& v) {
+         p.o.plan.originLowerLeft = v == "lower-left" || v == "lower-left-hole";
+         p.o.plan.originOnHole = v == "lower-left-hole";
+         return p.o.plan.originLowerLeft || v == "file";
+     }},
+    {"", "--order", Takes::LowerCaseValue,
+     [](Parsed& p, const std::string& v) {
+         if (v == "shortest") p.o.plan.shortest = true;
+         return v == "shortest" || v == "file";
+     }},
+    {"", "--slots", Takes::LowerCaseValue,
+     [](Parsed& p, const std::string& v) {
+         if (v != "ends" && v != "skip") return false;
+         p.o.read.slotMode = v == "ends" ? SlotMode::Ends : SlotMode::Skip;
+         return true;
+     }},
+    {"", "--travel", Takes::Value,
+     [](Parsed& p, const std::string& v) {
+         return parseTravel(v, p.o.plan.travelWidth, p.o.plan.travelHeight);
+     }},
+    {"", "--units", Takes::LowerCaseValue,
+     [](Parsed& p, const std::string& v) {
+         if (v == "mm" || v == "metric")
+             p.o.read.units = Units::Mm;
+         else if (v == "inch" || v == "in")
+             p.o.read.units = Units::Inch;
+         else
+             return false;
+         return true;
+     }},
+    {"", "--zeros", Takes::LowerCaseValue,
+     [](Parsed& p, const std::string& v) {
+         if (v == "leading" || v == "tz")
+             p.o.read.zeros = Zeros::Leading;
+         else if (v == "trailing" || v == "lz")
+             p.o.read.zeros = Zeros::Trailing;
+         else if (v == "none")
+             p.o.read.zeros = Zeros::None;
+         else
+             return false;
+         return true;
+     }},
+    {"", "--digits", Takes::Value,
+     [](Parsed& p, const std::string& v) {
+         const auto c = v.find_first_of(":.");
+         if (v.size() != 3 || c != 1 || !std::isdigit(static_cast<unsigned char>(v[0])) ||
+             !std::isdigit(static_cast<unsigned char>(v[2])) || v[0] == '0')
+             return false;
+         p.o.read.digits = Digits{v[0] - '0', v[2] - '0'};
+         return true;
+     }},
+    {"", "--explain", Takes::Nothing,
+     [](Parsed& p, const std::string&) { return p.o.explain = true; }},
+    {"-h", "--help", Takes::Nothing, [](Parsed& p, const std::string&) { return p.help = true; }},
+    {"", "--version", Takes::Nothing,
+     [](Parsed& p, const std::string&) { return p.version = true; }},
+};
+
+const OptionRule* ruleFor(const std::string& name) {
+    for (const OptionRule& r : kOptionRules)
+        if (name == r.longName || (!r.shortName.empty() && name == r.shortName)) return &r;
+    return nullptr;
+}
+
+// One argument: "--name=value" is the option and its value; anything else
+// (a short option among them) is taken as written.
+struct Argument {
+    std::string name;
+    std::optional<std::string> value;
+};
+
+Argument splitArgument(const std::string& arg) {
+    const auto eq = arg.find('=');
+    if (arg.rfind("--", 0) != 0 || eq == std::string::npos) return {arg, std::nullopt};
+    return {arg.substr(0, eq), arg.substr(eq + 1)};
+}
+
+// The value of the option at args[i]: the one after "=", else the next
+// argument (then i moves on to it).
+std::string valueOf(const Argument& a, const std::vector<std::string>& args, std::size_t& i) {
+    if (a.value) return *a.value;
+    if (i + 1 >= args.size()) throw UsageError{a.name + " needs a value"};
+    return args[++i];
+}
+
+UsageError refused(const OptionRule& rule, const std::string& name, const std::string& value) {
+    if (rule.refusal == Refusal::NoFileName) return UsageError{name + " needs a file name"};
+    return UsageError{"unknown value \"" + value + "\" for " + name};
+}
+
+// An argument that is no option: the drill file ("-" alone is standard input).
+void takeDrillFile(Options& o, const std::string& arg) {
+    if (arg.size() > 1 && arg[0] == '-') throw UsageError{"unknown option " + arg};
+    if (!o.input.empty())
+        throw UsageError{"only one drill file at a time (got \"" + o.input + "\" and \"" + arg +
+                         "\")"};
+    o.input = arg;
+}
+
 Options parseArgs(const std::vector<std::string>& args, bool& help, bool& version) {
     Options o;
+    Parsed parsed{o, help, version};
     for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string a = args[i];
+        const Argument a = splitArgument(args[i]);
+        const OptionRule* rule = ruleFor(a.name);
+        if (!rule) {
+            takeDrillFile(o, a.name);
+            continue;
+        }
         std::string value;
-        bool hasValue = false;
-        if (a.rfind("--", 0) == 0 && a.find('=') != std::string::npos) {
-            value = a.substr(a.find('=') + 1);
-            a = a.substr(0, a.find('='));
-            hasValue = true;
-        }
-        auto need = [&]() -> std::string {
-            if (hasValue) return value;
-            if (i + 1 >= args.size()) throw UsageError{a + " needs a value"};
-            return args[++i];
-        };
-        auto bad = [&](const std::string& v) {
-            return UsageError{"unknown value \"" + v + "\" for " + a};
-        };
-        if (a == "-h" || a == "--help") {
-            help = true;
-        } else if (a == "--version") {
-            version = true;
-        } else if (a == "-o" || a == "--output") {
-            o.output = need();
-            if (o.output.empty()) throw UsageError{a + " needs a file name"};
-        } else if (a == "--per-tool") {
-            o.perTool = true;
-        } else if (a == "--explain") {
-            o.explain = true;
-        } else if (a == "--mirror") {
-            const std::string v = lowerAscii(need());
-            if (v == "x")
-                o.plan.mirror = Mirror::X;
-            else if (v == "y")
-                o.plan.mirror = Mirror::Y;
-            else
-                throw bad(v);
-        } else if (a == "--origin") {
-            const std::string v = lowerAscii(need());
-            o.plan.originLowerLeft = v == "lower-left" || v == "lower-left-hole";
-            o.plan.originOnHole = v == "lower-left-hole";
-            if (!o.plan.originLowerLeft && v != "file") throw bad(v);
-        } else if (a == "--order") {
-            const std::string v = lowerAscii(need());
-            if (v == "shortest")
-                o.plan.shortest = true;
-            else if (v != "file")
-                throw bad(v);
-        } else if (a == "--slots") {
-            const std::string v = lowerAscii(need());
-            if (v == "ends")
-                o.read.slotMode = SlotMode::Ends;
-            else if (v == "skip")
-                o.read.slotMode = SlotMode::Skip;
-            else
-                throw bad(v);
-        } else if (a == "--travel") {
-            const std::string v = need();
-            if (!parseTravel(v, o.plan.travelWidth, o.plan.travelHeight)) throw bad(v);
-        } else if (a == "--units") {
-            const std::string v = lowerAscii(need());
-            if (v == "mm" || v == "metric")
-                o.read.units = Units::Mm;
-            else if (v == "inch" || v == "in")
-                o.read.units = Units::Inch;
-            else
-                throw bad(v);
-        } else if (a == "--zeros") {
-            const std::string v = lowerAscii(need());
-            if (v == "leading" || v == "tz")
-                o.read.zeros = Zeros::Leading;
-            else if (v == "trailing" || v == "lz")
-                o.read.zeros = Zeros::Trailing;
-            else if (v == "none")
-                o.read.zeros = Zeros::None;
-            else
-                throw bad(v);
-        } else if (a == "--digits") {
-            const std::string v = need();
-            const auto c = v.find_first_of(":.");
-            if (v.size() != 3 || c != 1 || !std::isdigit(static_cast<unsigned char>(v[0])) ||
-                !std::isdigit(static_cast<unsigned char>(v[2])) || v[0] == '0')
-                throw bad(v);
-            o.read.digits = Digits{v[0] - '0', v[2] - '0'};
-        } else if (a.size() > 1 && a[0] == '-') {  // "-" alone is standard input
-            throw UsageError{"unknown option " + a};
-        } else if (o.input.empty()) {
-            o.input = a;
-        } else {
-            throw UsageError{"only one drill file at a time (got \"" + o.input + "\" and \"" + a +
-                             "\")"};
-        }
+        if (rule->takes != Takes::Nothing) value = valueOf(a, args, i);
+        if (rule->takes == Takes::LowerCaseValue) value = lowerAscii(value);
+        if (!rule->apply(parsed, value)) throw refused(*rule, a.name, value);
     }
     return o;
 }
