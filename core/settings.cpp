@@ -6,8 +6,12 @@ namespace qv {
 
 namespace {
 
-struct Key {
-    QLatin1String text;  // as searched in the upper-cased line
+// The nine settings, each named once, in the order of the file. Writing gives
+// each its comment line, then "Name=value", with a ";" line between them;
+// reading searches the upper-cased line for "NAME=".
+struct Entry {
+    QLatin1String name;     // as written in the file
+    QLatin1String comment;  // the line before it
     QString Settings::*setting;
     // Values come back in capitals, as the file's readers have always seen
     // them, except the port: device names on this system are case-sensitive
@@ -15,18 +19,32 @@ struct Key {
     bool keepsCase = false;
 };
 
-// No key occurs inside another, so the order of the search does not matter.
-const Key keys[] = {
-    {QLatin1String("COMPORT="), &Settings::COMport, true},
-    {QLatin1String("XYSPEED="), &Settings::XYspeed},
-    {QLatin1String("ZDNSPEED="), &Settings::ZDNspeed},
-    {QLatin1String("ZUPSPEED="), &Settings::ZUPspeed},
-    {QLatin1String("ZPCBDISTANCE="), &Settings::ZPCBDistance},
-    {QLatin1String("ZDRILLDEPTH="), &Settings::ZDrillDepth},
-    {QLatin1String("ZDRILLIDLE="), &Settings::ZDrillIdle},
-    {QLatin1String("DRLSPEED="), &Settings::DRLspeed},
-    {QLatin1String("DRLIDLE="), &Settings::DRLidle},
+const Entry kEntries[] = {
+    {QLatin1String("COMport"), QLatin1String(";CNC is connected to Port:"), &Settings::COMport,
+     true},
+    {QLatin1String("XYspeed"), QLatin1String(";Moving-Speed for X- and Y-Axes:"),
+     &Settings::XYspeed},
+    {QLatin1String("ZDNspeed"), QLatin1String(";Speed for moving the Drill down:"),
+     &Settings::ZDNspeed},
+    {QLatin1String("ZUPspeed"), QLatin1String(";Speed for moving the Drill up:"),
+     &Settings::ZUPspeed},
+    {QLatin1String("ZDrillIdle"), QLatin1String(";Z-Axis Move-Up when idle (mm):"),
+     &Settings::ZDrillIdle},
+    {QLatin1String("ZDrillDepth"), QLatin1String(";Drill-Movement down and up (mm):"),
+     &Settings::ZDrillDepth},
+    {QLatin1String("ZPCBDistance"), QLatin1String(";Distance between Drill and PCB (mm):"),
+     &Settings::ZPCBDistance},
+    {QLatin1String("DRLspeed"), QLatin1String(";Speed for the Drill-Motor during drilling:"),
+     &Settings::DRLspeed},
+    {QLatin1String("DRLidle"), QLatin1String(";Speed for the Drill-Motor during moving XY:"),
+     &Settings::DRLidle},
 };
+
+// "XYSPEED=": what a line is searched for. No key occurs inside another, so
+// the order of the search does not matter.
+QString searchKey(const Entry& e) {
+    return upperAscii(QString(e.name)) + QLatin1Char('=');
+}
 
 }  // namespace
 
@@ -36,9 +54,9 @@ void applySettingsLine(const QString& line, Settings& settings) {
     // The value is what follows the first "=" of the whole line, not of the
     // key, so "A=B XYSPEED=F300" gives XYspeed "B XYSPEED=F300".
     const qsizetype from = upper.indexOf(QLatin1Char('=')) + 1;
-    for (const Key& key : keys)
-        if (upper.contains(key.text))
-            settings.*key.setting = (key.keepsCase ? line : upper).mid(from);
+    for (const Entry& e : kEntries)
+        if (upper.contains(searchKey(e)))
+            settings.*e.setting = (e.keepsCase ? line : upper).mid(from);
 }
 
 QStringList parseSettingsFile(const QByteArray& bytes, Settings& settings) {
@@ -48,39 +66,14 @@ QStringList parseSettingsFile(const QByteArray& bytes, Settings& settings) {
 }
 
 QByteArray formatSettingsFile(const Settings& s) {
-    const QString lines[] = {
-        QStringLiteral(";Settings for the CNC-PCB-Drill"),
-        QStringLiteral(";Delete this File to get the Default-Values!"),
-        QStringLiteral(";"),
-        QStringLiteral(";CNC is connected to Port:"),
-        QStringLiteral("COMport=") + s.COMport,
-        QStringLiteral(";"),
-        QStringLiteral(";Moving-Speed for X- and Y-Axes:"),
-        QStringLiteral("XYspeed=") + s.XYspeed,
-        QStringLiteral(";"),
-        QStringLiteral(";Speed for moving the Drill down:"),
-        QStringLiteral("ZDNspeed=") + s.ZDNspeed,
-        QStringLiteral(";"),
-        QStringLiteral(";Speed for moving the Drill up:"),
-        QStringLiteral("ZUPspeed=") + s.ZUPspeed,
-        QStringLiteral(";"),
-        QStringLiteral(";Z-Axis Move-Up when idle (mm):"),
-        QStringLiteral("ZDrillIdle=") + s.ZDrillIdle,
-        QStringLiteral(";"),
-        QStringLiteral(";Drill-Movement down and up (mm):"),
-        QStringLiteral("ZDrillDepth=") + s.ZDrillDepth,
-        QStringLiteral(";"),
-        QStringLiteral(";Distance between Drill and PCB (mm):"),
-        QStringLiteral("ZPCBDistance=") + s.ZPCBDistance,
-        QStringLiteral(";"),
-        QStringLiteral(";Speed for the Drill-Motor during drilling:"),
-        QStringLiteral("DRLspeed=") + s.DRLspeed,
-        QStringLiteral(";"),
-        QStringLiteral(";Speed for the Drill-Motor during moving XY:"),
-        QStringLiteral("DRLidle=") + s.DRLidle,
-        QStringLiteral(";"),
-        QStringLiteral(";End Of File"),
-    };
+    QStringList lines{QStringLiteral(";Settings for the CNC-PCB-Drill"),
+                      QStringLiteral(";Delete this File to get the Default-Values!"),
+                      QStringLiteral(";")};
+    for (const Entry& e : kEntries) {
+        lines << QString(e.comment) << QString(e.name) + QLatin1Char('=') + s.*e.setting
+              << QStringLiteral(";");
+    }
+    lines << QStringLiteral(";End Of File");
     QByteArray out;
     // Read back with one byte per character (Latin-1), so write the same way.
     for (const QString& line : lines) out += line.toLatin1() + "\r\n";
