@@ -11,7 +11,6 @@ namespace qv::prep::excellon {
 
 namespace {
 
-// ---------------------------------------------------------------------------
 // Weighing a reading: a board is a few to a few hundred mm across, its holes
 // a few tenths of a mm to a few mm wide, neighbouring holes a pin pitch apart.
 // What each of those is worth is in kWeights (judgement.h).
