@@ -709,6 +709,17 @@ class RealWindowJob : public RealWindow {
         ASSERT_TRUE(waitFor([&] { return status1() != before && promptShown(); }, kActLimit))
             << "the next prompt did not come";
     }
+
+    // Load position and origin confirmed, the spindle's question answered:
+    // the drilling runs until the controller's fault stops the job, shown red.
+    void drillUntilTheJobStops() {
+        ASSERT_NO_FATAL_FAILURE(confirmAndWaitForNextPrompt());  // load position -> origin
+        ASSERT_NO_FATAL_FAILURE(confirmAndWaitForNextPrompt());  // origin -> spindle running?
+        click(kStatus2.center());                                // it runs: drilling
+        ASSERT_TRUE(
+            waitFor([&] { return colourAt(shot(), kStatus2Background) == clRed; }, kActLimit))
+            << "the job did not stop";
+    }
 };
 
 // During the reference adjustment the two read-outs must show their numbers:
@@ -792,12 +803,7 @@ TEST_F(RealWindowJob, ControllerRestartInTheJobStopsItWithoutAnotherMove) {
     ASSERT_NO_FATAL_FAILURE(
         restartMachine({"--reboot-on-line", QString::number(kMoveOfHole2)}));
     ASSERT_NO_FATAL_FAILURE(runToFirstPrompt(false));
-    ASSERT_NO_FATAL_FAILURE(confirmAndWaitForNextPrompt());  // load position -> origin
-    ASSERT_NO_FATAL_FAILURE(confirmAndWaitForNextPrompt());  // origin -> spindle running?
-    click(kStatus2.center());                                // it runs: drilling
-    ASSERT_TRUE(
-        waitFor([&] { return colourAt(shot(), kStatus2Background) == clRed; }, kActLimit))
-        << "the job did not stop";
+    ASSERT_NO_FATAL_FAILURE(drillUntilTheJobStops());
     pause(Ms(3000));  // time for any further line to go out
 
     QStringList lines;  // without the real-time bytes, as the controller counts
@@ -827,12 +833,7 @@ TEST_F(RealWindowJob, AfterAnAlarmThePanelStaysGreyUntilUnlocked) {
     ASSERT_NO_FATAL_FAILURE(restartMachine({"--alarm-on-line", QString::number(kMoveOfHole2)}));
     ASSERT_NO_FATAL_FAILURE(runToFirstPrompt(false));
     click(indicator(kStep1mm));
-    ASSERT_NO_FATAL_FAILURE(confirmAndWaitForNextPrompt());  // load position -> origin
-    ASSERT_NO_FATAL_FAILURE(confirmAndWaitForNextPrompt());  // origin -> spindle running?
-    click(kStatus2.center());                                // it runs: drilling
-    ASSERT_TRUE(
-        waitFor([&] { return colourAt(shot(), kStatus2Background) == clRed; }, kActLimit))
-        << "the job did not stop";
+    ASSERT_NO_FATAL_FAILURE(drillUntilTheJobStops());
     ASSERT_TRUE(waitFor([&] { return received().contains("G92X0Y0"); }, kActLimit))
         << "the stopped job did not unwind";
     pause(Ms(1000));
