@@ -3,9 +3,9 @@
 // (machine/grbl_link.h); the window logs it and shows what the controller did
 // on its own: an alarm, a restart, a machine that does not get anywhere.
 
+#include "form/unit2.h"
 #include "job/job_display.h"
 #include "machine/grbl_protocol.h"
-#include "ui/unit2.h"
 
 namespace qv {
 
