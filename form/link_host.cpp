@@ -1,7 +1,8 @@
-// The command channel: one line at a time to the controller, the wait for its
-// own answer while the window stays alive. The exchange itself is the link's
-// (machine/grbl_link.h); the window logs it and shows what the controller did
-// on its own: an alarm, a restart, a machine that does not get anywhere.
+// The window as the link's host: how the link waits while the window stays
+// alive, the port's open, read and write, one line at a time to the
+// controller. The exchange itself is the link's (machine/grbl_link.h); the
+// window logs it and shows what the controller did on its own: an alarm, a
+// restart, a machine that does not get anywhere.
 
 #include "form/unit2.h"
 #include "job/job_display.h"
