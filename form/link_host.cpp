@@ -15,19 +15,20 @@ namespace qv {
 // when a stopped job unwinds. What the controller says unasked goes to the log.
 GrblLink::Host TForm1::LinkHost() {
     return {
-        [this](int ms) { Delay(ms); },
-        [this] { return CNCConnected; },
-        [this] { return WaitsEnd(); },
-        [this](const QString& alarm) { CNC_NoteAlarm(alarm); },
-        [this](const QString& banner) { CNC_NoteRestart(banner); },
-        [this] { CNC_ConnectionLost(); },
-        [this] { CNC_NoteNoProgress(); },
-        [this] { return clock.nowMs(); },
+        .wait = [this](int ms) { Delay(ms); },
+        .connected = [this] { return CNCConnected; },
+        .stopped = [this] { return WaitsEnd(); },
+        .alarmed = [this](const QString& alarm) { CNC_NoteAlarm(alarm); },
+        .restarted = [this](const QString& banner) { CNC_NoteRestart(banner); },
+        .lost = [this] { CNC_ConnectionLost(); },
+        .noProgress = [this] { CNC_NoteNoProgress(); },
+        .now = [this] { return clock.nowMs(); },
         // The controller's own words, as the log shows its banner: the line as it came.
-        [this](const QString& line) { AddLog(line); },
-        [this](const QString& line) {
-            AddLog(QStringLiteral("CNC sent an unknown line: ") + printableLine(line));
-        },
+        .said = [this](const QString& line) { AddLog(line); },
+        .noise =
+            [this](const QString& line) {
+                AddLog(QStringLiteral("CNC sent an unknown line: ") + printableLine(line));
+            },
     };
 }
 

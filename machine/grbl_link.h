@@ -37,26 +37,27 @@ class GrblLink {
   public:
     // What the link needs from its owner besides the port. Unset parts are a
     // wait that returns at once, a connection that is always made, no STOP,
-    // and nobody to tell.
+    // and nobody to tell. Filled by name (designated initialisers), leaving
+    // out what the owner has no use for.
     struct Host {
         // Waits `ms` (a multiple of 10), serving the operator meanwhile.
-        std::function<void(int ms)> wait;
+        std::function<void(int ms)> wait{};
         // The owner counts the machine connected. Before and after, nothing
         // is sent or read, even on an open port.
-        std::function<bool()> connected;
+        std::function<bool()> connected{};
         // STOP came: the machine is being reset, and the waits for it end.
-        std::function<bool()> stopped;
+        std::function<bool()> stopped{};
         // An answer reported an alarm (its text as alarmIn gives it).
-        std::function<void(const QString& alarm)> alarmed;
+        std::function<void(const QString& alarm)> alarmed{};
         // The controller sent its banner without being reset by us: it has
         // restarted (a brown-out, a USB glitch) and forgotten its work offset.
-        std::function<void(const QString& banner)> restarted;
+        std::function<void(const QString& banner)> restarted{};
         // The port was lost under a write or a read (the serial layer closed
         // it after an error) while the owner counted the machine connected.
-        std::function<void()> lost;
+        std::function<void()> lost{};
         // A wait for the machine has seen it busy without moving for a few
         // seconds (it reports Run but does not get anywhere).
-        std::function<void()> noProgress;
+        std::function<void()> noProgress{};
         // Milliseconds on a steady clock: the answer wait's limit is counted
         // on it, since a wait's steps take longer than their nominal 10 ms
         // whenever the operator's events run in them. Unset, the nominal

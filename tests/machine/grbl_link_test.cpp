@@ -30,22 +30,22 @@ struct LinkRig {
     int noProgress = 0;  // times the link said the busy machine does not move
     std::function<void()> during;
     GrblLink link{serial,
-                  {[this](int ms) {
-                       for (int step = 0; step < ms; step += 10) {
-                           waitedMs += 10;
-                           clockMs += stepMs;
-                           serial.advance(10);
-                           if (during) during();
-                       }
-                   },
-                   [this] { return connected; }, [this] { return stopped; },
-                   [this](const QString& alarm) { alarms << alarm; },
-                   nullptr,
-                   nullptr,
-                   [this] { ++noProgress; },
-                   [this] { return clockMs; },
-                   [this](const QString& line) { said << line; },
-                   [this](const QString& line) { noise << line; }}};
+                  {.wait =
+                       [this](int ms) {
+                           for (int step = 0; step < ms; step += 10) {
+                               waitedMs += 10;
+                               clockMs += stepMs;
+                               serial.advance(10);
+                               if (during) during();
+                           }
+                       },
+                   .connected = [this] { return connected; },
+                   .stopped = [this] { return stopped; },
+                   .alarmed = [this](const QString& alarm) { alarms << alarm; },
+                   .noProgress = [this] { ++noProgress; },
+                   .now = [this] { return clockMs; },
+                   .said = [this](const QString& line) { said << line; },
+                   .noise = [this](const QString& line) { noise << line; }}};
 
     explicit LinkRig(grblsim::Options options = {}) : serial(options) {
         serial.setDevice(QStringLiteral("ttyUSB0"));
