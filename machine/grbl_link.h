@@ -171,11 +171,10 @@ class GrblLink {
     void interrupt() { ++interrupts_; }
 
     // Counters for those who must know whether something happened while
-    // they waited: our resets, alarms, restarts the controller made by itself,
-    // and interrupts.
+    // they waited: our resets, alarms and interrupts. (A restart the
+    // controller made by itself is told to the host as it comes.)
     int resets() const { return resets_; }
     int alarms() const { return alarms_; }
-    int restarts() const { return restarts_; }
     int interrupts() const { return interrupts_; }
     // A reset of ours is under way (until the controller answers a line
     // again): its banner and alarm are no news.
@@ -206,7 +205,6 @@ class GrblLink {
     QString openError_;
     int resets_ = 0;
     int alarms_ = 0;
-    int restarts_ = 0;
     int interrupts_ = 0;
     int reports_ = 0;      // status reports read
     int idleReports_ = 0;  // ...of a machine standing idle
@@ -217,7 +215,6 @@ class GrblLink {
     QString lastState_;  // the machine state of the last report
     // A reset of ours is under way: banners until the next answer are its own.
     bool ownReset_ = true;
-    bool wasReady_ = false;
     GrblLineReader lines_;
     // What the owner hears of once a read's lines are sorted, in their order.
     struct Event {
