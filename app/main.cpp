@@ -9,9 +9,9 @@
 
 #include "app/command_line.h"
 #include "app/start_file.h"
+#include "form/unit2.h"
 #include "machine/serial_port.h"
 #include "ui/platform.h"
-#include "ui/unit2.h"
 
 namespace {
 

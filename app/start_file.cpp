@@ -2,7 +2,7 @@
 
 #include <QEvent>
 
-#include "ui/unit2.h"
+#include "form/unit2.h"
 
 namespace qv {
 

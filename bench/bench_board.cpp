@@ -8,9 +8,9 @@
 #include <QTemporaryDir>
 
 #include "core/drill_file_kind.h"
+#include "form/unit2.h"
 #include "support/fakes.h"
 #include "ui/board_geometry.h"
-#include "ui/unit2.h"
 
 using namespace qv;
 

@@ -19,10 +19,10 @@
 #include <functional>
 #include <memory>
 
+#include "form/unit2.h"
 #include "machine/serial_port.h"
 #include "support/firmware.h"
 #include "ui/platform.h"
-#include "ui/unit2.h"
 
 namespace qv::bench {
 

@@ -6,7 +6,7 @@
 #include <QFileInfo>
 
 #include "core/drill_sizes.h"
-#include "ui/unit2.h"
+#include "form/unit2.h"
 
 namespace qv {
 

@@ -1,8 +1,8 @@
 // The board view: markers, the hover ring and the board clicks.
 #include <algorithm>
 
+#include "form/unit2.h"
 #include "ui/board_drawing.h"
-#include "ui/unit2.h"
 
 namespace qv {
 

@@ -9,8 +9,8 @@
 
 #include "core/drill_line.h"
 #include "core/text.h"
+#include "form/unit2.h"
 #include "prep/source.h"
-#include "ui/unit2.h"
 
 namespace qv {
 

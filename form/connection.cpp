@@ -1,9 +1,9 @@
 // Connecting to the machine, bringing GRBL into a known state, and watching
 // that its port is still there.
 
+#include "form/unit2.h"
 #include "job/job_engine.h"
 #include "machine/grbl_protocol.h"
-#include "ui/unit2.h"
 
 namespace qv {
 

@@ -7,7 +7,7 @@
 #include "core/line_reader.h"
 #include "core/regular_file.h"
 #include "core/text.h"
-#include "ui/unit2.h"
+#include "form/unit2.h"
 
 namespace qv {
 

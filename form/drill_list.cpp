@@ -1,8 +1,8 @@
 // The drill list and its coordinate labels.
 #include <QPalette>
 
+#include "form/unit2.h"
 #include "ui/drill_label.h"
-#include "ui/unit2.h"
 
 namespace qv {
 

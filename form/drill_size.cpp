@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "core/drill_sizes.h"
+#include "form/unit2.h"
 #include "ui/drill_label.h"
-#include "ui/unit2.h"
 
 namespace qv {
 

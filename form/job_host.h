@@ -2,9 +2,9 @@
 // What the engines show and ask, on the window's panels, board, list and
 // jog panel.
 
+#include "form/unit2.h"
 #include "job/job_engine.h"
 #include "machine/jog_engine.h"
-#include "ui/unit2.h"
 
 namespace qv {
 

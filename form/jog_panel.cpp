@@ -4,8 +4,8 @@
 // engine's controls and their colours to its lamps.
 
 #include "form/job_host.h"
+#include "form/unit2.h"
 #include "machine/jog_engine.h"
-#include "ui/unit2.h"
 
 namespace qv {
 

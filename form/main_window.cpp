@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <optional>
 
-#include "ui/unit2.h"
+#include "form/unit2.h"
 
 namespace qv {
 

@@ -1,10 +1,10 @@
 // RUN, PAUSE and STOP. A job runs inside RUN's click; PAUSE and STOP are
 // handled inside the job's waits and reach it only through the job flags.
 
+#include "form/unit2.h"
 #include "job/job_display.h"
 #include "job/job_engine.h"
 #include "machine/grbl_protocol.h"
-#include "ui/unit2.h"
 
 namespace qv {
 

@@ -4,7 +4,7 @@
 #include "core/file_save.h"
 #include "core/regular_file.h"
 #include "core/settings.h"
-#include "ui/unit2.h"
+#include "form/unit2.h"
 
 namespace qv {
 

@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 
-#include "ui/unit2.h"
+#include "form/unit2.h"
 
 namespace qv {
 

@@ -1,8 +1,9 @@
 // The main window: its controls, their places and looks, and the wiring of
 // their events to the handlers.
 
+#include "form/unit2.h"
+
 #include "form/job_host.h"
-#include "ui/unit2.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -168,7 +168,6 @@ void GrblLink::take(const QString& text) {
         // answered: none of them will get its answer now.
         forgetOwed();
         if (!ownReset_) {
-            ++restarts_;
             events_.push_back({Event::Type::Restart, text});
         } else if (holding_ && !quietRead_) {
             // The silent controller has read our reset: it listens again.

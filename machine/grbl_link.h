@@ -37,26 +37,27 @@ class GrblLink {
   public:
     // What the link needs from its owner besides the port. Unset parts are a
     // wait that returns at once, a connection that is always made, no STOP,
-    // and nobody to tell.
+    // and nobody to tell. Filled by name (designated initialisers), leaving
+    // out what the owner has no use for.
     struct Host {
         // Waits `ms` (a multiple of 10), serving the operator meanwhile.
-        std::function<void(int ms)> wait;
+        std::function<void(int ms)> wait{};
         // The owner counts the machine connected. Before and after, nothing
         // is sent or read, even on an open port.
-        std::function<bool()> connected;
+        std::function<bool()> connected{};
         // STOP came: the machine is being reset, and the waits for it end.
-        std::function<bool()> stopped;
+        std::function<bool()> stopped{};
         // An answer reported an alarm (its text as alarmIn gives it).
-        std::function<void(const QString& alarm)> alarmed;
+        std::function<void(const QString& alarm)> alarmed{};
         // The controller sent its banner without being reset by us: it has
         // restarted (a brown-out, a USB glitch) and forgotten its work offset.
-        std::function<void(const QString& banner)> restarted;
+        std::function<void(const QString& banner)> restarted{};
         // The port was lost under a write or a read (the serial layer closed
         // it after an error) while the owner counted the machine connected.
-        std::function<void()> lost;
+        std::function<void()> lost{};
         // A wait for the machine has seen it busy without moving for a few
         // seconds (it reports Run but does not get anywhere).
-        std::function<void()> noProgress;
+        std::function<void()> noProgress{};
         // Milliseconds on a steady clock: the answer wait's limit is counted
         // on it, since a wait's steps take longer than their nominal 10 ms
         // whenever the operator's events run in them. Unset, the nominal
@@ -170,11 +171,10 @@ class GrblLink {
     void interrupt() { ++interrupts_; }
 
     // Counters for those who must know whether something happened while
-    // they waited: our resets, alarms, restarts the controller made by itself,
-    // and interrupts.
+    // they waited: our resets, alarms and interrupts. (A restart the
+    // controller made by itself is told to the host as it comes.)
     int resets() const { return resets_; }
     int alarms() const { return alarms_; }
-    int restarts() const { return restarts_; }
     int interrupts() const { return interrupts_; }
     // A reset of ours is under way (until the controller answers a line
     // again): its banner and alarm are no news.
@@ -205,7 +205,6 @@ class GrblLink {
     QString openError_;
     int resets_ = 0;
     int alarms_ = 0;
-    int restarts_ = 0;
     int interrupts_ = 0;
     int reports_ = 0;      // status reports read
     int idleReports_ = 0;  // ...of a machine standing idle
@@ -216,7 +215,6 @@ class GrblLink {
     QString lastState_;  // the machine state of the last report
     // A reset of ours is under way: banners until the next answer are its own.
     bool ownReset_ = true;
-    bool wasReady_ = false;
     GrblLineReader lines_;
     // What the owner hears of once a read's lines are sorted, in their order.
     struct Event {

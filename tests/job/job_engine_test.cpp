@@ -41,16 +41,18 @@ struct EngineRig : JobHost {
     std::function<void()> during;
 
     GrblLink link{serial,
-                  {[this](int ms) { delay(ms); }, [this] { return s.CNCConnected; },
-                   [this] { return s.JobStopped; },
-                   [this](const QString& alarm) {
-                       if (s.JobRunning && !s.JobStopped)
-                           job.stopBecause(QStringLiteral("CNC ALARM: ") + alarm);
-                   },
-                   [this](const QString&) {
-                       if (s.JobRunning && !s.JobStopped) job.stop(JobStop::Restarted);
-                   },
-                   nullptr, nullptr}};
+                  {.wait = [this](int ms) { delay(ms); },
+                   .connected = [this] { return s.CNCConnected; },
+                   .stopped = [this] { return s.JobStopped; },
+                   .alarmed =
+                       [this](const QString& alarm) {
+                           if (s.JobRunning && !s.JobStopped)
+                               job.stopBecause(QStringLiteral("CNC ALARM: ") + alarm);
+                       },
+                   .restarted =
+                       [this](const QString&) {
+                           if (s.JobRunning && !s.JobStopped) job.stop(JobStop::Restarted);
+                       }}};
     CommandChannel channel{link,
                            s,
                            {[this](const QString& line) { logLines << line; },

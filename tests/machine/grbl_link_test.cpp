@@ -25,27 +25,29 @@ struct LinkRig {
     qint64 clockMs = 0;
     int stepMs = 10;
     QStringList alarms;
-    QStringList said;   // the controller's own words, as they came
+    QStringList restarted;  // banners taken for a restart of the controller's own
+    QStringList said;       // the controller's own words, as they came
     QStringList noise;  // lines that were none of GRBL's
     int noProgress = 0;  // times the link said the busy machine does not move
     std::function<void()> during;
     GrblLink link{serial,
-                  {[this](int ms) {
-                       for (int step = 0; step < ms; step += 10) {
-                           waitedMs += 10;
-                           clockMs += stepMs;
-                           serial.advance(10);
-                           if (during) during();
-                       }
-                   },
-                   [this] { return connected; }, [this] { return stopped; },
-                   [this](const QString& alarm) { alarms << alarm; },
-                   nullptr,
-                   nullptr,
-                   [this] { ++noProgress; },
-                   [this] { return clockMs; },
-                   [this](const QString& line) { said << line; },
-                   [this](const QString& line) { noise << line; }}};
+                  {.wait =
+                       [this](int ms) {
+                           for (int step = 0; step < ms; step += 10) {
+                               waitedMs += 10;
+                               clockMs += stepMs;
+                               serial.advance(10);
+                               if (during) during();
+                           }
+                       },
+                   .connected = [this] { return connected; },
+                   .stopped = [this] { return stopped; },
+                   .alarmed = [this](const QString& alarm) { alarms << alarm; },
+                   .restarted = [this](const QString& banner) { restarted << banner; },
+                   .noProgress = [this] { ++noProgress; },
+                   .now = [this] { return clockMs; },
+                   .said = [this](const QString& line) { said << line; },
+                   .noise = [this](const QString& line) { noise << line; }}};
 
     explicit LinkRig(grblsim::Options options = {}) : serial(options) {
         serial.setDevice(QStringLiteral("ttyUSB0"));
@@ -451,7 +453,7 @@ TEST(GrblLink, SilentControllerIsResetAndSentNothingUntilItAnswers) {
     rig.link.read();
     EXPECT_EQ(rig.said, QStringList{"Grbl 1.1h ['$' for help]"});
     EXPECT_FALSE(rig.link.holding());
-    EXPECT_EQ(rig.link.restarts(), 0);  // our own reset's banner
+    EXPECT_EQ(rig.restarted, QStringList{});  // our own reset's banner is no restart
     EXPECT_TRUE(rig.link.send("M5").accepted);
 
     grblsim::Options limit;

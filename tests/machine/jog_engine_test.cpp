@@ -29,8 +29,9 @@ struct JogRig : JogHost {
     std::function<void()> during;
 
     GrblLink link{serial,
-                  {[this](int ms) { delay(ms); }, [this] { return s.CNCConnected; },
-                   [] { return false; }, nullptr, nullptr, nullptr, nullptr}};
+                  {.wait = [this](int ms) { delay(ms); },
+                   .connected = [this] { return s.CNCConnected; },
+                   .stopped = [] { return false; }}};
     CommandChannel channel{link, s, {[](const QString&) {}, [](bool) {}, [] { return false; }, [] {}}};
     JogEngine jog{s, link, channel, busy, *this};
 

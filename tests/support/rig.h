@@ -7,8 +7,8 @@
 #include <memory>
 #include <ostream>
 
+#include "form/unit2.h"
 #include "support/fakes.h"
-#include "ui/unit2.h"
 
 // Readable failure messages for Qt's texts.
 inline void PrintTo(const QString& s, std::ostream* os) {

@@ -1,11 +1,12 @@
-// The command channel: one line at a time to the controller, the wait for its
-// own answer while the window stays alive. The exchange itself is the link's
-// (machine/grbl_link.h); the window logs it and shows what the controller did
-// on its own: an alarm, a restart, a machine that does not get anywhere.
+// The window as the link's host: how the link waits while the window stays
+// alive, the port's open, read and write, one line at a time to the
+// controller. The exchange itself is the link's (machine/grbl_link.h); the
+// window logs it and shows what the controller did on its own: an alarm, a
+// restart, a machine that does not get anywhere.
 
+#include "form/unit2.h"
 #include "job/job_display.h"
 #include "machine/grbl_protocol.h"
-#include "ui/unit2.h"
 
 namespace qv {
 
@@ -14,19 +15,20 @@ namespace qv {
 // when a stopped job unwinds. What the controller says unasked goes to the log.
 GrblLink::Host TForm1::LinkHost() {
     return {
-        [this](int ms) { Delay(ms); },
-        [this] { return CNCConnected; },
-        [this] { return WaitsEnd(); },
-        [this](const QString& alarm) { CNC_NoteAlarm(alarm); },
-        [this](const QString& banner) { CNC_NoteRestart(banner); },
-        [this] { CNC_ConnectionLost(); },
-        [this] { CNC_NoteNoProgress(); },
-        [this] { return clock.nowMs(); },
+        .wait = [this](int ms) { Delay(ms); },
+        .connected = [this] { return CNCConnected; },
+        .stopped = [this] { return WaitsEnd(); },
+        .alarmed = [this](const QString& alarm) { CNC_NoteAlarm(alarm); },
+        .restarted = [this](const QString& banner) { CNC_NoteRestart(banner); },
+        .lost = [this] { CNC_ConnectionLost(); },
+        .noProgress = [this] { CNC_NoteNoProgress(); },
+        .now = [this] { return clock.nowMs(); },
         // The controller's own words, as the log shows its banner: the line as it came.
-        [this](const QString& line) { AddLog(line); },
-        [this](const QString& line) {
-            AddLog(QStringLiteral("CNC sent an unknown line: ") + printableLine(line));
-        },
+        .said = [this](const QString& line) { AddLog(line); },
+        .noise =
+            [this](const QString& line) {
+                AddLog(QStringLiteral("CNC sent an unknown line: ") + printableLine(line));
+            },
     };
 }
 

@@ -167,7 +167,7 @@ class TForm1 : public QWidget, public State {
     Real CalcSizeError();
     TDrillPoint CorrectDrillPoint(TDrillPoint point);
 
-    // ---- Command channel (form/command_channel.cpp) -------------------------
+    // ---- The link's host: the port, what the controller says (form/link_host.cpp)
     bool OpenCOMport(const QString& device);
     QString ReadCOMport();
     bool CNC_SendCommand(const QString& command);
