@@ -127,26 +127,4 @@ std::unique_ptr<Tone> makeRealTone() {
     return std::make_unique<RealTone>();
 }
 
-QString qtFileFilter(const QString& pipeFilter) {
-    const QStringList parts = pipeFilter.split(QLatin1Char('|'));
-    QStringList filters;
-    for (int i = 0; i + 1 < parts.size(); i += 2)
-    {
-        QStringList patterns = parts[i + 1].split(QLatin1Char(';'));
-        for (QString& p : patterns)
-            if (p == QLatin1String("*.*")) p = QStringLiteral("*");
-        filters << parts[i] + QLatin1String(" (") + patterns.join(QLatin1Char(' ')) +
-                       QLatin1Char(')');
-    }
-    return filters.join(QLatin1String(";;"));
-}
-
-QString fileDialogFolder(const QString& lastDrillFile) {
-    if (!lastDrillFile.isEmpty()) {
-        const QFileInfo file(lastDrillFile);
-        if (file.absoluteDir().exists()) return file.absolutePath();
-    }
-    return QDir::homePath();
-}
-
 }  // namespace qv
