@@ -52,9 +52,14 @@ void TForm1::liNEXTDRILLMouseDown(Qt::MouseButton button) {
     const std::optional<int> n = SelectedDrill();
     if (!n) return;
     switch (button) {
-        case Qt::LeftButton: NextDrill = *n; break;
-        case Qt::RightButton: toggleIgnored(*this, *n); break;
-        default: break;
+        case Qt::LeftButton:
+            NextDrill = *n;
+            break;
+        case Qt::RightButton:
+            toggleIgnored(*this, *n);
+            break;
+        default:
+            break;
     }
 }
 

@@ -20,9 +20,9 @@ struct JogShape {
     TShape* TForm1::*shape;
 };
 constexpr JogShape kJogShapes[] = {
-    {JogControl::XDn, &TForm1::btJOG_XDN},     {JogControl::XUp, &TForm1::btJOG_XUP},
-    {JogControl::YDn, &TForm1::btJOG_YDN},     {JogControl::YUp, &TForm1::btJOG_YUP},
-    {JogControl::ZUp, &TForm1::btJOG_ZUP},     {JogControl::ZDn, &TForm1::btJOG_ZDN},
+    {JogControl::XDn, &TForm1::btJOG_XDN},           {JogControl::XUp, &TForm1::btJOG_XUP},
+    {JogControl::YDn, &TForm1::btJOG_YDN},           {JogControl::YUp, &TForm1::btJOG_YUP},
+    {JogControl::ZUp, &TForm1::btJOG_ZUP},           {JogControl::ZDn, &TForm1::btJOG_ZDN},
     {JogControl::Spindle, &TForm1::btJOGDrillMotor},
 };
 
@@ -122,8 +122,9 @@ void TForm1::JogZ(TShape* arrow, char direction) {
 }
 
 JogControl TForm1::jogControlOf(const TShape* shape) const {
-    const JogShape* found = std::find_if(std::begin(kJogShapes), std::end(kJogShapes),
-                                         [&](const JogShape& s) { return this->*s.shape == shape; });
+    const JogShape* found =
+        std::find_if(std::begin(kJogShapes), std::end(kJogShapes),
+                     [&](const JogShape& s) { return this->*s.shape == shape; });
     return found == std::end(kJogShapes) ? JogControl::Spindle : found->control;
 }
 

@@ -42,8 +42,7 @@ const Waiting kOperations[] = {
          r.release(JogControl::XUp);
      },
      nullptr},
-    {"a held jog", [](JogRig& r) { r.s.JogStep = 1; },
-     [](JogRig& r) { return moveCount(r) >= 2; },
+    {"a held jog", [](JogRig& r) { r.s.JogStep = 1; }, [](JogRig& r) { return moveCount(r) >= 2; },
      [](JogRig& r) { r.press(JogControl::XUp, true); },
      [](JogRig& r) {
          if (r.s.JogContinuous && moveCount(r) >= 4) r.release(JogControl::XUp);
@@ -56,8 +55,7 @@ const Waiting kOperations[] = {
          r.s.JogStep = 10;
          r.press(JogControl::ZDn);  // returns with the machine still moving
      },
-     [](JogRig& r) { return r.waiting; }, [](JogRig& r) { r.press(JogControl::Spindle); },
-     nullptr},
+     [](JogRig& r) { return r.waiting; }, [](JogRig& r) { r.press(JogControl::Spindle); }, nullptr},
 };
 
 // A press on the panel, and the line it must bring when its control looks
@@ -136,7 +134,8 @@ TEST(JogPairs, EveryPressInsideEveryWaitOfThePanel) {
             // Nothing is left busy, every arrow is ready again.
             EXPECT_TRUE(rig.busy.idle());
             EXPECT_FALSE(rig.s.JogContinuous);
-            for (JogControl arrow : kJogArrows) EXPECT_EQ(rig.lamps[arrow], Lamp::Ready) << int(arrow);
+            for (JogControl arrow : kJogArrows)
+                EXPECT_EQ(rig.lamps[arrow], Lamp::Ready) << int(arrow);
 
             // The next ordinary step goes from where the machine stands.
             rig.s.JogStep = 1;
@@ -146,10 +145,9 @@ TEST(JogPairs, EveryPressInsideEveryWaitOfThePanel) {
             EXPECT_EQ(double(rig.s.PosY), at.y);
             const qsizetype before = rig.lines().size();
             rig.click(JogControl::XUp);
-            EXPECT_EQ(rig.lines().mid(before),
-                      QStringList{QStringLiteral("G90F400G0X%1Y%2")
-                                      .arg(at.x + 1, 0, 'f', 3)
-                                      .arg(at.y, 0, 'f', 3)});
+            EXPECT_EQ(rig.lines().mid(before), QStringList{QStringLiteral("G90F400G0X%1Y%2")
+                                                               .arg(at.x + 1, 0, 'f', 3)
+                                                               .arg(at.y, 0, 'f', 3)});
             EXPECT_EQ(rig.serial.sim.machinePos().x, at.x + 1);
             EXPECT_TRUE(rig.busy.idle());
         }

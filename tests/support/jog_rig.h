@@ -20,8 +20,8 @@
 
 namespace qv::test {
 
-inline constexpr JogControl kJogControls[] = {JogControl::XDn, JogControl::XUp, JogControl::YDn,
-                                              JogControl::YUp, JogControl::ZUp, JogControl::ZDn,
+inline constexpr JogControl kJogControls[] = {JogControl::XDn,    JogControl::XUp, JogControl::YDn,
+                                              JogControl::YUp,    JogControl::ZUp, JogControl::ZDn,
                                               JogControl::Spindle};
 inline constexpr JogControl kJogArrows[] = {JogControl::XDn, JogControl::XUp, JogControl::YDn,
                                             JogControl::YUp, JogControl::ZUp, JogControl::ZDn};
@@ -32,11 +32,11 @@ struct JogRig : JogHost {
     State s;
     Activities busy;
     std::map<JogControl, Lamp> lamps;
-    QStringList lampLog;  // "1 busy", "1 ready", ... (the control's number)
-    int beeps = 0;        // the steps' ends the operator hears
+    QStringList lampLog;           // "1 busy", "1 ready", ... (the control's number)
+    int beeps = 0;                 // the steps' ends the operator hears
     std::function<void()> onBeep;  // to look at the machine when it sounds
-    QStringList log;      // the lines the channel logged, with their answers
-    bool waiting = false;  // the channel waits for the machine (the RUN lamp)
+    QStringList log;               // the lines the channel logged, with their answers
+    bool waiting = false;          // the channel waits for the machine (the RUN lamp)
     // Called after every 10 ms step of the clock, before the operator acts.
     std::function<void()> everyStep;
 
@@ -45,10 +45,11 @@ struct JogRig : JogHost {
                    .connected = [this] { return s.CNCConnected; },
                    .stopped = [] { return false; },
                    .lost = [this] { connectionLost(); }}};
-    CommandChannel channel{link, s,
-                           {[this](const QString& line) { log << line; },
-                            [this](bool on) { waiting = on; }, [] { return false; },
-                            [this] { pump(); }}};
+    CommandChannel channel{
+        link,
+        s,
+        {[this](const QString& line) { log << line; }, [this](bool on) { waiting = on; },
+         [] { return false; }, [this] { pump(); }}};
     JogEngine jog{s, link, channel, busy, *this};
 
     // The machine standing, connected, at the work position 0, 0, the step
@@ -77,8 +78,11 @@ struct JogRig : JogHost {
     Lamp lamp(JogControl control) const override { return lamps.at(control); }
     void setLamp(JogControl control, Lamp lamp) override {
         lamps[control] = lamp;
-        lampLog << QStringLiteral("%1 %2").arg(int(control)).arg(
-                       lamp == Lamp::Busy ? "busy" : lamp == Lamp::Ready ? "ready" : "off");
+        lampLog << QStringLiteral("%1 %2")
+                       .arg(int(control))
+                       .arg(lamp == Lamp::Busy    ? "busy"
+                            : lamp == Lamp::Ready ? "ready"
+                                                  : "off");
     }
     bool mayStart(Operation operation) const override {
         return startAllowed(operation, activityNow(busy, s));
@@ -96,13 +100,20 @@ struct JogRig : JogHost {
     // steps up or down, the spindle button switches.
     void press(JogControl c, bool continuous = false) {
         switch (c) {
-            case JogControl::XDn: return jog.pressXY(c, continuous, -1, 0);
-            case JogControl::XUp: return jog.pressXY(c, continuous, +1, 0);
-            case JogControl::YDn: return jog.pressXY(c, continuous, 0, +1);
-            case JogControl::YUp: return jog.pressXY(c, continuous, 0, -1);
-            case JogControl::ZUp: return jog.pressZ(c, '+');
-            case JogControl::ZDn: return jog.pressZ(c, '-');
-            case JogControl::Spindle: return jog.pressSpindle();
+            case JogControl::XDn:
+                return jog.pressXY(c, continuous, -1, 0);
+            case JogControl::XUp:
+                return jog.pressXY(c, continuous, +1, 0);
+            case JogControl::YDn:
+                return jog.pressXY(c, continuous, 0, +1);
+            case JogControl::YUp:
+                return jog.pressXY(c, continuous, 0, -1);
+            case JogControl::ZUp:
+                return jog.pressZ(c, '+');
+            case JogControl::ZDn:
+                return jog.pressZ(c, '-');
+            case JogControl::Spindle:
+                return jog.pressSpindle();
         }
     }
     // The button released on an XY arrow, or the pointer left it.
