@@ -155,3 +155,34 @@ TEST(JogPairs, EveryPressInsideEveryWaitOfThePanel) {
     // With the window's rows, the 170 of the table of pairs.
     EXPECT_EQ(rows, 28);
 }
+
+// What the operator may start inside every wait of the panel, as the may-start
+// table reads it from what runs: the panel's own operation holds nothing back.
+// STOP must reach a long step, RUN may take the machine over, and a press on
+// the panel is kept for its turn, not refused; only what needs a job (PAUSE)
+// or a stopped one (RELEASE) may not.
+TEST(JogPairs, TheOperatorsOtherOperationsMayStartInsideThePanelsWaits) {
+    const Operation allowed[] = {Operation::Run,        Operation::StopIdle,     Operation::Connect,
+                                 Operation::PortChoice, Operation::File,         Operation::Exit,
+                                 Operation::Leave,      Operation::DesktopClose, Operation::JogXY,
+                                 Operation::JogZ,       Operation::Spindle};
+    const Operation refused[] = {Operation::Release, Operation::Pause};
+    for (const Waiting& op : kOperations) {
+        SCOPED_TRACE(op.name);
+        JogRig rig;
+        rig.s.DrillFileName = QStringLiteral("board.drl");  // a board is loaded
+        if (op.prepare) op.prepare(rig);
+        bool seen = false;
+        rig.when([&] { return !seen && op.inWait(rig); },
+                 [&] {
+                     seen = true;
+                     EXPECT_TRUE(rig.busy.running(Busy::JogPanel));
+                     for (Operation o : allowed) EXPECT_TRUE(rig.mayStart(o)) << int(o);
+                     for (Operation o : refused) EXPECT_FALSE(rig.mayStart(o)) << int(o);
+                     if (op.afterwards) rig.release(JogControl::XUp);
+                 });
+        op.start(rig);
+        ASSERT_TRUE(seen) << "the wait was never reached";
+        EXPECT_TRUE(rig.busy.idle());
+    }
+}
