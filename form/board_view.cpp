@@ -53,21 +53,27 @@ void TForm1::PlatineMouseMove(int x, int y) {
         nearestDrill(DrillPoints.data(), count, x, y, GraphScale, Platine->image().height());
     if (near.drill == 0 || near.distance >= hoverRadius(GraphScale) || near.drill == HoverDrill)
         return;
-    if (HoverDrill > 0) MarkDrill(mkHoverRing, clGreen, HoverDrill);
+    MarkDrill(mkHoverRing, clGreen, HoverDrill);  // the old ring off; none for no drill (0)
     MarkDrill(mkHoverRing, clGreen, near.drill);
     HoverDrill = near.drill;
     ShowHoleSize(near.drill);
 }
 
+// Only on a hole of the loaded board: with no board, or no hole under the
+// pointer, no drill is loaded under HoverDrill.
 void TForm1::PlatineMouseDown(Qt::MouseButton button) {
-    if (DrillCount <= 0 || HoverDrill == 0) return;
     if (!IsLoadedDrill(HoverDrill)) return;
-    if (button == Qt::LeftButton) {
-        liNEXTDRILL->selectAndScrollToTop(HoverDrill - 1);
-        NextDrill = HoverDrill;
-    } else if (button == Qt::RightButton) {
-        DrillFlags[HoverDrill] ^= dfIgnored;
-        RecordIgnored();
+    switch (button) {
+        case Qt::LeftButton:
+            liNEXTDRILL->selectAndScrollToTop(HoverDrill - 1);
+            NextDrill = HoverDrill;
+            break;
+        case Qt::RightButton:
+            DrillFlags[HoverDrill] ^= dfIgnored;
+            RecordIgnored();
+            break;
+        default:
+            break;
     }
 }
 
@@ -82,7 +88,7 @@ void TForm1::PlatineMouseUp(Qt::MouseButton button) {
 
 void TForm1::PlatineMouseLeave() {
     if (DrillCount <= 0) return;
-    if (HoverDrill > 0) MarkDrill(mkHoverRing, clGreen, HoverDrill);
+    MarkDrill(mkHoverRing, clGreen, HoverDrill);  // the ring off, if one shows
     MarkDrill(mkCrossBox, clRed, NextDrill);
     HoverDrill = 0;
 }

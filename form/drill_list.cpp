@@ -14,6 +14,13 @@ void setTextColour(QLabel* label, TColor c) {
     label->setPalette(pal);
 }
 
+// The operator ignores `drill`, or takes it back: recorded and drawn.
+void toggleIgnored(TForm1& w, int drill) {
+    w.DrillFlags[drill] ^= dfIgnored;
+    w.RecordIgnored();
+    w.ShowDrillpoints();
+}
+
 }  // namespace
 
 // The drill the selected entry stands for; empty when nothing usable is selected.
@@ -44,12 +51,15 @@ void TForm1::liNEXTDRILLClick() {
 void TForm1::liNEXTDRILLMouseDown(Qt::MouseButton button) {
     const std::optional<int> n = SelectedDrill();
     if (!n) return;
-    if (button == Qt::LeftButton) {
-        NextDrill = *n;
-    } else if (button == Qt::RightButton) {
-        DrillFlags[*n] ^= dfIgnored;
-        RecordIgnored();
-        ShowDrillpoints();
+    switch (button) {
+        case Qt::LeftButton:
+            NextDrill = *n;
+            break;
+        case Qt::RightButton:
+            toggleIgnored(*this, *n);
+            break;
+        default:
+            break;
     }
 }
 
@@ -57,9 +67,7 @@ void TForm1::liNEXTDRILLKeyPress(QChar key) {
     if (key != QLatin1Char(' ')) return;
     const std::optional<int> n = SelectedDrill();
     if (!n) return;
-    DrillFlags[*n] ^= dfIgnored;
-    RecordIgnored();
-    ShowDrillpoints();
+    toggleIgnored(*this, *n);
 }
 
 }  // namespace qv

@@ -3,12 +3,36 @@
 // engine's (machine/jog_engine.h); the window maps its shapes to the
 // engine's controls and their colours to its lamps.
 
+#include <algorithm>
+#include <iterator>
+
 #include "form/job_host.h"
 #include "form/unit2.h"
 #include "machine/jog_engine.h"
 
 namespace qv {
 
+namespace {
+
+// The panel's shapes and the engine's controls they stand for.
+struct JogShape {
+    JogControl control;
+    TShape* TForm1::*shape;
+};
+constexpr JogShape kJogShapes[] = {
+    {JogControl::XDn, &TForm1::btJOG_XDN},           {JogControl::XUp, &TForm1::btJOG_XUP},
+    {JogControl::YDn, &TForm1::btJOG_YDN},           {JogControl::YUp, &TForm1::btJOG_YUP},
+    {JogControl::ZUp, &TForm1::btJOG_ZUP},           {JogControl::ZDn, &TForm1::btJOG_ZDN},
+    {JogControl::Spindle, &TForm1::btJOGDrillMotor},
+};
+
+// Checking one step button unchecks the other, and both report the change:
+// only the one that ends up checked may set the step.
+void takeStepOf(const QRadioButton* button, Real step, Real& jogStep) {
+    if (button->isChecked()) jogStep = step;
+}
+
+}  // namespace
 
 // X to the left and right, Y to the back (smaller Y) and to the front.
 void TForm1::btJOG_XDNMouseDown(Qt::MouseButton button) {
@@ -60,22 +84,20 @@ void TForm1::btJOGDrillMotorMouseDown(Qt::MouseButton) {
     jog_->pressSpindle();
 }
 
-// Checking one step button unchecks the other, and both report the change:
-// only the one that ends up checked may set the step.
 void TForm1::rbJOGG0001Change() {
-    if (rbJOGG0001->isChecked()) JogStep = 0.1L;
+    takeStepOf(rbJOGG0001, 0.1L, JogStep);
 }
 void TForm1::rbJOG0010Change() {
-    if (rbJOG0010->isChecked()) JogStep = 1.0L;
+    takeStepOf(rbJOG0010, 1.0L, JogStep);
 }
 void TForm1::rbJOG00254Change() {
-    if (rbJOG00254->isChecked()) JogStep = 5.0L;
+    takeStepOf(rbJOG00254, 5.0L, JogStep);
 }
 void TForm1::rbJOG0100Change() {
-    if (rbJOG0100->isChecked()) JogStep = 10.0L;
+    takeStepOf(rbJOG0100, 10.0L, JogStep);
 }
 void TForm1::rbJOG1000Change() {
-    if (rbJOG1000->isChecked()) JogStep = 50.0L;
+    takeStepOf(rbJOG1000, 50.0L, JogStep);
 }
 
 void TForm1::InterruptOperations() {
@@ -100,26 +122,16 @@ void TForm1::JogZ(TShape* arrow, char direction) {
 }
 
 JogControl TForm1::jogControlOf(const TShape* shape) const {
-    if (shape == btJOG_XDN) return JogControl::XDn;
-    if (shape == btJOG_XUP) return JogControl::XUp;
-    if (shape == btJOG_YDN) return JogControl::YDn;
-    if (shape == btJOG_YUP) return JogControl::YUp;
-    if (shape == btJOG_ZUP) return JogControl::ZUp;
-    if (shape == btJOG_ZDN) return JogControl::ZDn;
-    return JogControl::Spindle;
+    const JogShape* found =
+        std::find_if(std::begin(kJogShapes), std::end(kJogShapes),
+                     [&](const JogShape& s) { return this->*s.shape == shape; });
+    return found == std::end(kJogShapes) ? JogControl::Spindle : found->control;
 }
 
 TShape* TForm1::jogShapeOf(JogControl control) const {
-    switch (control) {
-        case JogControl::XDn: return btJOG_XDN;
-        case JogControl::XUp: return btJOG_XUP;
-        case JogControl::YDn: return btJOG_YDN;
-        case JogControl::YUp: return btJOG_YUP;
-        case JogControl::ZUp: return btJOG_ZUP;
-        case JogControl::ZDn: return btJOG_ZDN;
-        case JogControl::Spindle: return btJOGDrillMotor;
-    }
-    return btJOGDrillMotor;
+    const JogShape* found = std::find_if(std::begin(kJogShapes), std::end(kJogShapes),
+                                         [&](const JogShape& s) { return s.control == control; });
+    return found == std::end(kJogShapes) ? btJOGDrillMotor : this->*found->shape;
 }
 
 void TForm1::CreateJogEngine() {

@@ -7,6 +7,35 @@
 
 namespace qv {
 
+namespace {
+
+// The farewell on the two status panels.
+const QString kFarewell1 = QStringLiteral("Program Exit by User");
+const QString kFarewell2 = QStringLiteral("GOOD BYE!");
+
+// A status panel as it was, to be shown again when the program goes on.
+struct PanelLook {
+    TPanel* panel;
+    TColor color, fontColor;
+    QString caption;
+    std::optional<TColor> frame;
+};
+
+PanelLook lookOf(TPanel* p) {
+    return PanelLook{p, p->color(), p->fontColor(), p->caption(), p->frameColor()};
+}
+
+// The panel as it was, unless something replaced `farewell` on it meanwhile.
+void showAgainUnlessReplaced(const PanelLook& look, const QString& farewell) {
+    if (look.panel->caption() != farewell) return;
+    look.panel->setColor(look.color);
+    look.panel->setFontColor(look.fontColor);
+    look.panel->setCaption(look.caption);
+    look.panel->setFrameColor(look.frame.value_or(look.color));
+}
+
+}  // namespace
+
 // The start-up sequence, at the first activation of the window only: later
 // activations (after the file dialog, after the operator comes back from
 // another program) must neither reset the drills nor touch the connection.
@@ -40,35 +69,18 @@ void TForm1::btEXITClick() {
     ProcessEvents();
     // Not behind a running job, and not while a connection is being made.
     if (!MayStart(Operation::Leave)) return;
-    // The panels as they were, to be shown again when the program goes on.
-    struct PanelLook {
-        TPanel* panel;
-        TColor color, fontColor;
-        QString caption;
-        std::optional<TColor> frame;
-    };
-    const auto lookOf = [](TPanel* p) {
-        return PanelLook{p, p->color(), p->fontColor(), p->caption(), p->frameColor()};
-    };
-    const PanelLook before[] = {lookOf(pnSTATUS1), lookOf(pnSTATUS2)};
-    ShowStatus1(clWhite, clBlue, QStringLiteral("Program Exit by User"));
-    ShowStatus2(clWhite, clBlue, QStringLiteral("GOOD BYE!"));
+    const PanelLook before1 = lookOf(pnSTATUS1);
+    const PanelLook before2 = lookOf(pnSTATUS2);
+    ShowStatus1(clWhite, clBlue, kFarewell1);
+    ShowStatus2(clWhite, clBlue, kFarewell2);
     ProcessEvents();
     Delay(500);
     if (!MayStart(Operation::Leave)) return;  // something started while we waited
     if (!SaveSettings()) {
         // Not saved, and the operator chose to stay (he was shown why): the
         // program goes on, so the farewell goes where nothing replaced it.
-        const QString farewell[] = {QStringLiteral("Program Exit by User"),
-                                    QStringLiteral("GOOD BYE!")};
-        for (int i = 0; i < 2; ++i) {
-            const PanelLook& look = before[i];
-            if (look.panel->caption() != farewell[i]) continue;
-            look.panel->setColor(look.color);
-            look.panel->setFontColor(look.fontColor);
-            look.panel->setCaption(look.caption);
-            look.panel->setFrameColor(look.frame.value_or(look.color));
-        }
+        showAgainUnlessReplaced(before1, kFarewell1);
+        showAgainUnlessReplaced(before2, kFarewell2);
         return;
     }
     activities_.enterForGood(Busy::Closing);

@@ -147,6 +147,16 @@ void TForm1::CreateJogPanel() {
             .join('\n'));
     Shape2 = place(new TShape(gbJOGG, TShape::Kind::RoundRect, clGray, clGray), 200, 52, 25, 120);
     Shape1 = place(new TShape(gbJOGG, TShape::Kind::Circle, clGray, clGray), 32, 56, 112, 112);
+    CreateJogArrows();
+    CreateJogSteps();
+    // The grey shapes lie behind the arrows.
+    Shape1->lower();
+    Shape2->lower();
+}
+
+// The arrows and the spindle button, off until a connection switches the
+// panel on.
+void TForm1::CreateJogArrows() {
     auto arrow = [this](TShape::Kind k, int l, int t, int w, int h, const char* hint) {
         TShape* s = place(new TShape(gbJOGG, k, clForm, clBlack), l, t, w, h);
         s->setToolTip(QString::fromLatin1(hint));
@@ -159,6 +169,10 @@ void TForm1::CreateJogPanel() {
     btJOG_ZUP = arrow(TShape::Kind::TriangleUp, 189, 64, 47, 41, "Z-Up");
     btJOG_ZDN = arrow(TShape::Kind::TriangleDown, 189, 120, 49, 41, "Z-Down");
     btJOGDrillMotor = arrow(TShape::Kind::Circle, 65, 88, 47, 50, "DRILL ON/OFF");
+}
+
+// The step choice, 0.1 mm checked, and the beep switch, on.
+void TForm1::CreateJogSteps() {
     rbJOGG0001 = place(new QRadioButton(QStringLiteral("0.1"), gbJOGG), 15, 8, 36, 17);
     rbJOG0010 = place(new QRadioButton(QStringLiteral("1.0"), gbJOGG), 55, 8, 36, 17);
     rbJOG00254 = place(new QRadioButton(QStringLiteral("5.0"), gbJOGG), 95, 8, 36, 17);
@@ -176,9 +190,6 @@ void TForm1::CreateJogPanel() {
     cbBeep->setFont(arial(11));
     cbBeep->setStyleSheet(QStringLiteral("QCheckBox { spacing: 2px; }"));
     cbBeep->setChecked(true);
-    // The grey shapes lie behind the arrows.
-    Shape1->lower();
-    Shape2->lower();
 }
 
 // The port list, CONNECT and its lamp.
@@ -277,6 +288,14 @@ void TForm1::CreateDrillList() {
 }
 
 void TForm1::WireEvents() {
+    WireButtons();
+    WireBoardAndLists();
+    WireJogPanel();
+}
+
+// The buttons, the port list, the confirmation panel, the Auto-Correction
+// box and the port watch.
+void TForm1::WireButtons() {
     connect(btFILE, &QPushButton::clicked, this, &TForm1::btFILEClick);
     connect(btEXIT, &QPushButton::clicked, this, &TForm1::btEXITClick);
     connect(btCONNECT, &QPushButton::clicked, this, &TForm1::btCONNECTClick);
@@ -288,7 +307,10 @@ void TForm1::WireEvents() {
     connect(pnSTATUS2, &TPanel::clicked, this, &TForm1::pnSTATUS2Click);
     connect(cbAutoCorrect, &QCheckBox::toggled, this, &TForm1::cbAutoCorrectChange);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+}
 
+// The board view, the drill list and the drill size choice.
+void TForm1::WireBoardAndLists() {
     connect(Platine, &BoardView::painting, this, &TForm1::PlatinePaint);
     connect(Platine, &BoardView::mouseMoved, this, &TForm1::PlatineMouseMove);
     connect(Platine, &BoardView::mouseDown, this, &TForm1::PlatineMouseDown);
@@ -300,7 +322,11 @@ void TForm1::WireEvents() {
     connect(liNEXTDRILL, &TListBox::mouseDown, this, &TForm1::liNEXTDRILLMouseDown);
     connect(liNEXTDRILL, &TListBox::keyPressed, this, &TForm1::liNEXTDRILLKeyPress);
     connect(cbDrillSize, &QComboBox::activated, this, &TForm1::cbDrillSizeChange);
+}
 
+// The XY arrows' press, release and leave, the Z arrows, the spindle button
+// and the step buttons.
+void TForm1::WireJogPanel() {
     connect(btJOG_XDN, &TShape::mouseDown, this, &TForm1::btJOG_XDNMouseDown);
     connect(btJOG_XUP, &TShape::mouseDown, this, &TForm1::btJOG_XUPMouseDown);
     connect(btJOG_YDN, &TShape::mouseDown, this, &TForm1::btJOG_YDNMouseDown);

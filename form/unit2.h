@@ -295,11 +295,16 @@ class TForm1 : public QWidget, public State {
     void CreateControls();
     void CreateLogAndBoard();
     void CreateJogPanel();
+    void CreateJogArrows();
+    void CreateJogSteps();
     void CreatePortPanel();
     void CreateMachinePanel();
     void CreateStatusPanels();
     void CreateDrillList();
     void WireEvents();
+    void WireButtons();
+    void WireBoardAndLists();
+    void WireJogPanel();
     void JogXY(TShape* arrow, Qt::MouseButton button, int dx, int dy);
     void JogXYRelease(TShape* arrow);
     void JogZ(TShape* arrow, char direction);

@@ -1,6 +1,8 @@
 // Two things at once. Every wait of the program runs the window's events, so
 // every click can arrive inside every operation that waits for the machine.
-// For each such operation and each thing the operator can do, in one table:
+// For each such operation and each thing the operator can do, in one table
+// (the presses on the jog panel inside the panel's own operations run on its
+// engine alone, in tests/machine/jog_pairs_test.cpp):
 // the press is carried out or visibly refused, after STOP the machine hears
 // nothing but STOP's own lines, nothing is left busy once everything has
 // returned, and the next ordinary jog step works from where the machine is.
@@ -23,6 +25,9 @@ struct Waiting {
     std::function<bool(JobRig&)> inWait;      // the program is inside its wait now
     std::function<void(JobRig&)> start;       // runs it to its end
     std::function<void(JobRig&)> afterwards;  // at every step once the action is done
+    // An operation of the jog panel's engine: its rows with the presses on
+    // the panel run without the window (tests/machine/jog_pairs_test.cpp).
+    bool jogPanel = false;
 };
 
 // A thing the operator does, through the real widgets.
@@ -33,6 +38,7 @@ struct Action {
     TShape* TForm1::*shape = nullptr;
     qv::Operation kind = qv::Operation::JogXY;
     const char* brings = nullptr;  // a pattern of the line the machine must receive
+    bool jogPanel = false;         // a press (or release) on the jog panel
 };
 
 void press(TShape* s, Qt::MouseButton b = Qt::LeftButton) {
@@ -72,23 +78,24 @@ const Waiting kOperations[] = {
      [](JobRig& r) { r.run(); }, nullptr},
     {"a 50 mm step", [](JobRig& r) { r.f().rbJOG1000->click(); },
      [](JobRig& r) { return JobRig::xStepUnderWay(r.f()); },
-     [](JobRig& r) { QTest::mouseClick(r.f().btJOG_XUP, Qt::LeftButton); }, nullptr},
+     [](JobRig& r) { QTest::mouseClick(r.f().btJOG_XUP, Qt::LeftButton); }, nullptr, true},
     {"a continuous jog", [](JobRig& r) { r.f().rbJOG0010->click(); },
      [](JobRig& r) { return moveCount(r, 2); },
      [](JobRig& r) { press(r.f().btJOG_XUP, Qt::RightButton); },
      [](JobRig& r) {
          if (r.f().JogContinuous && moveCount(r, 4)) release(r.f().btJOG_XUP, Qt::RightButton);
-     }},
+     },
+     true},
     {"a Z step", [](JobRig& r) { r.f().rbJOG0100->click(); },
      [](JobRig& r) { return r.f().btJOG_ZDN->brushColor() == clYellow; },
-     [](JobRig& r) { press(r.f().btJOG_ZDN); }, nullptr},
+     [](JobRig& r) { press(r.f().btJOG_ZDN); }, nullptr, true},
     {"the spindle switch's wait",
      [](JobRig& r) {
          r.f().rbJOG0100->click();
          press(r.f().btJOG_ZDN);  // returns with the machine still moving
      },
      [](JobRig& r) { return r.f().pnRUN->color() == clYellow; },
-     [](JobRig& r) { press(r.f().btJOGDrillMotor); }, nullptr},
+     [](JobRig& r) { press(r.f().btJOGDrillMotor); }, nullptr, true},
     {"STOP's unwinding",
      [](JobRig& r) {
          r.when(JobRig::showing("Moving... 2/3"),
@@ -106,28 +113,29 @@ const Action kActions[] = {
      [](JobRig& r) {
          click(r.f().btJOG_YUP, Qt::LeftButton);
      },
-     &TForm1::btJOG_YUP, qv::Operation::JogXY, "G90F400G0X"},
+     &TForm1::btJOG_YUP, qv::Operation::JogXY, "G90F400G0X", true},
     // The arrow the 50 mm step and the continuous jog run on: yellow there.
     {"left click on X+",
      [](JobRig& r) {
          click(r.f().btJOG_XUP, Qt::LeftButton);
      },
-     &TForm1::btJOG_XUP, qv::Operation::JogXY, "G90F400G0X"},
+     &TForm1::btJOG_XUP, qv::Operation::JogXY, "G90F400G0X", true},
     {"middle click on an arrow",
      [](JobRig& r) {
          click(r.f().btJOG_YDN, Qt::MiddleButton);
      },
-     &TForm1::btJOG_YDN, qv::Operation::JogXY, "G90F400G0X"},
+     &TForm1::btJOG_YDN, qv::Operation::JogXY, "G90F400G0X", true},
     {"quick right click on an arrow",
      [](JobRig& r) {
          click(r.f().btJOG_XDN, Qt::RightButton);
      },
-     &TForm1::btJOG_XDN, qv::Operation::JogXY, "G90F400G0X"},
-    {"a release on an arrow", [](JobRig& r) { release(r.f().btJOG_XUP, Qt::RightButton); }},
+     &TForm1::btJOG_XDN, qv::Operation::JogXY, "G90F400G0X", true},
+    {"a release on an arrow", [](JobRig& r) { release(r.f().btJOG_XUP, Qt::RightButton); },
+     nullptr, qv::Operation::JogXY, nullptr, true},
     {"Z up", [](JobRig& r) { press(r.f().btJOG_ZUP); }, &TForm1::btJOG_ZUP, qv::Operation::JogZ,
-     "G91G0Z\\+"},
+     "G91G0Z\\+", true},
     {"spindle", [](JobRig& r) { press(r.f().btJOGDrillMotor); }, &TForm1::btJOGDrillMotor,
-     qv::Operation::Spindle, "M4|M5"},
+     qv::Operation::Spindle, "M4|M5", true},
     {"a step button", [](JobRig& r) { r.f().rbJOGG0001->click(); }},
     {"FILE",
      [](JobRig& r) {
@@ -156,6 +164,9 @@ TEST(TwoThingsAtOnce, EveryActionInsideEveryWait) {
     int rows = 0;
     for (const Waiting& op : kOperations) {
         for (const Action& action : kActions) {
+            // The jog panel's presses inside its own operations: the window
+            // adds nothing there but the shapes' colours.
+            if (op.jogPanel && action.jogPanel) continue;
             SCOPED_TRACE(std::string(op.name) + " x " + action.name);
             ++rows;
             JobRig rig;
@@ -248,7 +259,8 @@ TEST(TwoThingsAtOnce, EveryActionInsideEveryWait) {
             EXPECT_FALSE(f.JobBusy());
         }
     }
-    EXPECT_EQ(rows, 170);
+    // With the 28 rows of the jog panel's engine, the 170 of the table.
+    EXPECT_EQ(rows, 142);
 }
 
 // Between STOP and RELEASE the machine is the operator's: a held right button

@@ -1,70 +1,18 @@
 // The jog panel's engine on its own, without a window: the simulated
-// controller behind the link, lamps and presses of the test's own.
+// controller behind the link, lamps and presses of the test's own
+// (tests/support/jog_rig.h).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
-#include <map>
 
-#include "machine/jog_engine.h"
-#include "support/fakes.h"
-#include "support/sim_serial.h"
+#include "support/jog_rig.h"
 
 using namespace qv;
 using namespace qv::test;
 
 namespace {
-
 using Lamp = JogHost::Lamp;
-
-struct JogRig : JogHost {
-    SimSerial serial;
-    VirtualClock clock;
-    State s;
-    Activities busy;
-    std::map<JogControl, Lamp> lamps;
-    QStringList lampLog;  // "XUp busy", "XUp ready", ...
-    int beeps = 0;
-    // The operator's acts, at every 10 ms step of the waits.
-    std::function<void()> during;
-
-    GrblLink link{serial,
-                  {.wait = [this](int ms) { delay(ms); },
-                   .connected = [this] { return s.CNCConnected; },
-                   .stopped = [] { return false; }}};
-    CommandChannel channel{link, s, {[](const QString&) {}, [](bool) {}, [] { return false; }, [] {}}};
-    JogEngine jog{s, link, channel, busy, *this};
-
-    JogRig() {
-        clock.onSleep = [this](int ms) {
-            serial.advance(ms);
-            if (during) during();
-        };
-        serial.setDevice(QStringLiteral("ttyUSB0"));
-        serial.open(nullptr);
-        s.CNCConnected = true;
-        s.JogStep = 1;
-        for (JogControl c : {JogControl::XDn, JogControl::XUp, JogControl::YDn, JogControl::YUp,
-                             JogControl::ZUp, JogControl::ZDn, JogControl::Spindle})
-            lamps[c] = Lamp::Ready;
-    }
-
-    Lamp lamp(JogControl control) const override { return lamps.at(control); }
-    void setLamp(JogControl control, Lamp lamp) override {
-        lamps[control] = lamp;
-        lampLog << QStringLiteral("%1 %2").arg(int(control)).arg(
-                       lamp == Lamp::Busy ? "busy" : lamp == Lamp::Ready ? "ready" : "off");
-    }
-    bool mayStart(Operation operation) const override {
-        return startAllowed(operation, activityNow(busy, s));
-    }
-    void stepDone() override { ++beeps; }
-    void delay(int ms) override {
-        for (int step = 0; step < ms; step += 10) clock.sleepMs(10);
-    }
-    QStringList lines() const { return serial.lines(); }
-};
-
 }  // namespace
 
 // A step goes from the last commanded position; a press during it is kept
@@ -73,7 +21,7 @@ struct JogRig : JogHost {
 TEST(JogEngine, PressesDuringAStepAreKeptAndRunInTheirTurn) {
     JogRig rig;
     bool pressed = false;
-    rig.during = [&] {
+    rig.everyStep = [&] {
         if (!pressed && rig.lines().size() == 1) {
             pressed = true;
             rig.jog.pressXY(JogControl::YUp, false, 0, -1);
@@ -107,7 +55,7 @@ TEST(JogEngine, RefusedAndDroppedPressesSendNothing) {
 
     rig.s.JogStep = 1;
     bool stopped = false;
-    rig.during = [&] {
+    rig.everyStep = [&] {
         if (!stopped && rig.lines().size() == 1) {
             stopped = true;
             rig.jog.pressXY(JogControl::YDn, false, 0, +1);
@@ -153,20 +101,22 @@ TEST(JogEngine, HeldJogKeepsUpToTwoStepsQueued) {
             }
         };
         int ticks = 0;
-        rig.during = [&] {
+        rig.everyStep = [&] {
             if (++ticks == 300) {  // 3 s held
                 releasedAt = machine.machinePos().x;
                 rig.jog.releaseXY(JogControl::XUp);
             }
         };
         rig.jog.pressXY(JogControl::XUp, true, +1, 0);
-        rig.during = nullptr;
+        rig.everyStep = nullptr;
         while (machine.stateName() == "Run") rig.serial.advance(10);
         ASSERT_GE(releasedAt, 0);
         EXPECT_GT(moves, 3);
         EXPECT_LE(most, 2 * step + 0.001);
         EXPECT_GE(fewest, c.fewestQueuedSteps * step);
-        if (c.keepsMoving) EXPECT_FALSE(stood);
+        if (c.keepsMoving) {
+            EXPECT_FALSE(stood);
+        }
         EXPECT_LE(machine.machinePos().x - releasedAt, 2 * step + 0.001);  // the run-on
         EXPECT_NEAR(double(rig.s.PosX), machine.machinePos().x, 1e-9);
         EXPECT_EQ(machine.waitingLines(), 0u);
@@ -202,7 +152,7 @@ TEST(JogEngine, PressOnTheArrowWhoseStepRunsIsRefused) {
         JogRig rig;
         bool pressed = false;
         Lamp seen = Lamp::Off;
-        rig.during = [&] {
+        rig.everyStep = [&] {
             if (!pressed && rig.lines().size() == 1) {
                 pressed = true;
                 seen = rig.lamps[c.lines[0].startsWith("F100") ? JogControl::ZDn : JogControl::XUp];
@@ -229,4 +179,319 @@ TEST(JogEngine, SpindleFollowsTheControllersAnswer) {
     rig.jog.pressSpindle();
     EXPECT_EQ(rig.lamps[JogControl::Spindle], Lamp::Ready);
     EXPECT_EQ(rig.lines(), (QStringList{"S1000M4", "M5"}));
+}
+
+// One step goes out once the machine stands; its end is heard when the
+// machine stands again at the target, and only then is the target the work
+// position.
+TEST(JogEngine, StepEndIsHeardWhenTheMachineStandsAtTheTarget) {
+    JogRig rig;
+    rig.s.JogStep = 5;
+    Lamp duringMove = Lamp::Off;
+    rig.afterLines(1, [&] { duringMove = rig.lamps[JogControl::XUp]; });
+    std::string stateAtBeep;
+    double xAtBeep = -1;
+    rig.onBeep = [&] {
+        stateAtBeep = rig.serial.sim.stateName();
+        xAtBeep = rig.serial.sim.machinePos().x;
+    };
+    rig.press(JogControl::XUp);
+    rig.release(JogControl::XUp);
+    EXPECT_EQ(rig.lines(), QStringList{"G90F400G0X5.000Y0.000"});
+    EXPECT_EQ(rig.raw().first(), "[?]");  // the machine was seen standing first
+    EXPECT_EQ(rig.log, QStringList{"G90F400G0X5.000Y0.000 ok"});
+    EXPECT_EQ(duringMove, Lamp::Busy);
+    EXPECT_EQ(rig.lamps[JogControl::XUp], Lamp::Ready);
+    EXPECT_EQ(rig.beeps, 1);
+    EXPECT_EQ(stateAtBeep, "Idle");
+    EXPECT_EQ(xAtBeep, 5.0);
+    EXPECT_EQ(rig.s.PosX, 5);
+    EXPECT_EQ(rig.s.PosY, 0);
+    EXPECT_FALSE(rig.s.JogContinuous);
+}
+
+// Z steps are relative, at F100, and change no work position; the 50 mm step
+// is no Z step: nothing goes out, not even a status query.
+TEST(JogEngine, ZStepIsRelativeAndTheFiftyMillimetreStepIsNone) {
+    const struct {
+        Real step;
+        JogControl arrow;
+        QStringList lines;
+    } cases[] = {
+        {10.0L, JogControl::ZDn, {"F100G91G0Z-10.00"}},
+        {0.1L, JogControl::ZUp, {"F100G91G0Z+0.10"}},
+        {50.0L, JogControl::ZDn, {}},
+        {50.0L, JogControl::ZUp, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << int(c.arrow) << " by " << double(c.step));
+        JogRig rig;
+        rig.s.JogStep = c.step;
+        Lamp duringMove = Lamp::Off;
+        rig.afterLines(1, [&] { duringMove = rig.lamps[c.arrow]; });
+        rig.press(c.arrow);
+        EXPECT_EQ(rig.lines(), c.lines);
+        if (c.lines.isEmpty()) {
+            EXPECT_TRUE(rig.raw().isEmpty());
+        } else {
+            EXPECT_EQ(duringMove, Lamp::Busy);
+        }
+        EXPECT_EQ(rig.lamps[c.arrow], Lamp::Ready);
+        EXPECT_EQ(rig.s.PosX, 0);
+        EXPECT_EQ(rig.s.PosY, 0);
+        EXPECT_EQ(rig.beeps, 0);
+    }
+}
+
+// GRBL answers M3/M4/M5 only once the machine stands. Pressed while a long Z
+// step still runs, the spindle button waits for the machine, sends, and
+// takes the lamp the controller's answer allows.
+TEST(JogEngine, SpindleWaitsForTheMachineAndFollowsTheAnswer) {
+    const struct {
+        const char* name;
+        const char* drlSpeed;
+        bool onBefore;
+        const char* line;
+        const char* logLine;
+        Lamp after;
+        bool turningAfter;
+    } cases[] = {
+        {"on", "S1000", false, "S1000M4", "S1000M4 ok", Lamp::Busy, true},
+        {"off", "S1000", true, "M5", "M5 ok", Lamp::Ready, false},
+        {"refused", "S-5", false, "S-5M4", "S-5M4 error:4", Lamp::Ready, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JogRig rig;
+        grblsim::Controller& sim = rig.serial.sim;
+        rig.s.DRLspeed = c.drlSpeed;
+        if (c.onBefore) {
+            rig.press(JogControl::Spindle);
+            ASSERT_EQ(rig.lamps[JogControl::Spindle], Lamp::Busy);
+        }
+        rig.s.JogStep = 10;
+        rig.press(JogControl::ZDn);  // 10 mm at the rapid rate: 1.2 s
+        ASSERT_EQ(sim.stateName(), "Run");
+        std::string stateAtSpindleLine;
+        const qsizetype linesBefore = rig.lines().size();
+        rig.when([&] { return rig.lines().size() > linesBefore; },
+                 [&] { stateAtSpindleLine = sim.stateName(); });
+        rig.press(JogControl::Spindle);
+        EXPECT_EQ(rig.lines().mid(linesBefore), QStringList{c.line});
+        EXPECT_EQ(rig.log.last(), c.logLine);
+        EXPECT_EQ(rig.lamps[JogControl::Spindle], c.after);
+        EXPECT_EQ(sim.spindleOn(), c.turningAfter);
+        EXPECT_EQ(stateAtSpindleLine, "Idle");
+        EXPECT_EQ(sim.machinePos().z, -10);
+    }
+}
+
+// A held jog for 3 s, at rapid rates the machine can follow with the moves
+// and ones it cannot, and over a slow link that delivers every answer after
+// the 100 ms wait: the moves go out paced by the machine's reports, so the
+// machine stands within two steps of where it was at the release, every move
+// is answered "ok" in the log and sent once, and PosX is where the machine
+// stands. Where each step lasts longer than a move's exchange, the machine
+// never halts during the hold. A chosen step above 1 mm streams 1 mm moves.
+TEST(JogEngine, HeldJogStopsWithinTwoStepsOfTheRelease) {
+    const struct {
+        double rapid;
+        Real chosen;
+        double each;
+        int lagMs;
+        bool followed;
+    } cases[] = {
+        {100, 0.1L, 0.1, 0, false},  {100, 1.0L, 1.0, 0, true},   {500, 0.1L, 0.1, 0, false},
+        {500, 5.0L, 1.0, 0, true},   {2000, 0.1L, 0.1, 0, false}, {2000, 1.0L, 1.0, 0, false},
+        {500, 1.0L, 1.0, 150, false}, {100, 0.1L, 0.1, 150, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "rapid " << c.rapid << ", step " << double(c.chosen) << ", lag " << c.lagMs);
+        grblsim::Options options;
+        options.rapidMmPerMin = c.rapid;
+        JogRig rig(options);
+        grblsim::Controller& sim = rig.serial.sim;
+        rig.s.JogStep = c.chosen;
+        rig.serial.replyLagMs = c.lagMs;
+
+        qint64 firstMoveAt = -1;
+        bool released = false;
+        grblsim::Position atRelease;
+        int haltsDuringHold = 0;
+        rig.afterLines(1, [&] { firstMoveAt = rig.clock.now; });
+        rig.when([&] { return firstMoveAt >= 0 && rig.clock.now >= firstMoveAt + 3000; },
+                 [&] {
+                     atRelease = sim.machinePos();
+                     released = true;
+                     rig.release(JogControl::XUp);
+                 });
+        rig.everyStep = [&] {
+            if (firstMoveAt >= 0 && !released && sim.stateName() != "Run") ++haltsDuringHold;
+        };
+        rig.press(JogControl::XUp, true);
+        ASSERT_TRUE(released);
+        for (int i = 0; i < 100000 && sim.stateName() != "Idle"; ++i) rig.serial.advance(10);
+
+        const QStringList lines = rig.lines();
+        EXPECT_GE(lines.size(), 5);  // the stream went on through the hold
+        QStringList moves, answered;
+        for (int k = 1; k <= lines.size(); ++k) {
+            moves << QString("G90F400G0X%1Y0.000").arg(k * c.each, 0, 'f', 3);
+            answered << moves.last() + " ok";
+        }
+        EXPECT_EQ(lines, moves);
+        EXPECT_EQ(rig.log, answered);
+        const double runOn = sim.machinePos().x - atRelease.x;
+        EXPECT_GE(runOn, 0);
+        EXPECT_LE(runOn, 2 * c.each + 1e-9);
+        EXPECT_NEAR(double(rig.s.PosX), sim.machinePos().x, 1e-9);
+        EXPECT_EQ(rig.s.PosY, 0);
+        EXPECT_EQ(sim.machinePos().y, 0);
+        if (c.followed) {
+            EXPECT_EQ(haltsDuringHold, 0);
+        }
+        EXPECT_FALSE(rig.s.JogContinuous);
+        EXPECT_EQ(rig.lamps[JogControl::XUp], Lamp::Ready);
+    }
+}
+
+// Without a connection no arrow takes a press, held or not: nothing goes
+// out, not even the wait for the machine, and the lamps stay as they were.
+TEST(JogEngine, NoArrowMovesWithoutAConnection) {
+    JogRig rig;
+    rig.s.CNCConnected = false;
+    for (JogControl arrow : kJogArrows)
+        for (bool held : {false, true}) {
+            rig.press(arrow, held);
+            EXPECT_EQ(rig.lamps[arrow], Lamp::Ready) << int(arrow);
+        }
+    EXPECT_EQ(rig.clock.now, 0);
+    EXPECT_TRUE(rig.raw().isEmpty());
+    EXPECT_FALSE(rig.s.JogContinuous);
+    EXPECT_EQ(rig.beeps, 0);
+}
+
+// A press on another arrow while an XY move runs would, nested in that
+// move's waits, start from the position before that move and drive the
+// machine back. Presses while an XY step runs wait for it: each is carried
+// out in its turn, from where the machine went, once the machine stands.
+TEST(JogEngine, PressesDuringAnXYStepWaitForTheMachine) {
+    JogRig rig;
+    rig.s.JogStep = 5;
+    rig.afterLines(1, [&] {
+        rig.press(JogControl::YUp);
+        rig.press(JogControl::ZDn);
+        rig.press(JogControl::Spindle);
+    });
+    rig.press(JogControl::XUp);
+    EXPECT_EQ(rig.lines(), (QStringList{"G90F400G0X5.000Y0.000", "G90F400G0X5.000Y-5.000",
+                                        "F100G91G0Z-5.00", "S1000M4"}));
+    // Each went out only once the machine was seen standing.
+    const QStringList raw = rig.raw();
+    for (const QString& line : rig.lines().mid(1))
+        EXPECT_EQ(raw.at(raw.indexOf(line) - 1), "[?]") << line.toStdString();
+    for (JogControl c : {JogControl::XUp, JogControl::YUp, JogControl::ZDn})
+        EXPECT_EQ(rig.lamps[c], Lamp::Ready) << int(c);
+    EXPECT_EQ(rig.lamps[JogControl::Spindle], Lamp::Busy);
+    EXPECT_EQ(rig.beeps, 2);
+    EXPECT_EQ(rig.s.PosX, 5);
+    EXPECT_EQ(rig.s.PosY, -5);
+}
+
+// A step pressed during a held jog comes once the stream has ended, from
+// where the stream left the machine.
+TEST(JogEngine, PressDuringAHeldJogComesAfterIt) {
+    JogRig rig;
+    rig.afterLines(1, [&] { rig.press(JogControl::YDn); });
+    rig.afterLines(2, [&] { rig.release(JogControl::XUp); });
+    rig.press(JogControl::XUp, true);
+    EXPECT_EQ(rig.lines(), (QStringList{"G90F400G0X1.000Y0.000", "G90F400G0X2.000Y0.000",
+                                        "G90F400G0X2.000Y1.000"}));
+    EXPECT_EQ(rig.lamps[JogControl::YDn], Lamp::Ready);
+}
+
+// A second press on a Z arrow while its step goes out (busy) is refused.
+// Once ready again, while the machine still runs the step, a press is a
+// second step, sent once the first has ended.
+TEST(JogEngine, SecondZPressWaitsForTheFirstStep) {
+    JogRig rig;
+    rig.s.JogStep = 10;
+    Lamp whenPressed = Lamp::Off;
+    rig.afterLines(1, [&] {
+        whenPressed = rig.lamps[JogControl::ZDn];
+        rig.press(JogControl::ZDn);
+    });
+    rig.press(JogControl::ZDn);
+    EXPECT_EQ(whenPressed, Lamp::Busy);
+    EXPECT_EQ(rig.lines(), QStringList{"F100G91G0Z-10.00"});
+    ASSERT_EQ(rig.lamps[JogControl::ZDn], Lamp::Ready);
+    ASSERT_EQ(rig.serial.sim.stateName(), "Run");  // 10 mm at F100 take 6 s
+    rig.press(JogControl::ZDn);
+    EXPECT_EQ(rig.lines(), (QStringList{"F100G91G0Z-10.00", "F100G91G0Z-10.00"}));
+    // The second went out after the first had been seen ended: only polls between.
+    const QStringList raw = rig.raw();
+    EXPECT_EQ(raw.lastIndexOf("F100G91G0Z-10.00") - raw.indexOf("F100G91G0Z-10.00"),
+              raw.mid(raw.indexOf("F100G91G0Z-10.00")).count("[?]") + 1);
+    EXPECT_EQ(rig.lamps[JogControl::ZDn], Lamp::Ready);
+}
+
+// The panel switched off while an arrow's move runs (a lost connection, a
+// job that goes on): the arrow stays off, and a held jog ends.
+TEST(JogEngine, PanelSwitchedOffDuringAMoveStaysOff) {
+    const struct {
+        const char* name;
+        JogControl arrow;
+        bool held;
+        bool releaseAfter;
+    } cases[] = {
+        {"step", JogControl::XUp, false, false},
+        {"held", JogControl::YDn, true, false},
+        {"held, then released", JogControl::YDn, true, true},
+        {"z", JogControl::ZUp, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JogRig rig;
+        rig.afterLines(1, [&] {
+            rig.panelOff();
+            if (c.releaseAfter) rig.release(c.arrow);
+        });
+        rig.press(c.arrow, c.held);
+        EXPECT_EQ(rig.lines().size(), 1);
+        EXPECT_EQ(rig.lamps[c.arrow], Lamp::Off);
+        EXPECT_FALSE(rig.s.JogContinuous);
+    }
+}
+
+// A held jog also ends when nobody can release it any more: the connection
+// lost, the port closed under it, the panel switched off, or STOP (whose
+// reset makes the controller forget the move in hand); and when the
+// controller falls silent, since without reports the stream cannot pace its
+// moves. No move follows.
+TEST(JogEngine, HeldJogEndsWithTheLinkThePanelOrStop) {
+    const QStringList twoMoves{"G90F400G0X-1.000Y0.000", "G90F400G0X-2.000Y0.000"};
+    const struct {
+        const char* name;
+        std::function<void(JogRig&)> cut;
+        QStringList lines;
+        Lamp arrowAfter;
+    } cases[] = {
+        {"connection lost", [](JogRig& r) { r.connectionLost(); }, twoMoves, Lamp::Off},
+        // The serial layer closed the port after an error: the connection is lost.
+        {"port inactive", [](JogRig& r) { r.serial.close(); }, twoMoves, Lamp::Off},
+        {"panel off", [](JogRig& r) { r.panelOff(); }, twoMoves, Lamp::Off},
+        {"controller silent", [](JogRig& r) { r.serial.sim.setSilent(true); }, twoMoves,
+         Lamp::Ready},
+        {"STOP", [](JogRig& r) { r.stop(); }, twoMoves + QStringList{"[RESET]"}, Lamp::Ready},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JogRig rig;
+        rig.afterLines(2, [&] { c.cut(rig); });
+        rig.press(JogControl::XDn, true);
+        EXPECT_EQ(rig.lines(), c.lines);
+        EXPECT_FALSE(rig.s.JogContinuous);
+        EXPECT_EQ(rig.lamps[JogControl::XDn], c.arrowAfter);
+    }
 }

@@ -5,13 +5,13 @@
 // (QWindow), not to the widget: only that path runs Qt's grab.
 #include <gtest/gtest.h>
 
-#include "jog_rig.h"
+#include "jog_panel_rig.h"
 
 using namespace qv;
 using namespace qv::test;
 
 TEST(JogDrag, DraggingOffTheArrowEndsTheContinuousJog) {
-    JogRig rig({}, JogRig::Window::Shown);
+    JogPanelRig rig({}, JogPanelRig::Window::Shown);
     TForm1& f = rig.f();
     ASSERT_TRUE(f.CNCConnected);
     f.rbJOG0010->click();

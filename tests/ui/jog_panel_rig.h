@@ -1,7 +1,10 @@
 #pragma once
 // The window connected to the simulated controller with the jog panel on, for
-// the jog panel's tests. The operator's later actions are scripted to happen
-// inside the program's waits, where they happen on the real window.
+// what only the window shows of the jog panel: its shapes and their colours,
+// the step buttons, the beep box, the mouse on the arrows. The engine behind
+// the panel is tested without the window (tests/support/jog_rig.h). The
+// operator's later actions are scripted to happen inside the program's waits,
+// where they happen on the real window.
 
 #include <QCoreApplication>
 #include <QTest>
@@ -12,12 +15,12 @@
 
 namespace qv::test {
 
-struct JogRig : SimRig {
+struct JogPanelRig : SimRig {
     enum class Window { Hidden, Shown };
 
     // A shown window has run its start-up sequence at its first activation
     // before the connection is made, as on the desktop.
-    explicit JogRig(grblsim::Options options = {}, Window window = Window::Hidden) {
+    explicit JogPanelRig(grblsim::Options options = {}, Window window = Window::Hidden) {
         serial.sim = grblsim::Controller(options);
         if (window == Window::Shown) {
             f().show();
