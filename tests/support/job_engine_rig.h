@@ -16,6 +16,7 @@
 #include "job/job_display.h"
 #include "job/job_engine.h"
 #include "machine/command_channel.h"
+#include "machine/grbl_lines.h"
 #include "machine/grbl_link.h"
 #include "machine/grbl_protocol.h"
 #include "support/fakes.h"
@@ -53,10 +54,22 @@ struct JobEngineRig : JobHost {
                    .connected = [this] { return s.CNCConnected; },
                    .stopped = [this] { return s.JobStopped; },
                    .alarmed = [this](const QString& alarm) { onAlarm(alarm); },
-                   .restarted =
-                       [this](const QString&) {
-                           if (s.JobRunning && !s.JobStopped) job.stop(JobStop::Restarted);
+                   .restarted = [this](const QString& banner) { onRestart(banner); },
+                   .lost = [this] { onPortLost(); },
+                   .noProgress =
+                       [this] {
+                           ++noProgress;
+                           logLines << QStringLiteral("CNC reports it is busy but does not move");
+                       },
+                   .now = [this] { return clock.nowMs(); },
+                   .said = [this](const QString& line) { logLines << line; },
+                   .noise =
+                       [this](const QString& line) {
+                           logLines << QStringLiteral("CNC sent an unknown line: ") +
+                                           printableLine(line);
                        }}};
+    // How often the link said the machine does not get anywhere.
+    int noProgress = 0;
     CommandChannel channel{link,
                            s,
                            {[this](const QString& line) { logLines << line; },
@@ -81,11 +94,34 @@ struct JobEngineRig : JobHost {
         s.JobRunning = true;
     }
 
-    // During a job, a controller alarm stops it: the controller is locked.
+    // What the controller does on its own, during a job: an alarm (a limit
+    // switch) locks it, a restart loses the work position, a lost port loses
+    // the machine. Each stops the job with its reason; our own resets' alarms
+    // are no news.
     void onAlarm(const QString& alarm) {
-        if (!s.JobRunning || s.JobStopped) return;
+        if (link.resetting() || !s.JobRunning || s.JobStopped) return;
         logLines << QStringLiteral("CNC ALARM: ") + alarm;
         job.stopBecause(QStringLiteral("CNC ALARM: ") + alarm, alarmStopAdvice());
+    }
+    void onRestart(const QString& banner) {
+        logLines << banner << QStringLiteral("CNC restarted by itself: its work position is lost");
+        channel.setPositionKnown(false);
+        if (s.JobRunning && !s.JobStopped) job.stop(JobStop::Restarted);
+        link.interrupt();
+    }
+    void onPortLost() {
+        if (!s.CNCConnected) return;
+        link.close();
+        s.CNCConnected = false;
+        if (s.JobRunning) {
+            s.JobRunning = false;
+            s.JobStopped = true;
+            job.setStopReason(QStringLiteral("CONNECTION LOST TO CNC (") + link.device() +
+                                  QStringLiteral(":)"),
+                              portLostStopAdvice());
+            logLines << QStringLiteral("Job stopped: the connection to the machine was lost");
+        }
+        link.interrupt();
     }
 
     void log(const QString& line) override { logLines << line; }
@@ -157,6 +193,13 @@ struct JobEngineRig : JobHost {
         recorded << "end, not confirmed " + QString::number(notConfirmed);
     }
 
+    // Connected as CONNECT leaves the controller (reset, brought up); the
+    // controller's line count goes on from there, as in the program.
+    void connect() {
+        channel.bringUp();
+        serial.logStart = serial.sim.log().size();
+        logLines.clear();
+    }
     // RUN's click, as the window's: a job, or the release of a stopped one.
     void run() { s.JobStopped ? job.release() : job.start(); }
     // The lines the controller received, status queries left out.
