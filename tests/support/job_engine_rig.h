@@ -11,6 +11,7 @@
 
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 #include "core/activity.h"
 #include "job/job_display.h"
@@ -78,17 +79,21 @@ struct JobEngineRig : JobHost {
     JobEngine job{s, channel, clock, activities, *this};
     bool waitingLamp = false;
 
+    // The operator does `act` once, at the first 10 ms step of the waits
+    // where `condition` holds; one act a step, the earliest scripted first.
+    void when(std::function<bool()> condition, std::function<void()> act) {
+        acts_.push_back({std::move(condition), std::move(act), false});
+    }
+
     explicit JobEngineRig(grblsim::Options options = {}) : serial(options) {
         clock.onSleep = [this](int ms) {
             serial.advance(ms);
             if (during) during();
+            actNow();
         };
         serial.setDevice(QStringLiteral("ttyUSB0"));
         serial.open(nullptr);
-        const TDrillPoint points[] = {{10.16L, 5.08L}, {20, 5}, {30, 15}};
-        for (int i = 0; i < 3; ++i) s.DrillPoints[i + 1] = points[i];
-        s.DrillCount = 3;
-        s.NextDrill = 1;
+        setHoles({{10.16L, 5.08L}, {20, 5}, {30, 15}});
         s.CNCConnected = true;
         // A job running, as RUN leaves it before the job itself begins.
         s.JobRunning = true;
@@ -193,6 +198,15 @@ struct JobEngineRig : JobHost {
         recorded << "end, not confirmed " + QString::number(notConfirmed);
     }
 
+    // The board's holes, none drilled, the job to begin with the first.
+    void setHoles(const std::vector<TDrillPoint>& points) {
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            s.DrillPoints[i + 1] = points[i];
+            s.DrillFlags[i + 1] = 0;
+        }
+        s.DrillCount = std::int32_t(points.size());
+        s.NextDrill = 1;
+    }
     // Connected as CONNECT leaves the controller (reset, brought up); the
     // controller's line count goes on from there, as in the program.
     void connect() {
@@ -209,6 +223,25 @@ struct JobEngineRig : JobHost {
         for (int i = 1; i <= s.DrillCount; ++i) out << QString::number(s.DrillFlags[i]);
         return out;
     }
+    bool drilled(int i) const { return s.DrillFlags[i] & dfDrilled; }
+
+  private:
+    struct Act {
+        std::function<bool()> condition;
+        std::function<void()> act;
+        bool done;
+    };
+    void actNow() {
+        for (std::size_t i = 0; i < acts_.size(); ++i) {
+            if (acts_[i].done || !acts_[i].condition()) continue;
+            acts_[i].done = true;
+            // The act may wait itself (STOP does): the list may grow meanwhile.
+            const std::function<void()> act = acts_[i].act;
+            act();
+            return;
+        }
+    }
+    std::vector<Act> acts_;
 };
 
 }  // namespace qv::test
