@@ -207,7 +207,7 @@ struct JobEngineRig : JobHost {
         s.DrillCount = std::int32_t(points.size());
         s.NextDrill = 1;
     }
-    // Connected as CONNECT leaves the controller (reset, brought up); the
+    // CONNECT: the controller reset and brought up; the
     // controller's line count goes on from there, as in the program.
     void connect() {
         channel.bringUp();
