@@ -3,7 +3,6 @@
 // the job (job/job_engine.h); PAUSE reaches it only through the job flags.
 
 #include "form/unit2.h"
-#include "job/job_display.h"
 #include "job/job_engine.h"
 #include "machine/grbl_protocol.h"
 
