@@ -127,7 +127,9 @@ void JobEngine::stopBecause(const QString& reason, const QString& advice) {
     host_.interruptOperations();
 }
 
+// A job stops once: the first reason is the one shown.
 void JobEngine::stop(JobStop why, std::int32_t drill) {
+    if (stopped()) return;
     host_.log(jobStopLog(why, drill));
     stopBecause(jobStopText(why, drill, s_.DrillCount), jobStopAdvice(why));
     if (why == JobStop::NotAnswering) {
@@ -153,7 +155,7 @@ void JobEngine::motion(const QString& line) {
 void JobEngine::lift(const QString& line) {
     if (stopped()) return;
     if (!machine_.send(line)) {
-        if (!stopped()) stop(JobStop::LiftNotConfirmed);
+        stop(JobStop::LiftNotConfirmed);
         return;
     }
     settle();
@@ -161,8 +163,7 @@ void JobEngine::lift(const QString& line) {
 
 void JobEngine::settle() {
     if (stopped()) return;
-    if (!machine_.waitFinished() && !stopped() &&
-        machine_.lastWait() == CommandChannel::WaitEnd::TimedOut)
+    if (!machine_.waitFinished() && machine_.lastWait() == CommandChannel::WaitEnd::TimedOut)
         stop(JobStop::NotFinished);
 }
 
@@ -180,7 +181,6 @@ bool JobEngine::moveOver(Real x, Real y, std::int32_t drill) {
 // known; one it never answered, or never finished, leaves it nobody knows
 // where, and the job cannot go on.
 void JobEngine::stopIfMoveLost(std::int32_t drill) {
-    if (stopped()) return;
     if (!machine_.lastAnswer().answered)
         stop(JobStop::NotAnswering, drill);
     else if (machine_.lastWait() == CommandChannel::WaitEnd::TimedOut)
@@ -321,9 +321,10 @@ void JobEngine::returnPhase(qint64 started) {
 void JobEngine::drillAll() {
     host_.show(JobScreen::DrillingStarts);
     machine_.send(QStringLiteral("M3") + s_.DRLidle);
-    host_.waitForConfirmation(JobPrompt::DrillMotor);
+    // A STOP at the prompt keeps its own words on the panel: "Running Job"
+    // over them would tell the operator the job goes on.
+    if (!confirmed(JobPrompt::DrillMotor)) return;
     host_.show(JobScreen::Running);
-    if (stopped()) return;
 
     const HoleLines lines{
         s_.DRLspeed + s_.ZDNspeed + QStringLiteral("G91G1Z-") + s_.ZDrillDepth,
@@ -424,7 +425,7 @@ bool JobEngine::retractHole(std::int32_t i, const QString& line, const Plunge& p
     if (!machine_.send(line)) {
         // The drill may still stand in the board: the move to the next hole
         // would drag it through.
-        if (!stopped()) stop(JobStop::RetractNotConfirmed, i);
+        stop(JobStop::RetractNotConfirmed, i);
         return false;
     }
     if (stopped()) return false;

@@ -131,3 +131,25 @@ TEST(JobEngine, HolesDrilledBeforeArePassedOverUnlessChosen) {
         EXPECT_EQ(rig.logLines.contains(" DRILLED BEFORE"), c.nextDrill == 1);
     }
 }
+
+// STOP at the prompt that asks whether the spindle turns: the machine is
+// reset, the panels keep STOP's words (not "Running Job"), and no hole is
+// moved to; the way back sends nothing but the work zero.
+TEST(JobEngine, StopAtTheSpindlePromptKeepsTheUserBreakShown) {
+    EngineRig rig;
+    rig.connect();
+    rig.confirmPrompts = false;
+    rig.when([&] { return rig.lower == "Click HERE when finished!"; },
+             [&] { rig.s.UserConfirmed = true; });
+    rig.when([&] { return rig.prompts.size() == 2 && !rig.s.UserConfirmed; },
+             [&] { rig.s.UserConfirmed = true; });
+    rig.when([&] { return rig.lower == "Click HERE to confirm!"; },
+             [&] { rig.job.stopByOperator(); });
+    rig.run();
+    EXPECT_EQ(rig.upper, "<<<<< USER BREAK! >>>>>");
+    EXPECT_EQ(rig.lower, "<<<<< CNC STOPPED >>>>>");
+    EXPECT_EQ(rig.lines(), (kInit + QStringList{"G91F200G1Z+2.00", "G92X0Y0Z0", "M3S750"} +
+                            kStopped + QStringList{"G92X0Y0"}));
+    EXPECT_TRUE(rig.awaitingRelease);
+    EXPECT_EQ(rig.flags(), (QStringList{"0", "0", "0"}));
+}
