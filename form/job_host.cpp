@@ -12,6 +12,13 @@
 
 namespace qv {
 
+namespace {
+struct PanelColors {
+    TColor background;
+    TColor text;
+};
+}  // namespace
+
 LampColors sizeWarningColors(Real sizeError) {
     const Real d = std::fabs(1 - sizeError);
     if (d > 0.004L) return {clRed, clOrange};
@@ -59,14 +66,19 @@ void TForm1::WindowJobHost::show(JobScreen screen) {
 
 // A stopped job's next RUN click releases it; a released one's starts a job.
 void TForm1::WindowJobHost::showScreenLamps(JobScreen screen) {
-    if (screen == JobScreen::AwaitingRelease) {
-        w_.btPAUSE->setText(QStringLiteral("PAUSE"));
-        w_.pnPAUSE->setColor(clOrange);
-        w_.btRunJob->setText(QStringLiteral("RELEASE"));
-        w_.pnRUN->setColor(clGreen);
-    } else if (screen == JobScreen::Released) {
-        w_.btRunJob->setText(QStringLiteral("RUN"));
-        w_.pnRUN->setColor(clGreen);
+    switch (screen) {
+        case JobScreen::AwaitingRelease:
+            w_.btPAUSE->setText(QStringLiteral("PAUSE"));
+            w_.pnPAUSE->setColor(clOrange);
+            w_.btRunJob->setText(QStringLiteral("RELEASE"));
+            w_.pnRUN->setColor(clGreen);
+            return;
+        case JobScreen::Released:
+            w_.btRunJob->setText(QStringLiteral("RUN"));
+            w_.pnRUN->setColor(clGreen);
+            return;
+        default:
+            return;
     }
 }
 
@@ -75,12 +87,11 @@ void TForm1::WindowJobHost::showStopReason(const QString& reason) {
     w_.ShowStatus2(clRed, clYellow, reason);
 }
 
-// Holes left to drill are a warning, not a finish.
+// Holes left to drill are a warning (red on yellow), not a finish.
 void TForm1::WindowJobHost::showJobEnd(int notConfirmed, qint64 ms) {
-    if (notConfirmed == 0)
-        w_.ShowStatus1(clWhite, clBlue, jobEndText(notConfirmed));
-    else
-        w_.ShowStatus1(clYellow, clRed, jobEndText(notConfirmed));
+    const PanelColors upper =
+        notConfirmed == 0 ? PanelColors{clWhite, clBlue} : PanelColors{clYellow, clRed};
+    w_.ShowStatus1(upper.background, upper.text, jobEndText(notConfirmed));
     w_.ShowStatus2(clWhite, clBlue, timeUsedText(ms));
 }
 
