@@ -20,7 +20,7 @@ CommandChannel::Host TForm1::ChannelHost() {
 
 void TForm1::CreateJobEngine() {
     jobHost_ = std::make_unique<WindowJobHost>(*this);
-    job_ = std::make_unique<JobEngine>(*this, channel_, clock, *jobHost_);
+    job_ = std::make_unique<JobEngine>(*this, channel_, clock, activities_, *jobHost_);
 }
 
 void TForm1::CNC_RunJob() {

@@ -12,40 +12,40 @@ namespace qv {
 inline constexpr int kJogBeepHz = 2500;
 inline constexpr int kJogBeepMs = 50;
 
+// The job engine's reports, shown in the window's texts and colours
+// (form/job_host.cpp).
 class TForm1::WindowJobHost final : public JobHost {
   public:
     explicit WindowJobHost(TForm1& w) : w_(w) {}
-    PanelView& status1() override { return *w_.pnSTATUS1; }
-    PanelView& status2() override { return *w_.pnSTATUS2; }
-    PanelView& runLamp() override { return *w_.pnRUN; }
-    PanelView& pauseLamp() override { return *w_.pnPAUSE; }
     void log(const QString& line) override { w_.AddLog(line); }
-    void showPrompt(const QString& prompt) override { w_.ShowConfirmationPrompt(prompt); }
-    void waitForConfirmation(const QString& prompt) override { w_.WaitForConfirmation(prompt); }
-    void markDrillPoint(int kind, TColor color, Real x, Real y) override {
-        w_.MarkDrillPoint(kind, color, x, y);
-    }
+    void show(JobScreen screen) override;
+    void showStopReason(const QString& reason) override;
+    void showJobEnd(int notConfirmed, qint64 ms) override;
+    void showPrompt(JobPrompt prompt) override;
+    void waitForConfirmation(JobPrompt prompt) override;
+    void endPrompt() override;
+    void showRunLamp(RunLamp lamp) override;
+    void showPauseLamp(PauseLamp lamp) override;
+    void showHole(HoleStep step, std::int32_t drill) override;
+    void showReferencePoint(Real x, Real y) override;
     void showDrillpoints() override { w_.ShowDrillpoints(); }
     void clearBoard() override { w_.ClearBoard(); }
     void showDrillInList(std::int32_t drill) override {
         w_.liNEXTDRILL->selectAndScrollToTop(drill - 1);
     }
-    void showAlignment(Real angleError, Real sizeError) override {
-        const LampColors lamp = sizeWarningColors(sizeError);
-        w_.shSizeWarning->setBrushColor(lamp.fill);
-        w_.shSizeWarning->setPenColor(lamp.outline);
-        w_.lbAngleErr->setText(angleErrorCaption(angleError));
-        w_.lbSizeerr->setText(sizeErrorCaption(sizeError));
-    }
+    void showAlignment(Real angleError, Real sizeError) override;
     void enableJogPanel(bool on) override { on ? w_.CNC_JogEnable() : w_.CNC_JogDisable(); }
     void processEvents() override { w_.ProcessEvents(); }
     void delay(int ms) override { w_.Delay(ms); }
     void interruptOperations() override { w_.InterruptOperations(); }
+    void resetMachine() override;
+    bool bringUpMachine() override { return w_.CNC_MachineInit(); }
     void drillingStarts() override { w_.RecordDrillingStarts(); }
     void holeDrilled(std::int32_t drill) override { w_.RecordHoleDrilled(drill); }
     void drillingEnds(int notConfirmed) override { w_.RecordDrillingEnds(notConfirmed); }
 
   private:
+    void showScreenLamps(JobScreen screen);
     TForm1& w_;
 };
 

@@ -9,13 +9,81 @@
 
 namespace qv {
 
-LampColors sizeWarningColors(Real sizeError) {
-    const Real d = std::fabs(1 - sizeError);
-    if (d > 0.004L) return {clRed, clOrange};
-    if (d > 0.003L) return {clOrange, clYellow};
-    if (d > 0.002L) return {clYellow, clWhite};
-    if (d > 0.001L) return {clGreen, clLime};
-    return {clLime, clGreen};
+PromptTexts jobPromptTexts(JobPrompt prompt) {
+    const QString finished = QStringLiteral("Click HERE when finished!");
+    switch (prompt) {
+        case JobPrompt::LoadPosition:
+            return {QStringLiteral("Adjust Machine to Load-Position!"), finished};
+        case JobPrompt::BoardOrigin:
+            return {QStringLiteral("Adjust X-Y-Z to Board-Origin (Zero)"), finished};
+        case JobPrompt::ReferencePoint:
+            return {QStringLiteral("Adjust Machine to Reference-Point!"), finished};
+        case JobPrompt::DrillMotor:
+            return {QStringLiteral("Check that Drill-Motor is running!"),
+                    QStringLiteral("Click HERE to confirm!")};
+    }
+    return {};
+}
+
+ScreenTexts jobScreenTexts(JobScreen screen, const QString& fileName) {
+    switch (screen) {
+        case JobScreen::NotConnected:
+            return {QString(), QStringLiteral("FAILED TO CONNECT TO GRBL-CNC")};
+        case JobScreen::Started:
+            return {QStringLiteral("CNC JOB STARTED"), QStringLiteral("")};
+        case JobScreen::LiftingToOrigin:
+            return {QString(), QStringLiteral("Moving to upper Drill-Position")};
+        case JobScreen::NoReferencePoint:
+            return {QString(), QStringLiteral("No RefPoint found, No AutoCorrection!")};
+        case JobScreen::AutoCorrection:
+            return {QStringLiteral("AutoCorrection activated"),
+                    QStringLiteral("Moving to Reference-Position")};
+        case JobScreen::DrillingStarts:
+            return {QStringLiteral("Job started..."), QString()};
+        case JobScreen::Running:
+            return {QStringLiteral("Running Job ") + shownFileName(fileName), QString()};
+        case JobScreen::Paused:
+            return {QString(), QStringLiteral("Job is PAUSED, click CONTINUE...")};
+        case JobScreen::Returning:
+            return {QString(), QStringLiteral("- Returning to Load-Position -")};
+        case JobScreen::UserBreak:
+            return {QStringLiteral("<<<<< USER BREAK! >>>>>"),
+                    QStringLiteral("<<<<< CNC STOPPED >>>>>")};
+        case JobScreen::AwaitingRelease:
+            return {};
+        case JobScreen::Released:
+            return {QStringLiteral("CNC released after STOP"),
+                    QStringLiteral("Check Machine-Status!")};
+    }
+    return {};
+}
+
+QString holeStepText(HoleStep step, int drill, int count) {
+    switch (step) {
+        case HoleStep::Moving:
+            return QStringLiteral("Moving... %1/%2").arg(drill).arg(count);
+        case HoleStep::Drilling:
+            return QStringLiteral("Drilling... %1/%2").arg(drill).arg(count);
+        case HoleStep::Drilled:
+        case HoleStep::NotDrilled:
+            break;
+    }
+    return QString();
+}
+
+QString jobEndText(int notConfirmed) {
+    // "Job finished!" only for a job that drilled every hole it was asked
+    // to: holes the machine did not confirm are still to drill.
+    return notConfirmed == 0 ? QStringLiteral("Job finished!")
+                             : jobEndedUnconfirmedText(notConfirmed);
+}
+
+QString timeUsedText(qint64 ms) {
+    return QStringLiteral("Time used= ") + elapsedTimeText(ms);
+}
+
+QString jobStoppedText() {
+    return QStringLiteral("<<<<< JOB STOPPED >>>>>");
 }
 
 QString angleErrorCaption(Real angleError) {

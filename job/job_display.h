@@ -1,7 +1,8 @@
 #pragma once
-// What the window shows of a job that is not a command line: the live
-// alignment read-out while the operator jogs onto the reference hole, and the
-// time a job took.
+// What the window shows of a job that is not a command line: what the job
+// engine reports, by kind (a prompt, a screen, a step of a hole, a lamp), and
+// the words for each; the live alignment read-out while the operator jogs onto
+// the reference hole; the time a job took. The window picks the colours.
 
 #include <QString>
 #include <QtGlobal>
@@ -9,17 +10,68 @@
 #include <vector>
 
 #include "core/types.h"
-#include "ui/colors.h"
 
 namespace qv {
 
-// The size-warning lamp beside the read-out: green while the board's size
-// error is within 0.1 %, through yellow and orange to red beyond 0.4 %.
-struct LampColors {
-    TColor fill;
-    TColor outline;
+// What the job waits on the operator for: the instruction on the upper panel,
+// the line to click on the lower one.
+enum class JobPrompt {
+    LoadPosition,    // the board is put on: where the job returns to
+    BoardOrigin,     // the drill tip on the board's origin
+    ReferencePoint,  // the drill jogged onto the second reference hole
+    DrillMotor,      // the spindle was switched on: is it turning?
 };
-LampColors sizeWarningColors(Real sizeError);
+struct PromptTexts {
+    QString instruction;
+    QString click;
+};
+PromptTexts jobPromptTexts(JobPrompt prompt);
+
+// What the status panels show at a point of the job: the words of the upper
+// and the lower panel. Which panels a screen changes, and in which colours,
+// is the window's.
+enum class JobScreen {
+    NotConnected,      // RUN without a controller
+    Started,           // the job begins
+    LiftingToOrigin,   // the drill lifts off the origin by the safety distance
+    NoReferencePoint,  // no hole far enough to align by
+    AutoCorrection,    // on the way to the reference hole
+    DrillingStarts,    // the spindle is switched on
+    Running,           // the drilling loop runs
+    Paused,            // waiting at a pause point
+    Returning,         // back to the load position
+    UserBreak,         // the operator's STOP, while the machine is reset
+    AwaitingRelease,   // a stopped job has unwound: RUN's next click releases it
+    Released,          // RELEASE: the machine may move again
+};
+struct ScreenTexts {
+    QString upper;
+    QString lower;
+};
+// `fileName`: the board's file, for the running job's caption.
+ScreenTexts jobScreenTexts(JobScreen screen, const QString& fileName = QString());
+
+// One hole's steps as the operator sees them.
+enum class HoleStep {
+    Moving,      // on the way over the hole: its red mark, "Moving... 2/3"
+    Drilling,    // over it: "Drilling... 2/3"
+    Drilled,     // the machine confirmed it
+    NotDrilled,  // STOP or the machine: it stays one to drill
+};
+// "Moving... 2/3", "Drilling... 2/3"; empty for the other steps.
+QString holeStepText(HoleStep step, int drill, int count);
+
+// The RUN lamp: ready for a job, or a job runs. The PAUSE lamp blinks while a
+// paused job waits.
+enum class RunLamp { Ready, Running };
+enum class PauseLamp { Resting, Paused };
+
+// The upper panel once the job is back at the load position: "Job finished!",
+// or the holes the machine did not confirm; and the time it took.
+QString jobEndText(int notConfirmed);
+QString timeUsedText(qint64 ms);
+// The upper panel while a job the machine stopped shows why.
+QString jobStoppedText();
 
 // "AngleError= 0.34°": the angle error shown in degrees (of its arctangent).
 QString angleErrorCaption(Real angleError);

@@ -3,12 +3,12 @@
 #include "core/alignment.h"
 #include "core/plan_analysis.h"
 #include "core/text.h"
-#include "ui/board_geometry.h"
 
 namespace qv {
 
-JobEngine::JobEngine(State& state, CommandChannel& machine, Clock& clock, JobHost& host)
-    : s_(state), machine_(machine), clock_(clock), host_(host) {}
+JobEngine::JobEngine(State& state, CommandChannel& machine, Clock& clock,
+                     Activities& activities, JobHost& host)
+    : s_(state), machine_(machine), clock_(clock), activities_(activities), host_(host) {}
 
 void JobEngine::reset() {
     stopReason_.clear();
@@ -58,6 +58,64 @@ TDrillPoint JobEngine::correctDrillPoint(TDrillPoint p) const {
     return correctedPosition(p, s_.ScaleX, s_.ScaleY, s_.AngleError);
 }
 
+// ---- RUN, STOP and RELEASE -------------------------------------------------
+
+void JobEngine::start() {
+    {
+        // A jog step, Z step or spindle switch waiting underneath gives way:
+        // the job's reset stops the machine, and the job's prompts need the
+        // jog panel free.
+        host_.interruptOperations();
+        const auto job = activities_.enter(Busy::Job);
+        reset();
+        host_.bringUpMachine();
+        s_.JobPaused = false;
+        s_.JobStopped = false;
+        s_.JobRunning = true;
+        run();
+        s_.JobRunning = false;
+    }
+    if (!stopReason_.isEmpty()) showStopped();
+}
+
+// The job's last texts (a prompt shown while it unwound) must not hide why
+// the machine stopped it; nor may the RUN panel still look busy, or the RUN
+// button hide that its next click releases the stop.
+void JobEngine::showStopped() {
+    host_.showStopReason(stopReason_);
+    host_.show(JobScreen::AwaitingRelease);
+    // The log's last line says what the operator does next.
+    if (!stopAdvice_.isEmpty()) host_.log(stopAdvice_);
+}
+
+// The emergency button: the reset goes out before anything else, whatever
+// the job was waiting for; the job then unwinds inside its own waits and
+// sends no more motion.
+void JobEngine::stopByOperator() {
+    host_.resetMachine();
+    host_.interruptOperations();
+    // The panel takes no press until the operator has released the stop.
+    host_.enableJogPanel(false);
+    s_.JobStopped = true;
+    s_.JobRunning = false;
+    const auto stopping = activities_.enter(Busy::Stopping);
+    host_.delay(200);
+    host_.processEvents();
+    host_.show(JobScreen::UserBreak);
+    host_.delay(2000);
+    host_.bringUpMachine();
+    host_.delay(1000);
+    host_.show(JobScreen::AwaitingRelease);
+}
+
+void JobEngine::release() {
+    s_.JobStopped = false;
+    host_.delay(200);
+    host_.processEvents();
+    host_.show(JobScreen::Released);
+    host_.enableJogPanel(true);
+}
+
 // ---- Stopping ---------------------------------------------------------------
 
 void JobEngine::stopBecause(const QString& reason, const QString& advice) {
@@ -65,12 +123,13 @@ void JobEngine::stopBecause(const QString& reason, const QString& advice) {
     s_.JobStopped = true;
     stopReason_ = reason;
     stopAdvice_ = advice;
-    showStatus(host_.status1(), clRed, clYellow, QStringLiteral("<<<<< JOB STOPPED >>>>>"));
-    showStatusFramed(host_.status2(), clRed, clYellow, reason, false);
+    host_.showStopReason(reason);
     host_.interruptOperations();
 }
 
+// A job stops once: the first reason is the one shown.
 void JobEngine::stop(JobStop why, std::int32_t drill) {
+    if (stopped()) return;
     host_.log(jobStopLog(why, drill));
     stopBecause(jobStopText(why, drill, s_.DrillCount), jobStopAdvice(why));
     if (why == JobStop::NotAnswering) {
@@ -84,164 +143,175 @@ void JobEngine::stop(JobStop why, std::int32_t drill) {
     }
 }
 
-void JobEngine::sendUnlessStopped(const QString& line) {
-    if (!s_.JobStopped) machine_.send(line);
+// ---- Motion under the stop rule ---------------------------------------------
+
+void JobEngine::motion(const QString& line) {
+    if (!stopped()) machine_.send(line);
 }
 
 // A lift the machine did not confirm leaves the drill where it was: at the
 // board surface, or in it. A move across the board would drag it through, so
 // the job stops; so it does when the machine is never seen standing after it.
-void JobEngine::liftUnlessStopped(const QString& line) {
-    if (s_.JobStopped) return;
+void JobEngine::lift(const QString& line) {
+    if (stopped()) return;
     if (!machine_.send(line)) {
-        if (!s_.JobStopped) stop(JobStop::LiftNotConfirmed);
+        stop(JobStop::LiftNotConfirmed);
         return;
     }
-    waitUnlessStopped();
+    settle();
+}
+
+void JobEngine::settle() {
+    if (stopped()) return;
+    if (!machine_.waitFinished() && machine_.lastWait() == CommandChannel::WaitEnd::TimedOut)
+        stop(JobStop::NotFinished);
+}
+
+// True once the machine was seen standing at (x, y), and the job goes on.
+bool JobEngine::moveOver(Real x, Real y, std::int32_t drill) {
+    if (stopped()) return false;
+    if (!machine_.moveTo(x, y)) {
+        stopIfMoveLost(drill);
+        return false;
+    }
+    return !stopped();
 }
 
 // A move the controller refused leaves the machine where it stood, which is
 // known; one it never answered, or never finished, leaves it nobody knows
 // where, and the job cannot go on.
 void JobEngine::stopIfMoveLost(std::int32_t drill) {
-    if (s_.JobStopped) return;
     if (!machine_.lastAnswer().answered)
         stop(JobStop::NotAnswering, drill);
     else if (machine_.lastWait() == CommandChannel::WaitEnd::TimedOut)
         stop(JobStop::NotFinished, drill);
 }
 
-void JobEngine::waitUnlessStopped() {
-    if (s_.JobStopped) return;
-    if (!machine_.waitFinished() && !s_.JobStopped &&
-        machine_.lastWait() == CommandChannel::WaitEnd::TimedOut)
-        stop(JobStop::NotFinished);
-}
+// ---- The phases -------------------------------------------------------------
 
-// ---- The job sequence -------------------------------------------------------
-
-void JobEngine::confirmStep(const QString& instruction) {
-    showStatus(host_.status1(), clWhite, clBlue, instruction);
-    host_.waitForConfirmation(QStringLiteral("Click HERE when finished!"));
-}
-
-// Over the nominal reference hole, at the board surface: while the operator
-// jogs the drill onto the real hole, the rotation and size error it implies
-// are shown every 100 ms. The last pass's values are the ones drilled with.
-void JobEngine::adjustToReference() {
-    showStatus(host_.status1(), clGreen, clWhite, QStringLiteral("AutoCorrection activated"));
-    showStatusFramed(host_.status2(), clGreen, clLime,
-                     QStringLiteral("Moving to Reference-Position"), false);
-    if (!s_.JobStopped && !machine_.moveTo(s_.RefPointX, s_.RefPointY)) stopIfMoveLost(0);
-    sendUnlessStopped(QStringLiteral("G91") + s_.ZDNspeed + QStringLiteral("G1Z-") +
-                      s_.ZPCBDistance);
-    waitUnlessStopped();
-
-    showStatus(host_.status1(), clWhite, clBlue,
-               QStringLiteral("Adjust Machine to Reference-Point!"));
-    host_.showPrompt(QStringLiteral("Click HERE when finished!"));
-    while (!s_.JobStopped) {
-        host_.delay(100);
-        s_.AngleError = calcAngleError();
-        s_.SizeError = calcSizeError();
-        host_.showAlignment(s_.AngleError, s_.SizeError);
-        if (s_.UserConfirmed) break;
-    }
-    host_.status2().setFrameColor(host_.status2().color());
-
-    // Back up with the down feed: the drill is still at the board surface.
-    liftUnlessStopped(QStringLiteral("G91") + s_.ZDNspeed + QStringLiteral("G1Z+") +
-                      s_.ZPCBDistance);
+bool JobEngine::confirmed(JobPrompt prompt) {
+    host_.waitForConfirmation(prompt);
+    return !stopped();
 }
 
 void JobEngine::run() {
     if (s_.DrillCount == 0) return;
     if (!s_.CNCConnected) {
         host_.log(QStringLiteral("****Connection Failed***"));
-        showStatusFramed(host_.status2(), clRed, clYellow,
-                         QStringLiteral("FAILED TO CONNECT TO GRBL-CNC"), false);
-    } else {
-        host_.runLamp().setColor(clLime);
-        showStatus(host_.status1(), clGreen, clLime, QStringLiteral("CNC JOB STARTED"));
-        showStatusFramed(host_.status2(), clGreen, clLime, QString(), false);
-        findDoubleDrills();
-        host_.clearBoard();
-        host_.showDrillpoints();
-
-        confirmStep(QStringLiteral("Adjust Machine to Load-Position!"));
-        if (s_.JobStopped) return;
-        machine_.readMachinePosition();
-        s_.LoadPosX = s_.MachineX;
-        s_.LoadPosY = s_.MachineY;
-
-        confirmStep(QStringLiteral("Adjust X-Y-Z to Board-Origin (Zero)"));
-        if (s_.JobStopped) return;
-        // The drill tip touches the board at its origin: lift it by the
-        // safety distance and make that point the work zero, so Z 0 is
-        // ZPCBDistance above the board.
-        showStatusFramed(host_.status2(), clGreen, clLime,
-                         QStringLiteral("Moving to upper Drill-Position"), false);
-        liftUnlessStopped(QStringLiteral("G91") + s_.ZUPspeed + QStringLiteral("G1Z+") +
-                          s_.ZPCBDistance);
-        machine_.send(QStringLiteral("G92X0Y0Z0"));
-        s_.PosX = 0;
-        s_.PosY = 0;
-
-        if (s_.AutoCorrect) {
-            if (findRef2Point()) {
-                host_.markDrillPoint(mkBox, clWhite, s_.RefPointX, s_.RefPointY);
-            } else {
-                s_.AutoCorrect = false;
-                showStatusFramed(host_.status2(), clYellow, clRed,
-                                 QStringLiteral("No RefPoint found, No AutoCorrection!"), false);
-            }
-        }
-        host_.log(s_.AutoCorrect ? QStringLiteral("AutoCorrection = ON")
-                                 : QStringLiteral("AutoCorrection = OFF"));
-        if (s_.AutoCorrect) adjustToReference();
-
-        host_.enableJogPanel(false);
-        const qint64 started = clock_.nowMs();
-        const bool drilling = !s_.JobStopped;
-        if (drilling) {
-            host_.drillingStarts();
-            drillAll();
-            if (!unconfirmed_.empty()) host_.log(unconfirmedHolesLog(unconfirmed_));
-        }
-
-        if (!s_.JobStopped)
-            host_.status2().setCaption(QStringLiteral("- Returning to Load-Position -"));
-        liftUnlessStopped(QStringLiteral("G91") + s_.ZUPspeed + QStringLiteral("G1Z+") +
-                          s_.ZDrillIdle);
-        // In machine coordinates, Y first, back to where the board was put on.
-        sendUnlessStopped(QStringLiteral("G53") + s_.XYspeed + QStringLiteral("G0Y") +
-                          formatFixed(s_.LoadPosY, 3));
-        sendUnlessStopped(QStringLiteral("G53") + s_.XYspeed + QStringLiteral("G0X") +
-                          formatFixed(s_.LoadPosX, 3));
-        waitUnlessStopped();
-        machine_.send(QStringLiteral("G92X0Y0"));
-        s_.PosX = 0;
-        s_.PosY = 0;
-        const qint64 ended = clock_.nowMs();
-        if (!s_.JobStopped) {
-            // "Job finished!" only for a job that drilled every hole it was
-            // asked to: holes the machine did not confirm are still to drill.
-            if (unconfirmed_.empty())
-                showStatus(host_.status1(), clWhite, clBlue, QStringLiteral("Job finished!"));
-            else
-                showStatus(host_.status1(), clYellow, clRed,
-                           jobEndedUnconfirmedText(int(unconfirmed_.size())));
-            showStatusFramed(host_.status2(), clWhite, clBlue,
-                             QStringLiteral("Time used= ") + elapsedTimeText(ended - started),
-                             false);
-            host_.delay(100);
-        }
-        // The job's end, once the machine is back at the load position: the
-        // same span as the time used shown.
-        if (drilling) host_.drillingEnds(int(unconfirmed_.size()));
+        host_.show(JobScreen::NotConnected);
+    } else if (!runConnected()) {
+        // Stopped at a prompt before the origin: the screen stays as the
+        // stop left it.
+        return;
     }
     host_.enableJogPanel(true);
-    host_.runLamp().setColor(clGreen);
+    host_.showRunLamp(RunLamp::Ready);
+}
+
+// False when the job stopped before the machine had its work zero.
+bool JobEngine::runConnected() {
+    host_.showRunLamp(RunLamp::Running);
+    host_.show(JobScreen::Started);
+    findDoubleDrills();
+    host_.clearBoard();
+    host_.showDrillpoints();
+    if (!loadPositionPhase() || !originPhase()) return false;
+    alignmentPhase();
+    host_.enableJogPanel(false);
+    const qint64 started = clock_.nowMs();
+    const bool drilled = drillingPhase();
+    returnPhase(started);
+    // The job's end, once the machine is back at the load position: the
+    // same span as the time used shown.
+    if (drilled) host_.drillingEnds(int(unconfirmed_.size()));
+    return true;
+}
+
+bool JobEngine::loadPositionPhase() {
+    if (!confirmed(JobPrompt::LoadPosition)) return false;
+    machine_.readMachinePosition();
+    s_.LoadPosX = s_.MachineX;
+    s_.LoadPosY = s_.MachineY;
+    return true;
+}
+
+// The drill tip touches the board at its origin: lift it by the safety
+// distance and make that point the work zero, so Z 0 is ZPCBDistance above
+// the board. The work zero is set even when the lift stopped the job.
+bool JobEngine::originPhase() {
+    if (!confirmed(JobPrompt::BoardOrigin)) return false;
+    host_.show(JobScreen::LiftingToOrigin);
+    lift(QStringLiteral("G91") + s_.ZUPspeed + QStringLiteral("G1Z+") + s_.ZPCBDistance);
+    machine_.send(QStringLiteral("G92X0Y0Z0"));
+    s_.PosX = 0;
+    s_.PosY = 0;
+    return true;
+}
+
+// Only a second reference point far enough from the origin aligns the board.
+void JobEngine::alignmentPhase() {
+    if (s_.AutoCorrect) {
+        if (findRef2Point()) {
+            host_.showReferencePoint(s_.RefPointX, s_.RefPointY);
+        } else {
+            s_.AutoCorrect = false;
+            host_.show(JobScreen::NoReferencePoint);
+        }
+    }
+    host_.log(s_.AutoCorrect ? QStringLiteral("AutoCorrection = ON")
+                             : QStringLiteral("AutoCorrection = OFF"));
+    if (s_.AutoCorrect) adjustToReference();
+}
+
+// Over the nominal reference hole, at the board surface: while the operator
+// jogs the drill onto the real hole, the rotation and size error it implies
+// are shown every 100 ms. The last pass's values are the ones drilled with.
+void JobEngine::adjustToReference() {
+    host_.show(JobScreen::AutoCorrection);
+    moveOver(s_.RefPointX, s_.RefPointY, 0);
+    motion(QStringLiteral("G91") + s_.ZDNspeed + QStringLiteral("G1Z-") + s_.ZPCBDistance);
+    settle();
+
+    host_.showPrompt(JobPrompt::ReferencePoint);
+    while (!stopped()) {
+        host_.delay(100);
+        s_.AngleError = calcAngleError();
+        s_.SizeError = calcSizeError();
+        host_.showAlignment(s_.AngleError, s_.SizeError);
+        if (s_.UserConfirmed) break;
+    }
+    host_.endPrompt();
+
+    // Back up with the down feed: the drill is still at the board surface.
+    lift(QStringLiteral("G91") + s_.ZDNspeed + QStringLiteral("G1Z+") + s_.ZPCBDistance);
+}
+
+// False when the job had stopped before it: nothing was drilled.
+bool JobEngine::drillingPhase() {
+    if (stopped()) return false;
+    host_.drillingStarts();
+    drillAll();
+    if (!unconfirmed_.empty()) host_.log(unconfirmedHolesLog(unconfirmed_));
+    return true;
+}
+
+// In machine coordinates, Y first, back to where the board was put on; the
+// work zero there, also after a stop.
+void JobEngine::returnPhase(qint64 started) {
+    if (!stopped()) host_.show(JobScreen::Returning);
+    lift(QStringLiteral("G91") + s_.ZUPspeed + QStringLiteral("G1Z+") + s_.ZDrillIdle);
+    motion(QStringLiteral("G53") + s_.XYspeed + QStringLiteral("G0Y") +
+           formatFixed(s_.LoadPosY, 3));
+    motion(QStringLiteral("G53") + s_.XYspeed + QStringLiteral("G0X") +
+           formatFixed(s_.LoadPosX, 3));
+    settle();
+    machine_.send(QStringLiteral("G92X0Y0"));
+    s_.PosX = 0;
+    s_.PosY = 0;
+    const qint64 ended = clock_.nowMs();
+    if (stopped()) return;
+    host_.showJobEnd(int(unconfirmed_.size()), ended - started);
+    host_.delay(100);
 }
 
 // ---- The drilling loop ------------------------------------------------------
@@ -249,20 +319,16 @@ void JobEngine::run() {
 // hole comes next while it runs.
 
 void JobEngine::drillAll() {
-    PanelView& status1 = host_.status1();
-    status1.setCaption(QStringLiteral("Job started..."));
+    host_.show(JobScreen::DrillingStarts);
     machine_.send(QStringLiteral("M3") + s_.DRLidle);
-    showStatus(status1, clWhite, clBlue, QStringLiteral("Check that Drill-Motor is running!"));
-    host_.waitForConfirmation(QStringLiteral("Click HERE to confirm!"));
-    status1.setFontColor(clWhite);
-    status1.setColor(clGreen);
-    status1.setCaption(QStringLiteral("Running Job ") + shownFileName(s_.DrillFileName));
-    if (s_.JobStopped) return;
+    // A STOP at the prompt keeps its own words on the panel: "Running Job"
+    // over them would tell the operator the job goes on.
+    if (!confirmed(JobPrompt::DrillMotor)) return;
+    host_.show(JobScreen::Running);
 
-    const QString plunge =
-        s_.DRLspeed + s_.ZDNspeed + QStringLiteral("G91G1Z-") + s_.ZDrillDepth;
-    const QString retract =
-        QStringLiteral("G91") + s_.ZUPspeed + QStringLiteral("G1Z+") + s_.ZDrillDepth;
+    const HoleLines lines{
+        s_.DRLspeed + s_.ZDNspeed + QStringLiteral("G91G1Z-") + s_.ZDrillDepth,
+        QStringLiteral("G91") + s_.ZUPspeed + QStringLiteral("G1Z+") + s_.ZDrillDepth};
     // The hole the job starts with, and a hole the operator chooses while it
     // runs, are drilled even when drilled before: he wants it again. The
     // holes that follow in order are passed over once drilled, so that a
@@ -271,157 +337,151 @@ void JobEngine::drillAll() {
     bool chosen = true;
     for (;;) {
         host_.processEvents();
-        if (s_.JobStopped) return;
-        if (s_.JobPaused) waitToContinue();  // pause point A
-        std::int32_t i = s_.NextDrill;
+        // A STOP in these events: the stop already stopped the spindle.
+        if (stopped()) return;
+        pausePoint();  // pause point A
+        const std::int32_t i = s_.NextDrill;
         // After a job that ran to its end NextDrill is one past the table:
         // nothing is left until the operator chooses a hole.
-        if (i < 1 || i > s_.DrillCount) {
-            machine_.send(QStringLiteral("M5"));
-            return;
-        }
-        // A hole of another drill size is another bit's job: passed over as
-        // an ignored one is, without a move, and without a word in the log.
-        const bool otherSize = (s_.DrillFlags[i] & dfOtherSize) != 0;
-        if (!otherSize) {
-            host_.showDrillInList(i);
-            host_.log(QStringLiteral("Drill Nr.: %1 from %2").arg(i).arg(s_.DrillCount));
-        }
-        if (s_.DrillFlags[i] & (dfIgnored | dfDouble | dfOtherSize)) {
-            if (!otherSize) host_.log(QStringLiteral(" IGNORED"));
-        } else if ((s_.DrillFlags[i] & dfDrilled) && !chosen) {
-            host_.log(QStringLiteral(" DRILLED BEFORE"));
-        } else {
-            if (drillHole(i, plunge, retract)) {
-                s_.DrillFlags[i] |= dfDrilled;
-                host_.holeDrilled(i);
-                host_.showDrillpoints();
-            } else {
-                showHoleNotDrilled(i);
-            }
-            if (s_.JobPaused) waitToContinue();  // pause point B
-            sendUnlessStopped(s_.DRLidle);
-        }
+        if (i < 1 || i > s_.DrillCount) break;
+        drillOrPass(i, chosen, lines);
         // A hole the operator chose during the step comes next; choosing the
         // one being drilled is no choice.
         chosen = s_.NextDrill != i;
-        i = chosen ? s_.NextDrill : i + 1;
-        s_.NextDrill = i;
-        if (i > s_.DrillCount || s_.JobStopped) {
-            machine_.send(QStringLiteral("M5"));
-            return;
-        }
+        if (!chosen) s_.NextDrill = i + 1;
+        if (s_.NextDrill > s_.DrillCount || stopped()) break;
+    }
+    machine_.send(QStringLiteral("M5"));
+}
+
+void JobEngine::pausePoint() {
+    if (s_.JobPaused) waitToContinue();
+}
+
+// A hole of another drill size is another bit's job: passed over as an
+// ignored one is, without a move, and without a word in the log.
+void JobEngine::drillOrPass(std::int32_t i, bool chosen, const HoleLines& lines) {
+    const std::uint32_t flags = s_.DrillFlags[i];
+    if (flags & dfOtherSize) return;
+    host_.showDrillInList(i);
+    host_.log(QStringLiteral("Drill Nr.: %1 from %2").arg(i).arg(s_.DrillCount));
+    if (flags & (dfIgnored | dfDouble)) {
+        host_.log(QStringLiteral(" IGNORED"));
+    } else if ((flags & dfDrilled) && !chosen) {
+        host_.log(QStringLiteral(" DRILLED BEFORE"));
+    } else {
+        settleHole(i, drillHole(i, lines));
+        pausePoint();  // pause point B
+        motion(s_.DRLidle);
     }
 }
 
-// One hole: move over it, plunge, retract. True only when the machine took
-// the move, the plunge and the retract, was seen idle after each, and no STOP
-// came before the retract had finished.
-bool JobEngine::drillHole(std::int32_t i, const QString& plunge, const QString& retract) {
-    using WaitEnd = CommandChannel::WaitEnd;
-    PanelView& status2 = host_.status2();
+// One hole: move over it, plunge, retract, confirm. Drilled only when the
+// machine took the move, the plunge and the retract, was seen idle after
+// each, and no STOP came before the retract had finished.
+JobEngine::HoleOutcome JobEngine::drillHole(std::int32_t i, const HoleLines& lines) {
+    // Where the move was not taken the drill still stands over the last
+    // hole: no plunge there.
+    const Plunge plunge = moveOverHole(i) ? plungeHole(lines.plunge) : Plunge{};
+    host_.processEvents();
+    // A plunge left unanswered may still be carried out later, and must be
+    // followed by its retract; one refused never moves the drill, and a
+    // retract would leave it a whole stroke higher: every later plunge would
+    // end that much above the board.
+    const bool retracted = plunge.queued && retractHole(i, lines.retract, plunge);
+    host_.processEvents();
+    return holeOutcome(plunge.accepted && retracted);
+}
+
+// Only a machine seen standing after the move stands over the hole. The
+// drilling caption comes with the arrival, or with a move refused: a notice
+// shown during the move (a machine that did not get anywhere for seconds) is
+// over once it arrived.
+bool JobEngine::moveOverHole(std::int32_t i) {
+    if (stopped()) return false;
+    host_.showHole(HoleStep::Moving, i);
+    machine_.forgetLastWait();
     const TDrillPoint target = correctDrillPoint(s_.DrillPoints[i]);
-    if (!s_.JobStopped) {
-        // The red mark goes on the nominal place, where the operator looks.
-        host_.markDrillPoint(mkCrossBox, clRed, s_.DrillPoints[i].X, s_.DrillPoints[i].Y);
-        status2.setFontColor(clLime);
-        status2.setColor(clGreen);
+    const bool moved = moveOver(target.X, target.Y, i);
+    if (!stopped()) host_.showHole(HoleStep::Drilling, i);
+    return moved;
+}
+
+JobEngine::Plunge JobEngine::plungeHole(const QString& line) {
+    Plunge p;
+    p.accepted = machine_.send(line);
+    p.queued = p.accepted || !machine_.lastAnswer().refused();
+    p.answered = machine_.lastAnswer().answered;
+    if (p.queued && !stopped()) {
+        machine_.waitFinished();
+        p.finished = machine_.lastWait() == CommandChannel::WaitEnd::Idle;
     }
-    status2.setFrameColor(status2.color());
-    bool moved = false;
-    bool plunged = false;
-    bool retracted = false;
-    bool idle = true;
-    if (!s_.JobStopped) {
-        status2.setCaption(QStringLiteral("Moving... %1/%2").arg(i).arg(s_.DrillCount));
-        machine_.forgetLastWait();
-        // Only a machine seen standing after the move stands over the hole.
-        moved = machine_.moveTo(target.X, target.Y);
-        if (!moved) stopIfMoveLost(i);
+    return p;
+}
+
+// True when the retract was taken and the machine seen standing after it.
+bool JobEngine::retractHole(std::int32_t i, const QString& line, const Plunge& plunge) {
+    if (stopped()) return false;
+    if (!machine_.send(line)) {
+        // The drill may still stand in the board: the move to the next hole
+        // would drag it through.
+        stop(JobStop::RetractNotConfirmed, i);
+        return false;
     }
-    if (!s_.JobStopped) {
-        // The drilling colours come back with the caption: a notice shown
-        // during the move (a machine that did not get anywhere for seconds)
-        // is over once it arrived. A pause requested meanwhile keeps its
-        // yellow until the hole is done.
-        if (!s_.JobPaused) {
-            status2.setFontColor(clLime);
-            status2.setColor(clGreen);
-        }
-        status2.setCaption(QStringLiteral("Drilling... %1/%2").arg(i).arg(s_.DrillCount));
+    if (stopped()) return false;
+    if (!plunge.answered || !plunge.finished) {
+        // The plunge went unanswered or never ended: the retract is queued
+        // behind it, but where the machine is nobody knows.
+        stop(plunge.answered ? JobStop::NotFinished : JobStop::NotAnswering, i);
+        return false;
     }
-    // Where the move was not taken the drill still stands over the last hole:
-    // no plunge there.
-    bool plungeQueued = false;
-    bool plungeAnswered = false;
-    bool plungeFinished = false;
-    if (moved && !s_.JobStopped) {
-        plunged = machine_.send(plunge);
-        // A plunge left unanswered may still be carried out later, and must be
-        // followed by its retract; one refused never moves the drill, and a
-        // retract would leave it a whole stroke higher: every later plunge
-        // would end that much above the board.
-        plungeQueued = plunged || !machine_.lastAnswer().refused();
-        plungeAnswered = machine_.lastAnswer().answered;
-        if (plungeQueued && !s_.JobStopped) {
-            machine_.waitFinished();
-            plungeFinished = machine_.lastWait() == WaitEnd::Idle;
-            idle = idle && plungeFinished;
-        }
-    }
-    host_.processEvents();
-    if (plungeQueued && !s_.JobStopped) {
-        retracted = machine_.send(retract);
-        if (!retracted && !s_.JobStopped) {
-            // The drill may still stand in the board: the move to the next
-            // hole would drag it through.
-            stop(JobStop::RetractNotConfirmed, i);
-        } else if (!s_.JobStopped && (!plungeAnswered || !plungeFinished)) {
-            // The plunge went unanswered or never ended: the retract is
-            // queued behind it, but where the machine is nobody knows.
-            stop(plungeAnswered ? JobStop::NotFinished : JobStop::NotAnswering, i);
-        } else if (!s_.JobStopped) {
-            machine_.waitFinished();
-            idle = idle && machine_.lastWait() == WaitEnd::Idle;
-            if (machine_.lastWait() == WaitEnd::TimedOut) stop(JobStop::NotFinished, i);
-        }
-    }
-    host_.processEvents();
-    return moved && plunged && retracted && idle && !s_.JobStopped;
+    machine_.waitFinished();
+    if (machine_.lastWait() == CommandChannel::WaitEnd::TimedOut) stop(JobStop::NotFinished, i);
+    return machine_.lastWait() == CommandChannel::WaitEnd::Idle;
+}
+
+JobEngine::HoleOutcome JobEngine::holeOutcome(bool done) const {
+    if (!stopped()) return done ? HoleOutcome::Drilled : HoleOutcome::NotConfirmed;
+    // The operator's STOP is no fault of the machine's.
+    return stopReason_.isEmpty() ? HoleOutcome::Stopped : HoleOutcome::NotConfirmed;
 }
 
 // A hole STOP interrupted, or one the machine did not confirm, stays one to
-// drill (or keeps the mark of an earlier job). The red mark of the hole in
-// progress comes off (its pixels back to the background), the hole is drawn
-// by its flags, and the log says why, so that the operator can choose it again.
-void JobEngine::showHoleNotDrilled(std::int32_t i) {
-    host_.markDrillPoint(mkBox, clOlive, s_.DrillPoints[i].X, s_.DrillPoints[i].Y);
-    host_.markDrillPoint(mkCross, clOlive, s_.DrillPoints[i].X, s_.DrillPoints[i].Y);
-    host_.showDrillpoints();
-    // The operator's STOP is no fault of the machine's.
-    if (s_.JobStopped && stopReason_.isEmpty()) {
-        host_.log(QStringLiteral("Drill Nr.: %1 not drilled: STOP").arg(i));
-        return;
+// drill (or keeps the mark of an earlier job). Its red mark comes off, and
+// the log says why, so that the operator can choose it again.
+void JobEngine::settleHole(std::int32_t i, HoleOutcome outcome) {
+    switch (outcome) {
+        case HoleOutcome::Drilled:
+            s_.DrillFlags[i] |= dfDrilled;
+            host_.holeDrilled(i);
+            host_.showHole(HoleStep::Drilled, i);
+            return;
+        case HoleOutcome::Stopped:
+            host_.showHole(HoleStep::NotDrilled, i);
+            host_.log(QStringLiteral("Drill Nr.: %1 not drilled: STOP").arg(i));
+            return;
+        case HoleOutcome::NotConfirmed:
+            host_.showHole(HoleStep::NotDrilled, i);
+            host_.log(QStringLiteral("Drill Nr.: %1 not confirmed by the machine").arg(i));
+            unconfirmed_.push_back(i);
+            return;
     }
-    host_.log(QStringLiteral("Drill Nr.: %1 not confirmed by the machine").arg(i));
-    unconfirmed_.push_back(i);
 }
 
 // At a pause point: the spindle stops and the PAUSE lamp blinks until
 // CONTINUE or STOP.
 void JobEngine::waitToContinue() {
-    if (s_.JobStopped) return;
-    showStatusFramed(host_.status2(), clYellow, clBlack,
-                     QStringLiteral("Job is PAUSED, click CONTINUE..."), false);
+    if (stopped()) return;
+    host_.show(JobScreen::Paused);
     machine_.send(QStringLiteral("M5"));
-    PanelView& pause = host_.pauseLamp();
-    int counter = 0;
-    while (s_.JobPaused) {
-        if (s_.JobStopped) return;
+    // PAUSE lit the lamp; every 50 steps it changes.
+    PauseLamp lamp = PauseLamp::Paused;
+    for (int counter = 1; s_.JobPaused && !stopped(); ++counter) {
         clock_.sleepMs(10);
         host_.processEvents();
-        ++counter;
-        if (counter % 50 == 0) pause.setColor(pause.color() == clOrange ? clYellow : clOrange);
+        if (counter % 50 != 0) continue;
+        lamp = lamp == PauseLamp::Paused ? PauseLamp::Resting : PauseLamp::Paused;
+        host_.showPauseLamp(lamp);
     }
 }
 

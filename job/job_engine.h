@@ -2,45 +2,56 @@
 // The guided job without a window: the load position, the board origin, the
 // optional two-point alignment, then every hole moved to, plunged and
 // retracted, and back to the load position. It speaks to the machine through
-// the command channel and to the operator through a small host: the status
-// panels and lamps, the prompts it waits on, the marks on the board, the log.
+// the command channel and to the operator through a small host, to which it
+// reports what happened (a prompt, a screen, a step of a hole, a lamp, a stop
+// and its reason); the host picks what the window shows for each.
 //
 // The job runs inside RUN's click and the host's waits serve the operator's
-// clicks: STOP (or a lost port) only sets JobStopped, PAUSE only JobPaused,
-// and the job notices them after each wait. From a stop on it sends no
-// motion, but still leaves the work zero and the screen in a known state;
-// a controller that stopped answering is reset instead and sent nothing.
+// clicks: STOP (or a lost port) stops the job, PAUSE only sets JobPaused, and
+// the job notices them after each wait. The one stop rule: from a stop on the
+// job sends no motion, but still leaves the work zero and the screen in a
+// known state; a controller that stopped answering is reset instead and sent
+// nothing. The engine also unwinds the operator's STOP and releases the
+// stopped machine (RELEASE).
 
 #include <QString>
 #include <cstdint>
 #include <vector>
 
+#include "core/activity.h"
 #include "core/clock.h"
 #include "core/state.h"
 #include "job/job_display.h"
 #include "machine/command_channel.h"
-#include "ui/views.h"
 
 namespace qv {
 
 class JobHost {
   public:
     virtual ~JobHost() = default;
-    // The upper and the lower status panel, the RUN and the PAUSE lamp.
-    virtual PanelView& status1() = 0;
-    virtual PanelView& status2() = 0;
-    virtual PanelView& runLamp() = 0;
-    virtual PanelView& pauseLamp() = 0;
     virtual void log(const QString& line) = 0;
-    // Shows the prompt on the lower panel and clears UserConfirmed.
-    virtual void showPrompt(const QString& prompt) = 0;
+    // The status panels at a point of the job.
+    virtual void show(JobScreen screen) = 0;
+    // A job the machine stopped: "JOB STOPPED" above, `reason` below.
+    virtual void showStopReason(const QString& reason) = 0;
+    // The end of a job that returned: `notConfirmed` holes left to drill,
+    // and the time it took.
+    virtual void showJobEnd(int notConfirmed, qint64 ms) = 0;
+    // Shows the prompt and clears UserConfirmed.
+    virtual void showPrompt(JobPrompt prompt) = 0;
     // Shows the prompt and waits until the operator confirms it or STOP.
-    virtual void waitForConfirmation(const QString& prompt) = 0;
-    // The board picture: one marker, all drills by their flags, a fresh board.
-    virtual void markDrillPoint(int kind, TColor color, Real x, Real y) = 0;
+    virtual void waitForConfirmation(JobPrompt prompt) = 0;
+    // A prompt shown by showPrompt is over.
+    virtual void endPrompt() = 0;
+    virtual void showRunLamp(RunLamp lamp) = 0;
+    virtual void showPauseLamp(PauseLamp lamp) = 0;
+    // The board picture and the list: a step of hole `drill`, the second
+    // reference point found, all drills by their flags, a fresh board, the
+    // hole in progress at the list's top.
+    virtual void showHole(HoleStep step, std::int32_t drill) = 0;
+    virtual void showReferencePoint(Real x, Real y) = 0;
     virtual void showDrillpoints() = 0;
     virtual void clearBoard() = 0;
-    // The drill list shows the hole in progress at its top.
     virtual void showDrillInList(std::int32_t drill) = 0;
     // The alignment's rotation and size error, while the operator adjusts.
     virtual void showAlignment(Real angleError, Real sizeError) = 0;
@@ -51,6 +62,10 @@ class JobHost {
     virtual void delay(int ms) = 0;
     // Every wait running now ends, and presses kept for later are dropped.
     virtual void interruptOperations() = 0;
+    // The controller's soft reset, written at once; and the bring-up after a
+    // reset (true once the controller takes lines again).
+    virtual void resetMachine() = 0;
+    virtual bool bringUpMachine() = 0;
 
     // What the board's job record keeps: drilling begins, the machine
     // confirmed a hole, drilling ended with `notConfirmed` holes sent but not
@@ -62,7 +77,17 @@ class JobHost {
 
 class JobEngine {
   public:
-    JobEngine(State& state, CommandChannel& machine, Clock& clock, JobHost& host);
+    JobEngine(State& state, CommandChannel& machine, Clock& clock, Activities& activities,
+              JobHost& host);
+
+    // RUN's click: the machine reset and brought up, the whole job, and why
+    // the machine stopped it, if it did.
+    void start();
+    // RUN's click after a stop: the machine may move again.
+    void release();
+    // STOP's click during a job: the machine is reset at once, the job
+    // unwinds, and RUN's next click releases it.
+    void stopByOperator();
 
     // A new job begins: no reason to stop, no hole unconfirmed.
     void reset();
@@ -79,6 +104,8 @@ class JobEngine {
     // `advice` says what the operator does next (jobStopAdvice and the like).
     void stopBecause(const QString& reason, const QString& advice = QString());
     void stop(JobStop why, std::int32_t drill = 0);
+    // A job the machine stopped, once it has unwound: why, and what next.
+    void showStopped();
     // Why the machine stopped the job, if it did; empty after the operator's STOP.
     const QString& stopReason() const { return stopReason_; }
     // What the operator does next about it.
@@ -96,18 +123,60 @@ class JobEngine {
     TDrillPoint correctDrillPoint(TDrillPoint point) const;
 
   private:
-    void confirmStep(const QString& instruction);
-    bool drillHole(std::int32_t drill, const QString& plunge, const QString& retract);
-    void showHoleNotDrilled(std::int32_t drill);
+    // How one hole ended.
+    enum class HoleOutcome {
+        Drilled,       // moved, plunged, retracted, the machine seen standing after each
+        NotConfirmed,  // the machine did not confirm a step: the hole stays to drill
+        Stopped,       // the operator's STOP came first
+    };
+    // The plunge's and the retract's lines, the same for every hole.
+    struct HoleLines {
+        QString plunge;
+        QString retract;
+    };
+    // What became of a plunge: taken, or at least maybe carried out later,
+    // answered at all, and seen to end.
+    struct Plunge {
+        bool accepted = false;
+        bool queued = false;
+        bool answered = false;
+        bool finished = false;
+    };
+
+    // The one stop rule: a stopped job sends no motion.
+    bool stopped() const { return s_.JobStopped; }
+    bool confirmed(JobPrompt prompt);
+
+    // The phases, in their order.
+    bool runConnected();
+    bool loadPositionPhase();
+    bool originPhase();
+    void alignmentPhase();
     void adjustToReference();
-    void sendUnlessStopped(const QString& line);
-    void liftUnlessStopped(const QString& line);
-    void waitUnlessStopped();
+    bool drillingPhase();
+    void returnPhase(qint64 started);
+
+    // The drilling loop and one hole in it.
+    void pausePoint();
+    void drillOrPass(std::int32_t drill, bool chosen, const HoleLines& lines);
+    HoleOutcome drillHole(std::int32_t drill, const HoleLines& lines);
+    bool moveOverHole(std::int32_t drill);
+    Plunge plungeHole(const QString& line);
+    bool retractHole(std::int32_t drill, const QString& line, const Plunge& plunge);
+    HoleOutcome holeOutcome(bool done) const;
+    void settleHole(std::int32_t drill, HoleOutcome outcome);
+
+    // Motion under the stop rule.
+    void motion(const QString& line);
+    void lift(const QString& line);
+    void settle();
+    bool moveOver(Real x, Real y, std::int32_t drill);
     void stopIfMoveLost(std::int32_t drill);
 
     State& s_;
     CommandChannel& machine_;
     Clock& clock_;
+    Activities& activities_;
     JobHost& host_;
     QString stopReason_;
     QString stopAdvice_;

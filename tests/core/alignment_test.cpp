@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/alignment.h"
+#include "support/job_engine_rig.h"
 #include "support/rig.h"
 
 using namespace qv;
@@ -26,6 +27,7 @@ struct Measured {
 
 }  // namespace
 
+// The window's members reach the job engine on the window's own state.
 TEST(Alignment, WorkedExampleThroughTheWindow) {
     Rig rig;
     TForm1& f = rig.f();
@@ -140,31 +142,32 @@ TEST(Alignment, OffOrAtTheOriginGivesNoCorrection) {
         {"nominal at origin", true, {0, 0}, {100.5L, 51}},
         {"measured at origin", true, {100, 50}, {0, 0}},
     };
-    Rig rig;
-    TForm1& f = rig.f();
+    JobEngineRig rig;
+    State& s = rig.s;
+    JobEngine& job = rig.job;
     for (const auto& c : cases) {
-        f.AutoCorrect = c.autoCorrect;
-        f.RefPointX = c.nominal.X;
-        f.RefPointY = c.nominal.Y;
-        f.PosX = c.pos.X;
-        f.PosY = c.pos.Y;
-        f.ScaleX = 1.5L;
-        f.ScaleY = 0.5L;
-        EXPECT_EQ(f.CalcAngleError(), 0) << c.name;
-        EXPECT_EQ(f.CalcSizeError(), 1) << c.name;
-        EXPECT_EQ(f.ScaleX, 1) << c.name;
-        EXPECT_EQ(f.ScaleY, 1) << c.name;
+        s.AutoCorrect = c.autoCorrect;
+        s.RefPointX = c.nominal.X;
+        s.RefPointY = c.nominal.Y;
+        s.PosX = c.pos.X;
+        s.PosY = c.pos.Y;
+        s.ScaleX = 1.5L;
+        s.ScaleY = 0.5L;
+        EXPECT_EQ(job.calcAngleError(), 0) << c.name;
+        EXPECT_EQ(job.calcSizeError(), 1) << c.name;
+        EXPECT_EQ(s.ScaleX, 1) << c.name;
+        EXPECT_EQ(s.ScaleY, 1) << c.name;
     }
     // Off: every point as it is, whatever correction is left in force.
-    f.AutoCorrect = true;
-    f.RefPointX = 100;
-    f.RefPointY = 50;
-    f.PosX = 100.5L;
-    f.PosY = 51;
-    f.AngleError = f.CalcAngleError();
-    f.SizeError = f.CalcSizeError();
-    f.AutoCorrect = false;
-    const TDrillPoint p = f.CorrectDrillPoint({12.345L, -6.789L});
+    s.AutoCorrect = true;
+    s.RefPointX = 100;
+    s.RefPointY = 50;
+    s.PosX = 100.5L;
+    s.PosY = 51;
+    s.AngleError = job.calcAngleError();
+    s.SizeError = job.calcSizeError();
+    s.AutoCorrect = false;
+    const TDrillPoint p = job.correctDrillPoint({12.345L, -6.789L});
     EXPECT_EQ(p.X, 12.345L);
     EXPECT_EQ(p.Y, -6.789L);
 }

@@ -1,9 +1,11 @@
-// The analyses of the drill plan: double holes and the second reference point.
+// The analyses of the drill plan: double holes and the second reference point,
+// on the job engine (tests/support/job_engine_rig.h) and through the window.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "core/plan_analysis.h"
+#include "support/job_engine_rig.h"
 #include "support/rig.h"
 
 using namespace qv;
@@ -55,17 +57,16 @@ TEST(FindDoubleDrills, FlagsTheEarlierOfEqualPairsAndLogsThePairCount) {
         {"one drill", {{0, 0}}, {}, {0}, {}},
     };
     for (const Case& c : cases) {
-        Rig rig;
-        TForm1& f = rig.f();
-        load(f, c.drills);
-        for (std::size_t i = 0; i < c.before.size(); ++i) f.DrillFlags[i + 1] = c.before[i];
+        JobEngineRig rig;
+        load(rig.s, c.drills);
+        for (std::size_t i = 0; i < c.before.size(); ++i) rig.s.DrillFlags[i + 1] = c.before[i];
         // A second run for the same table marks the same drills and logs again.
-        f.FindDoubleDrills();
-        EXPECT_EQ(flags(f), c.flags) << c.name;
-        EXPECT_EQ(f.LogLines(), c.log) << c.name;
-        f.FindDoubleDrills();
-        EXPECT_EQ(flags(f), c.flags) << c.name;
-        EXPECT_EQ(f.LogLines(), c.log + c.log) << c.name;
+        rig.job.findDoubleDrills();
+        EXPECT_EQ(flags(rig.s), c.flags) << c.name;
+        EXPECT_EQ(rig.logLines, c.log) << c.name;
+        rig.job.findDoubleDrills();
+        EXPECT_EQ(flags(rig.s), c.flags) << c.name;
+        EXPECT_EQ(rig.logLines, c.log + c.log) << c.name;
     }
 }
 
@@ -92,20 +93,21 @@ TEST(FindRef2Point, ChoosesTheFarthestDrill) {
         {"left of the origin is farther", {{-60, 0}, {50, 0}}, true, -60, 0, 1},
         {"all at the origin", {{0, 0}, {0, 0}, {0, 0}}, false, -1, -1, 0},
     };
-    Rig rig;
-    TForm1& f = rig.f();
+    JobEngineRig rig;
+    State& s = rig.s;
     for (const Case& c : cases) {
-        load(f, c.drills);
-        f.RefPointX = -1;
-        f.RefPointY = -1;
-        EXPECT_EQ(f.FindRef2Point(), c.result) << c.name;
-        EXPECT_EQ(f.RefPointX, c.refX) << c.name;
-        EXPECT_EQ(f.RefPointY, c.refY) << c.name;
-        for (int i = 1; i <= f.DrillCount; ++i)
-            EXPECT_EQ(f.DrillFlags[i], i == c.flagged ? dfRefPoint : 0) << c.name << " drill " << i;
+        load(s, c.drills);
+        s.RefPointX = -1;
+        s.RefPointY = -1;
+        EXPECT_EQ(rig.job.findRef2Point(), c.result) << c.name;
+        EXPECT_EQ(s.RefPointX, c.refX) << c.name;
+        EXPECT_EQ(s.RefPointY, c.refY) << c.name;
+        for (int i = 1; i <= s.DrillCount; ++i)
+            EXPECT_EQ(s.DrillFlags[i], i == c.flagged ? dfRefPoint : 0) << c.name << " drill " << i;
     }
 }
 
+// The window's member reaches the job engine on the window's own state.
 TEST(FindRef2Point, MemberWritesTheWindowsState) {
     Rig rig;
     TForm1& f = rig.f();

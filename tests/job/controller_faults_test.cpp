@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "job_rig.h"
+#include "support/job_engine_rig.h"
 
 using namespace qv;
 using namespace qv::test;
@@ -74,6 +75,9 @@ const QString kPlugInAgain =
 
 }  // namespace
 
+// The job engine against the faulty controller, without the window
+// (tests/support/job_engine_rig.h): the window's colours for the same ends
+// are checked where the window shows them (tests/job/machine_faults_test.cpp).
 TEST(ControllerFaults, NothingDrilledInTheWrongPlaceNorShownDoneThatWasNot) {
     struct Case {
         const char* name;
@@ -200,33 +204,27 @@ TEST(ControllerFaults, NothingDrilledInTheWrongPlaceNorShownDoneThatWasNot) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        JobRig rig(kThreeHoles, c.options);
-        TForm1& f = rig.f();
+        JobEngineRig rig(c.options);
+        rig.connect();
         if (c.loseThePort)
-            rig.when([&](TForm1&) { return rig.lines().contains(kMove2); },
-                     [&] { rig.serial.close(); });
-        const qsizetype logStart = f.LogLines().size();
+            rig.during = [&] {
+                if (rig.lines().contains(kMove2)) rig.serial.close();
+            };
         rig.run();
         EXPECT_EQ(rig.lines(), c.sent);
-        EXPECT_EQ(f.pnSTATUS1->caption(), c.upper);
-        EXPECT_EQ(f.pnSTATUS2->caption(), c.lower);
-        QStringList log = rig.logSince(logStart);
-        log.removeIf([](const QString& l) { return l.startsWith("Job end:"); });
+        EXPECT_EQ(rig.upper, c.upper);
+        EXPECT_EQ(rig.lower, c.lower);
         for (const QString& line : c.logged)
-            EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n"
-                                            << log.join("\n").toStdString();
+            EXPECT_TRUE(rig.logLines.contains(line)) << line.toStdString() << "\n"
+                                                     << rig.logLines.join("\n").toStdString();
         for (int i = 1; i <= 3; ++i)
-            EXPECT_EQ(bool(f.DrillFlags[i] & dfDrilled), c.drilled[i - 1]) << "hole " << i;
+            EXPECT_EQ(bool(rig.s.DrillFlags[i] & dfDrilled), c.drilled[i - 1]) << "hole " << i;
         const bool stopped = c.upper == kJobStopped;
-        if (stopped) EXPECT_EQ(f.LogLines().last(), c.next);
-        // A job that left holes unconfirmed says so in the warning colours.
-        const bool warned = c.upper.startsWith("Job ended: ");
-        EXPECT_EQ(f.pnSTATUS1->color(), stopped ? clRed : warned ? clYellow : clWhite);
-        EXPECT_EQ(f.pnSTATUS1->fontColor(), stopped ? clYellow : warned ? clRed : clBlue);
-        EXPECT_EQ(f.JobStopped, stopped);
-        EXPECT_FALSE(f.JobRunning);
-        EXPECT_EQ(f.btRunJob->text(), stopped ? "RELEASE" : "RUN");
-        EXPECT_EQ(f.pnSTATUS2->color(), stopped ? clRed : clWhite);
+        if (stopped) EXPECT_EQ(rig.logLines.last(), c.next);
+        EXPECT_EQ(rig.s.JobStopped, stopped);
+        EXPECT_FALSE(rig.s.JobRunning);
+        // RUN's next click releases a stopped job.
+        EXPECT_EQ(rig.awaitingRelease, stopped);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "job_rig.h"
+#include "support/job_engine_rig.h"
 
 using namespace qv;
 using namespace qv::test;
@@ -52,21 +53,22 @@ TEST(Stop, AtTheLoadPositionPromptNoCommandOfTheJobIsSent) {
     EXPECT_EQ(f.pnSTATUS1->caption(), "Job finished!");
 }
 
+// The job engine unwinds the operator's STOP (tests/support/job_engine_rig.h);
+// STOP's button on the window is the test above.
 TEST(Stop, DuringTheReferenceAdjustmentNoLiftNoDrillingNoReturn) {
-    JobRig rig;
-    TForm1& f = rig.f();
-    f.cbAutoCorrect->setChecked(true);
-    rig.when(
-        [](TForm1& f) { return f.pnSTATUS1->caption() == "Adjust Machine to Reference-Point!"; },
-        [&] { rig.click(f.btSTOP); });
+    JobEngineRig rig;
+    rig.connect();
+    rig.s.AutoCorrect = true;
+    rig.when([&] { return rig.upper == "Adjust Machine to Reference-Point!"; },
+             [&] { rig.job.stopByOperator(); });
     rig.run();
     EXPECT_EQ(rig.lines(), (kInit +
                             QStringList{"G91F200G1Z+2.00", "G92X0Y0Z0", "G90F400G0X30.000Y15.000",
                                         "G91F100G1Z-2.00"} +
                             kStopped + QStringList{"G92X0Y0"}));
-    EXPECT_EQ(f.btJOG_XUP->brushColor(), clWhite);
-    EXPECT_EQ(f.pnRUN->color(), clGreen);
-    EXPECT_EQ(f.NextDrill, 1);
+    EXPECT_TRUE(rig.jogPanelOn);
+    EXPECT_EQ(rig.runLamp, RunLamp::Ready);
+    EXPECT_EQ(rig.s.NextDrill, 1);
 }
 
 // STOP in the drilling stage, at different moments of hole 2. A hole counts
@@ -74,7 +76,7 @@ TEST(Stop, DuringTheReferenceAdjustmentNoLiftNoDrillingNoReturn) {
 struct StopCase {
     const char* name;
     bool pauseWhileDrilling;  // PAUSE is clicked while hole 2 drills
-    std::function<bool(TForm1&, JobRig&)> when;
+    std::function<bool(JobEngineRig&)> when;
     QStringList afterHole1;  // what hole 2 got before the reset
     bool hole2Drilled;
 };
@@ -83,45 +85,43 @@ TEST(Stop, InTheDrillingStage) {
     const StopCase cases[] = {
         {"during the move",
          false,
-         [](TForm1& f, JobRig&) { return f.pnSTATUS2->caption() == "Moving... 2/3"; },
+         [](JobEngineRig& r) { return r.lower == "Moving... 2/3"; },
          {"G90F400G0X20.000Y5.000"},
          false},
         {"during the retract",
          false,
-         [](TForm1&, JobRig& r) { return r.lines().count("G91F200G1Z+5.00") == 2; },
+         [](JobEngineRig& r) { return r.lines().count("G91F200G1Z+5.00") == 2; },
          {"G90F400G0X20.000Y5.000", "S1000F100G91G1Z-5.00", "G91F200G1Z+5.00"},
          false},
         {"while paused after it", true,
-         [](TForm1& f, JobRig&) {
-             return f.pnSTATUS2->caption() == "Job is PAUSED, click CONTINUE...";
-         },
+         [](JobEngineRig& r) { return r.lower == "Job is PAUSED, click CONTINUE..."; },
          hole("G90F400G0X20.000Y5.000").mid(0, 3) + QStringList{"M5"}, true},
     };
     for (const StopCase& c : cases) {
         SCOPED_TRACE(c.name);
-        JobRig rig;
-        TForm1& f = rig.f();
+        JobEngineRig rig;
+        rig.connect();
         if (c.pauseWhileDrilling)
-            rig.when(JobRig::showing("Drilling... 2/3"), [&] { rig.click(f.btPAUSE); });
-        rig.when([&](TForm1& f) { return c.when(f, rig); }, [&] { rig.click(f.btSTOP); });
+            rig.when([&] { return rig.lower == "Drilling... 2/3"; },
+                     [&] { rig.s.JobPaused = true; });
+        rig.when([&] { return c.when(rig); }, [&] { rig.job.stopByOperator(); });
         rig.run();
         EXPECT_EQ(rig.lines(), (kStart + hole("G90F400G0X10.160Y5.080") + c.afterHole1 + kStopped +
                                 QStringList{"M5", "G92X0Y0"}));
-        EXPECT_TRUE(drilled(f, 1));
-        EXPECT_EQ(drilled(f, 2), c.hole2Drilled);
-        EXPECT_FALSE(drilled(f, 3));
-        EXPECT_EQ(f.NextDrill, 3);  // the next job begins after the interrupted hole
-        EXPECT_EQ(f.btRunJob->text(), "RELEASE");
-        EXPECT_EQ(f.btPAUSE->text(), "PAUSE");
-        EXPECT_EQ(f.pnPAUSE->color(), clOrange);
-        EXPECT_EQ(f.pnRUN->color(), clGreen);
-        EXPECT_EQ(f.btJOG_XUP->brushColor(), clWhite);
+        EXPECT_TRUE(rig.drilled(1));
+        EXPECT_EQ(rig.drilled(2), c.hole2Drilled);
+        EXPECT_FALSE(rig.drilled(3));
+        EXPECT_EQ(rig.s.NextDrill, 3);  // the next job begins after the interrupted hole
+        EXPECT_TRUE(rig.awaitingRelease);
+        EXPECT_EQ(rig.pauseLamp, PauseLamp::Resting);
+        EXPECT_EQ(rig.runLamp, RunLamp::Ready);
+        EXPECT_TRUE(rig.jogPanelOn);
         // STOP's own reset is no restart of the controller by itself.
-        EXPECT_EQ(f.LogLines().filter("restarted by itself"), QStringList{});
+        EXPECT_EQ(rig.logLines.filter("restarted by itself"), QStringList{});
         // The operator stopped the hole; the machine is not to blame.
         if (!c.hole2Drilled) {
-            EXPECT_TRUE(f.LogLines().contains("Drill Nr.: 2 not drilled: STOP"));
-            EXPECT_TRUE(f.LogLines().filter("not confirmed by the machine").isEmpty());
+            EXPECT_TRUE(rig.logLines.contains("Drill Nr.: 2 not drilled: STOP"));
+            EXPECT_TRUE(rig.logLines.filter("not confirmed by the machine").isEmpty());
         }
     }
 }
@@ -212,23 +212,22 @@ TEST(NextHole, ChosenInTheDrillListDuringAStep) {
 
 TEST(NextHole, IgnoredAndDoubleHolesAreLoggedAndPassedOver) {
     // Hole 4 lies where hole 6 lies: the earlier one is the double.
-    JobRig rig("X5Y5\r\nX10Y5\r\nX15Y5\r\nX20Y5\r\nX25Y5\r\nX20Y5\r\n");
-    TForm1& f = rig.f();
-    f.DrillFlags[2] |= dfIgnored;
-    f.DrillFlags[5] |= dfIgnored;
-    const qsizetype logStart = f.LogLines().size();
+    JobEngineRig rig;
+    rig.connect();
+    rig.setHoles({{5, 5}, {10, 5}, {15, 5}, {20, 5}, {25, 5}, {20, 5}});
+    rig.s.DrillFlags[2] |= dfIgnored;
+    rig.s.DrillFlags[5] |= dfIgnored;
     rig.run();
-    const QStringList log = rig.logSince(logStart);
     for (int i : {2, 4, 5}) {
-        const qsizetype at = log.indexOf(QString("Drill Nr.: %1 from 6").arg(i));
+        const qsizetype at = rig.logLines.indexOf(QString("Drill Nr.: %1 from 6").arg(i));
         ASSERT_GE(at, 0) << i;
-        EXPECT_EQ(log.value(at + 1), " IGNORED") << i;
+        EXPECT_EQ(rig.logLines.value(at + 1), " IGNORED") << i;
     }
-    EXPECT_EQ(f.DrillFlags[4] & dfDouble, dfDouble);
+    EXPECT_EQ(rig.s.DrillFlags[4] & dfDouble, dfDouble);
     EXPECT_EQ(rig.lines(),
               (kStart + hole("G90F400G0X5.000Y5.000") + hole("G90F400G0X15.000Y5.000") +
                hole("G90F400G0X20.000Y5.000") + QStringList{"M5"} + kReturn));
-    for (int i : {2, 4, 5}) EXPECT_FALSE(drilled(f, i)) << i;
+    for (int i : {2, 4, 5}) EXPECT_FALSE(rig.drilled(i)) << i;
 }
 
 TEST(Job, LostPortStopsTheJobWithoutReset) {

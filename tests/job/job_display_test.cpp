@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QFontMetrics>
 
+#include "form/job_colors.h"
 #include "job/job_display.h"
 
 using namespace qv;

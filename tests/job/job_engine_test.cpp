@@ -1,121 +1,17 @@
-// The job engine on its own, without a window: the simulated controller
-// behind the link, a host that records what the operator would see and
-// confirms every prompt at once.
+// The job engine on its own, without a window (tests/support/job_engine_rig.h).
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "job/job_engine.h"
 #include "job_rig.h"
-#include "support/fakes.h"
-#include "support/sim_serial.h"
+#include "support/job_engine_rig.h"
 
 using namespace qv;
 using namespace qv::test;
 
 namespace {
 
-struct RecordingPanel : PanelView {
-    TColor background = clForm;
-    TColor font = clBlack;
-    TColor frame = clForm;
-    QString caption;
-    TColor color() const override { return background; }
-    void setColor(TColor c) override { background = c; }
-    void setFontColor(TColor c) override { font = c; }
-    void setCaption(const QString& text) override { caption = text; }
-    void setFrameColor(TColor c) override { frame = c; }
-    void repaintNow() override {}
-};
-
-// Three holes loaded, the machine connected and a job running, as RUN leaves
-// them before the job itself begins.
-struct EngineRig : JobHost {
-    SimSerial serial;
-    VirtualClock clock;
-    State s;
-    RecordingPanel panel1, panel2, run, pause;
-    QStringList logLines, prompts, marks;
-    bool jogPanelOn = true;
-    // The operator's acts, at every 10 ms step of the waits.
-    std::function<void()> during;
-
-    GrblLink link{serial,
-                  {.wait = [this](int ms) { delay(ms); },
-                   .connected = [this] { return s.CNCConnected; },
-                   .stopped = [this] { return s.JobStopped; },
-                   .alarmed =
-                       [this](const QString& alarm) {
-                           if (s.JobRunning && !s.JobStopped)
-                               job.stopBecause(QStringLiteral("CNC ALARM: ") + alarm);
-                       },
-                   .restarted =
-                       [this](const QString&) {
-                           if (s.JobRunning && !s.JobStopped) job.stop(JobStop::Restarted);
-                       }}};
-    CommandChannel channel{link,
-                           s,
-                           {[this](const QString& line) { logLines << line; },
-                            [this](bool waiting) { run.setColor(waiting ? clYellow : clLime); },
-                            [this] { return s.JobStopped; }, [] {}}};
-    JobEngine job{s, channel, clock, *this};
-
-    explicit EngineRig(grblsim::Options options = {}) : serial(options) {
-        clock.onSleep = [this](int ms) {
-            serial.advance(ms);
-            if (during) during();
-        };
-        serial.setDevice(QStringLiteral("ttyUSB0"));
-        serial.open(nullptr);
-        const TDrillPoint holes[] = {{10.16L, 5.08L}, {20, 5}, {30, 15}};
-        for (int i = 0; i < 3; ++i) s.DrillPoints[i + 1] = holes[i];
-        s.DrillCount = 3;
-        s.NextDrill = 1;
-        s.CNCConnected = true;
-        s.JobRunning = true;
-    }
-
-    PanelView& status1() override { return panel1; }
-    PanelView& status2() override { return panel2; }
-    PanelView& runLamp() override { return run; }
-    PanelView& pauseLamp() override { return pause; }
-    void log(const QString& line) override { logLines << line; }
-    void showPrompt(const QString& prompt) override {
-        prompts << prompt;
-        s.UserConfirmed = false;
-    }
-    void waitForConfirmation(const QString& prompt) override {
-        showPrompt(prompt);
-        s.UserConfirmed = true;
-    }
-    void markDrillPoint(int kind, TColor color, Real x, Real y) override {
-        marks << QStringLiteral("%1 %2 %3,%4").arg(kind).arg(color).arg(double(x)).arg(double(y));
-    }
-    void showDrillpoints() override {}
-    void clearBoard() override {}
-    void showDrillInList(std::int32_t) override {}
-    void showAlignment(Real, Real) override {}
-    void enableJogPanel(bool on) override { jogPanelOn = on; }
-    void processEvents() override {}
-    void delay(int ms) override {
-        for (int step = 0; step < ms; step += 10) clock.sleepMs(10);
-    }
-    void interruptOperations() override { link.interrupt(); }
-    // What the board's record is told.
-    QStringList recorded;
-    void drillingStarts() override { recorded << "start"; }
-    void holeDrilled(std::int32_t drill) override { recorded << "drilled " + QString::number(drill); }
-    void drillingEnds(int notConfirmed) override {
-        recorded << "end, not confirmed " + QString::number(notConfirmed);
-    }
-
-    QStringList lines() const { return serial.lines(); }
-    QStringList flags() const {
-        QStringList out;
-        for (int i = 1; i <= s.DrillCount; ++i) out << QString::number(s.DrillFlags[i]);
-        return out;
-    }
-};
+using EngineRig = JobEngineRig;
 
 const QStringList kStartJob{"G91F200G1Z+2.00", "G92X0Y0Z0", "M3S750"};
 
@@ -134,12 +30,12 @@ TEST(JobEngine, RunsAWholeJobWithoutAWindow) {
     EXPECT_EQ(rig.recorded, (QStringList{"start", "drilled 1", "drilled 2", "drilled 3",
                                          "end, not confirmed 0"}));
     EXPECT_EQ(rig.s.NextDrill, 4);
-    EXPECT_EQ(rig.panel1.caption, "Job finished!");
+    EXPECT_EQ(rig.upper, "Job finished!");
     // Every move ramps up and down at the machine's 10 mm/s².
-    EXPECT_EQ(rig.panel2.caption, "Time used= 00:00:33");
-    // The red mark of the hole in progress goes on its nominal place.
-    EXPECT_EQ(rig.marks, (QStringList{"2 255 10.16,5.08", "2 255 20,5", "2 255 30,15"}));
-    EXPECT_EQ(rig.run.background, clGreen);
+    EXPECT_EQ(rig.lower, "Time used= 00:00:33");
+    EXPECT_EQ(rig.holes, (QStringList{"moving 1", "drilled 1", "moving 2", "drilled 2",
+                                      "moving 3", "drilled 3"}));
+    EXPECT_EQ(rig.runLamp, RunLamp::Ready);
     EXPECT_TRUE(rig.jogPanelOn);
     EXPECT_TRUE(rig.logLines.contains("Drill Nr.: 2 from 3"));
     EXPECT_TRUE(rig.job.stopReason().isEmpty());
@@ -199,19 +95,16 @@ TEST(JobEngine, MachineFaultsDecideTheRestOfTheJob) {
 // sends the spindle's M3 itself; here the flag alone is cleared).
 TEST(JobEngine, PausedJobWaitsAndBlinks) {
     EngineRig rig;
-    int blinks = 0;
-    TColor lastPause = rig.pause.background;
     int pausedSteps = 0;
     rig.during = [&] {
         if (rig.lines().size() == 7 && !rig.s.JobPaused && pausedSteps == 0) rig.s.JobPaused = true;
         if (rig.s.JobPaused && ++pausedSteps == 120) rig.s.JobPaused = false;
-        if (rig.pause.background != lastPause) ++blinks, lastPause = rig.pause.background;
     };
     rig.job.run();
     EXPECT_EQ(rig.lines(), kStartJob + hole(kMove1) + QStringList{"M5"} + hole(kMove2) +
                                hole(kMove3) + QStringList{"M5"} + kReturn);
-    EXPECT_EQ(blinks, 2);  // every 50 steps of the paused wait
-    EXPECT_EQ(rig.pause.background, clYellow);
+    EXPECT_EQ(rig.pauseBlinks, 2);  // every 50 steps of the paused wait
+    EXPECT_EQ(rig.pauseLamp, PauseLamp::Paused);
     EXPECT_EQ(rig.flags(), (QStringList{"1", "1", "1"}));
 }
 
@@ -237,4 +130,26 @@ TEST(JobEngine, HolesDrilledBeforeArePassedOverUnlessChosen) {
         EXPECT_EQ(rig.flags(), (QStringList{c.nextDrill == 1 ? "1" : "0", "1", "1"}));
         EXPECT_EQ(rig.logLines.contains(" DRILLED BEFORE"), c.nextDrill == 1);
     }
+}
+
+// STOP at the prompt that asks whether the spindle turns: the machine is
+// reset, the panels keep STOP's words (not "Running Job"), and no hole is
+// moved to; the way back sends nothing but the work zero.
+TEST(JobEngine, StopAtTheSpindlePromptKeepsTheUserBreakShown) {
+    EngineRig rig;
+    rig.connect();
+    rig.confirmPrompts = false;
+    rig.when([&] { return rig.lower == "Click HERE when finished!"; },
+             [&] { rig.s.UserConfirmed = true; });
+    rig.when([&] { return rig.prompts.size() == 2 && !rig.s.UserConfirmed; },
+             [&] { rig.s.UserConfirmed = true; });
+    rig.when([&] { return rig.lower == "Click HERE to confirm!"; },
+             [&] { rig.job.stopByOperator(); });
+    rig.run();
+    EXPECT_EQ(rig.upper, "<<<<< USER BREAK! >>>>>");
+    EXPECT_EQ(rig.lower, "<<<<< CNC STOPPED >>>>>");
+    EXPECT_EQ(rig.lines(), (kInit + QStringList{"G91F200G1Z+2.00", "G92X0Y0Z0", "M3S750"} +
+                            kStopped + QStringList{"G92X0Y0"}));
+    EXPECT_TRUE(rig.awaitingRelease);
+    EXPECT_EQ(rig.flags(), (QStringList{"0", "0", "0"}));
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "job_rig.h"
+#include "support/job_engine_rig.h"
 
 using namespace qv;
 using namespace qv::test;
@@ -83,16 +84,18 @@ TEST(Job, CompleteJobWithoutCorrection) {
     EXPECT_EQ(f.NextDrill, 4);
 }
 
+// The settings' texts as the job engine puts them into its lines.
 TEST(Job, SettingsTextsGoIntoTheLinesUnchanged) {
-    JobRig rig("X1.5Y2\r\n");
-    TForm1& f = rig.f();
-    f.ZDrillDepth = "5";
-    f.DRLspeed = "";
-    f.DrillFileName = "board.drl";
+    JobEngineRig rig;
+    rig.connect();
+    rig.setHoles({{1.5L, 2}});
+    rig.s.ZDrillDepth = "5";
+    rig.s.DRLspeed = "";
+    rig.s.DrillFileName = "board.drl";
     rig.run();
     EXPECT_EQ(rig.lines().mid(6, 4),
               (QStringList{"G90F400G0X1.500Y2.000", "F100G91G1Z-5", "G91F200G1Z+5", "S750"}));
-    EXPECT_EQ(f.pnSTATUS1->caption(), "Job finished!");
+    EXPECT_EQ(rig.upper, "Job finished!");
 }
 
 TEST(Job, NothingWithoutConnectionOrFile) {

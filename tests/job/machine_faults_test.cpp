@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "job_rig.h"
+#include "support/job_engine_rig.h"
 #include "ui/board_geometry.h"
 #include "ui/marker_check.h"
 
@@ -124,35 +125,33 @@ TEST(MachineFaults, BoardLeftUnfinishedIsContinuedByDefault) {
 
 // A drill the controller would not lift stands in the board: moving on to
 // the next hole would drag it through. The job stops, without a reset (the
-// operator lifts the drill by hand).
+// operator lifts the drill by hand). On the job engine alone; the stop's
+// colours on the window are checked with the alarm below.
 TEST(MachineFaults, RefusedRetractStopsTheJob) {
-    JobRig rig(kThreeHoles, refusing(kMoveOfHole2 + 2));
-    TForm1& f = rig.f();
-    const qsizetype logStart = f.LogLines().size();
+    JobEngineRig rig(refusing(kMoveOfHole2 + 2));
+    rig.connect();
     rig.run();
     EXPECT_EQ(rig.lines(), (kStart + hole(kMove1) + QStringList{kMove2, kPlunge, kRetract} +
                             QStringList{"M5", "G92X0Y0"}));
-    EXPECT_EQ(logOfHole(rig.logSince(logStart), 2, 3),
+    EXPECT_EQ(logOfHole(rig.logLines, 2, 3),
               (QStringList{"Drill Nr.: 2 from 3", QString(kMove2) + " ok", QString(kPlunge) + " ok",
                            QString(kRetract) + " error:20",
                            "Job stopped: the retract at drill 2 was not confirmed, the drill may "
                            "be in the board",
                            "Drill Nr.: 2 not confirmed by the machine"}));
-    EXPECT_EQ(f.pnSTATUS2->caption(), "NO RETRACT AT 2/3 - JOB STOPPED");
-    EXPECT_EQ(f.LogLines().last(),
+    EXPECT_EQ(rig.lower, "NO RETRACT AT 2/3 - JOB STOPPED");
+    EXPECT_EQ(rig.logLines.last(),
               "Next: lift the drill out of the board with the Z arrow, then RELEASE; the next "
               "job asks for the origin again");
-    EXPECT_EQ(f.pnSTATUS1->caption(), "<<<<< JOB STOPPED >>>>>");
-    EXPECT_EQ(f.btRunJob->text(), "RELEASE");
-    EXPECT_TRUE(rig.logSince(logStart).contains("Not confirmed: 1 hole: 2"));
-    EXPECT_EQ(f.pnSTATUS2->color(), clRed);
-    EXPECT_EQ(f.pnSTATUS2->fontColor(), clYellow);
-    EXPECT_TRUE(drilled(f, 1));
-    EXPECT_FALSE(drilled(f, 2));
-    EXPECT_FALSE(drilled(f, 3));
-    EXPECT_TRUE(f.JobStopped);
-    EXPECT_FALSE(f.JobRunning);
-    EXPECT_EQ(f.pnRUN->color(), clGreen);
+    EXPECT_EQ(rig.upper, "<<<<< JOB STOPPED >>>>>");
+    EXPECT_TRUE(rig.awaitingRelease);
+    EXPECT_TRUE(rig.logLines.contains("Not confirmed: 1 hole: 2"));
+    EXPECT_TRUE(rig.drilled(1));
+    EXPECT_FALSE(rig.drilled(2));
+    EXPECT_FALSE(rig.drilled(3));
+    EXPECT_TRUE(rig.s.JobStopped);
+    EXPECT_FALSE(rig.s.JobRunning);
+    EXPECT_EQ(rig.runLamp, RunLamp::Ready);
 }
 
 // A controller that takes no line at all: every line is answered
@@ -234,6 +233,8 @@ TEST(MachineFaults, AlarmStopsTheJob) {
         EXPECT_FALSE(f.JobRunning);
         // The upper panel and the button say the job stopped; the next click releases.
         EXPECT_EQ(f.pnSTATUS1->caption(), "<<<<< JOB STOPPED >>>>>");
+        EXPECT_EQ(f.pnSTATUS1->color(), clRed);
+        EXPECT_EQ(f.pnSTATUS1->fontColor(), clYellow);
         EXPECT_EQ(f.btRunJob->text(), "RELEASE");
         EXPECT_EQ(f.pnRUN->color(), clGreen);
         for (int i = 2; i <= 3; ++i) EXPECT_FALSE(drilled(f, i)) << i;
@@ -290,36 +291,35 @@ TEST(MachineFaults, AlarmStopsTheJob) {
 // the job stops, since where the machine is nobody knows. The operator is
 // told after a few seconds, long before the wait gives up.
 TEST(MachineFaults, StalledControllerStopsTheJobBeforeThePlunge) {
-    JobRig rig;
-    TForm1& f = rig.f();
+    JobEngineRig rig;
+    rig.connect();
     qint64 stalledAt = -1;
-    rig.when(JobRig::showing("Moving... 2/3"), [&] {
-        rig.serial.sim.setStalled(true);
-        stalledAt = rig.clock.now;
-    });
-    const qsizetype logStart = f.LogLines().size();
-    int noProgressAtMs = -1;
-    rig.everyStep = [&] {
-        if (noProgressAtMs < 0 && f.pnSTATUS2->caption() == "CNC DOES NOT MOVE - WAITING")
-            noProgressAtMs = int(rig.clock.now);
+    rig.when([&] { return rig.lower == "Moving... 2/3"; },
+             [&] {
+                 rig.serial.sim.setStalled(true);
+                 stalledAt = rig.clock.now;
+             });
+    qint64 noProgressAtMs = -1;
+    rig.during = [&] {
+        if (noProgressAtMs < 0 && rig.noProgress > 0) noProgressAtMs = rig.clock.now;
     };
     rig.run();
     EXPECT_EQ(rig.lines(),
               (kStart + hole(kMove1) + QStringList{kMove2} + QStringList{"M5", "G92X0Y0"}));
-    EXPECT_EQ(logOfHole(rig.logSince(logStart), 2, 3),
+    EXPECT_EQ(logOfHole(rig.logLines, 2, 3),
               (QStringList{"Drill Nr.: 2 from 3", QString(kMove2) + " ok",
                            "CNC reports it is busy but does not move",
                            "Job stopped: the machine was never seen standing at drill 2",
                            "Drill Nr.: 2 not confirmed by the machine"}));
-    EXPECT_EQ(f.pnSTATUS2->caption(), "CNC DID NOT FINISH - JOB STOPPED");
+    EXPECT_EQ(rig.lower, "CNC DID NOT FINISH - JOB STOPPED");
     // Told within a few seconds of the machine's last movement, not at the
     // end of the 30 s wait.
     ASSERT_GT(noProgressAtMs, 0);
     EXPECT_LE(noProgressAtMs - stalledAt, 3500);
-    EXPECT_TRUE(drilled(f, 1));
-    EXPECT_FALSE(drilled(f, 2));
-    EXPECT_FALSE(drilled(f, 3));
-    EXPECT_EQ(f.NextDrill, 3);
+    EXPECT_TRUE(rig.drilled(1));
+    EXPECT_FALSE(rig.drilled(2));
+    EXPECT_FALSE(rig.drilled(3));
+    EXPECT_EQ(rig.s.NextDrill, 3);
 }
 
 // STOP outside a job resets a moving machine, but not while a job starts

@@ -1,0 +1,18 @@
+#pragma once
+// The colours the window gives what the job engine reports.
+
+#include "core/types.h"
+#include "ui/colors.h"
+
+namespace qv {
+
+// The size-warning lamp beside the alignment read-out: green while the
+// board's size error is within 0.1 %, through yellow and orange to red
+// beyond 0.4 %.
+struct LampColors {
+    TColor fill;
+    TColor outline;
+};
+LampColors sizeWarningColors(Real sizeError);
+
+}  // namespace qv

@@ -1,0 +1,247 @@
+#pragma once
+// The job engine on its own, without a window: the simulated controller
+// behind the link, the virtual clock, the command channel, and a host that
+// records what the engine reports (the panels' texts as the window words
+// them, the lamps, the prompts, the holes' steps, the log, the board's
+// record). An operator acts at every 10 ms step of the waits (`during`); by
+// default he confirms every prompt at once.
+//
+// The link's alarm and restart reach the job engine here, in one place, as
+// the program's machine side hands them on during a job.
+
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+#include "core/activity.h"
+#include "job/job_display.h"
+#include "job/job_engine.h"
+#include "machine/command_channel.h"
+#include "machine/grbl_lines.h"
+#include "machine/grbl_link.h"
+#include "machine/grbl_protocol.h"
+#include "support/fakes.h"
+#include "support/sim_serial.h"
+
+namespace qv::test {
+
+// Three holes loaded, the machine connected.
+struct JobEngineRig : JobHost {
+    SimSerial serial;
+    VirtualClock clock;
+    State s;
+    Activities activities;
+
+    // What the window would show: the upper and the lower panel's text.
+    QString upper, lower;
+    RunLamp runLamp = RunLamp::Ready;
+    PauseLamp pauseLamp = PauseLamp::Resting;
+    int pauseBlinks = 0;
+    // RUN's next click releases a stopped job.
+    bool awaitingRelease = false;
+    bool jogPanelOn = true;
+    // The click line of every prompt shown, the screens in their order, the
+    // holes' steps ("moving 2", "drilled 2", "not drilled 2").
+    QStringList prompts, screens, holes, logLines;
+    // What the board's record is told.
+    QStringList recorded;
+    // The operator confirms a prompt at once; when false he leaves it to
+    // `during`, which runs at every 10 ms step of the waits.
+    bool confirmPrompts = true;
+    std::function<void()> during;
+
+    GrblLink link{serial,
+                  {.wait = [this](int ms) { delay(ms); },
+                   .connected = [this] { return s.CNCConnected; },
+                   .stopped = [this] { return s.JobStopped; },
+                   .alarmed = [this](const QString& alarm) { onAlarm(alarm); },
+                   .restarted = [this](const QString& banner) { onRestart(banner); },
+                   .lost = [this] { onPortLost(); },
+                   .noProgress =
+                       [this] {
+                           ++noProgress;
+                           logLines << QStringLiteral("CNC reports it is busy but does not move");
+                       },
+                   .now = [this] { return clock.nowMs(); },
+                   .said = [this](const QString& line) { logLines << line; },
+                   .noise =
+                       [this](const QString& line) {
+                           logLines << QStringLiteral("CNC sent an unknown line: ") +
+                                           printableLine(line);
+                       }}};
+    // How often the link said the machine does not get anywhere.
+    int noProgress = 0;
+    CommandChannel channel{link,
+                           s,
+                           {[this](const QString& line) { logLines << line; },
+                            [this](bool waiting) { waitingLamp = waiting; },
+                            [this] { return s.JobStopped; }, [] {}}};
+    JobEngine job{s, channel, clock, activities, *this};
+    bool waitingLamp = false;
+
+    // The operator does `act` once, at the first 10 ms step of the waits
+    // where `condition` holds; one act a step, the earliest scripted first.
+    void when(std::function<bool()> condition, std::function<void()> act) {
+        acts_.push_back({std::move(condition), std::move(act), false});
+    }
+
+    explicit JobEngineRig(grblsim::Options options = {}) : serial(options) {
+        clock.onSleep = [this](int ms) {
+            serial.advance(ms);
+            if (during) during();
+            actNow();
+        };
+        serial.setDevice(QStringLiteral("ttyUSB0"));
+        serial.open(nullptr);
+        setHoles({{10.16L, 5.08L}, {20, 5}, {30, 15}});
+        s.CNCConnected = true;
+        // A job running, as RUN leaves it before the job itself begins.
+        s.JobRunning = true;
+    }
+
+    // What the controller does on its own, during a job: an alarm (a limit
+    // switch) locks it, a restart loses the work position, a lost port loses
+    // the machine. Each stops the job with its reason; our own resets' alarms
+    // are no news.
+    void onAlarm(const QString& alarm) {
+        if (link.resetting() || !s.JobRunning || s.JobStopped) return;
+        logLines << QStringLiteral("CNC ALARM: ") + alarm;
+        job.stopBecause(QStringLiteral("CNC ALARM: ") + alarm, alarmStopAdvice());
+    }
+    void onRestart(const QString& banner) {
+        logLines << banner << QStringLiteral("CNC restarted by itself: its work position is lost");
+        channel.setPositionKnown(false);
+        if (s.JobRunning && !s.JobStopped) job.stop(JobStop::Restarted);
+        link.interrupt();
+    }
+    void onPortLost() {
+        if (!s.CNCConnected) return;
+        link.close();
+        s.CNCConnected = false;
+        if (s.JobRunning) {
+            s.JobRunning = false;
+            s.JobStopped = true;
+            job.setStopReason(QStringLiteral("CONNECTION LOST TO CNC (") + link.device() +
+                                  QStringLiteral(":)"),
+                              portLostStopAdvice());
+            logLines << QStringLiteral("Job stopped: the connection to the machine was lost");
+        }
+        link.interrupt();
+    }
+
+    void log(const QString& line) override { logLines << line; }
+    void show(JobScreen screen) override {
+        const ScreenTexts t = jobScreenTexts(screen, s.DrillFileName);
+        if (!t.upper.isNull()) upper = t.upper;
+        if (!t.lower.isNull()) lower = t.lower;
+        screens << QString::number(int(screen));
+        if (screen == JobScreen::AwaitingRelease) {
+            awaitingRelease = true;
+            pauseLamp = PauseLamp::Resting;
+            runLamp = RunLamp::Ready;
+        }
+        if (screen == JobScreen::Released) {
+            awaitingRelease = false;
+            runLamp = RunLamp::Ready;
+        }
+    }
+    void showStopReason(const QString& reason) override {
+        upper = jobStoppedText();
+        lower = reason;
+    }
+    void showJobEnd(int notConfirmed, qint64 ms) override {
+        upper = jobEndText(notConfirmed);
+        lower = timeUsedText(ms);
+    }
+    void showPrompt(JobPrompt prompt) override {
+        const PromptTexts t = jobPromptTexts(prompt);
+        upper = t.instruction;
+        lower = t.click;
+        prompts << t.click;
+        s.UserConfirmed = false;
+    }
+    void waitForConfirmation(JobPrompt prompt) override {
+        showPrompt(prompt);
+        if (confirmPrompts) s.UserConfirmed = true;
+        while (!s.UserConfirmed && !s.JobStopped) delay(10);
+    }
+    void endPrompt() override {}
+    void showRunLamp(RunLamp lamp) override { runLamp = lamp; }
+    void showPauseLamp(PauseLamp lamp) override {
+        ++pauseBlinks;  // the engine shows the lamp only as it blinks
+        pauseLamp = lamp;
+    }
+    void showHole(HoleStep step, std::int32_t drill) override {
+        static const char* const names[] = {"moving", "drilling", "drilled", "not drilled"};
+        const QString text = holeStepText(step, drill, s.DrillCount);
+        if (!text.isEmpty()) lower = text;
+        if (step != HoleStep::Drilling) holes << QStringLiteral("%1 %2").arg(names[int(step)]).arg(drill);
+    }
+    void showReferencePoint(Real x, Real y) override {
+        holes << QStringLiteral("reference %1,%2").arg(double(x)).arg(double(y));
+    }
+    void showDrillpoints() override {}
+    void clearBoard() override {}
+    void showDrillInList(std::int32_t) override {}
+    void showAlignment(Real, Real) override {}
+    void enableJogPanel(bool on) override { jogPanelOn = on; }
+    void processEvents() override {}
+    void delay(int ms) override {
+        for (int step = 0; step < ms; step += 10) clock.sleepMs(10);
+    }
+    void interruptOperations() override { link.interrupt(); }
+    void resetMachine() override { link.write(QByteArray(1, kSoftReset)); }
+    bool bringUpMachine() override { return channel.bringUp(); }
+    void drillingStarts() override { recorded << "start"; }
+    void holeDrilled(std::int32_t drill) override { recorded << "drilled " + QString::number(drill); }
+    void drillingEnds(int notConfirmed) override {
+        recorded << "end, not confirmed " + QString::number(notConfirmed);
+    }
+
+    // The board's holes, none drilled, the job to begin with the first.
+    void setHoles(const std::vector<TDrillPoint>& points) {
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            s.DrillPoints[i + 1] = points[i];
+            s.DrillFlags[i + 1] = 0;
+        }
+        s.DrillCount = std::int32_t(points.size());
+        s.NextDrill = 1;
+    }
+    // CONNECT: the controller reset and brought up; the
+    // controller's line count goes on from there, as in the program.
+    void connect() {
+        channel.bringUp();
+        serial.logStart = serial.sim.log().size();
+        logLines.clear();
+    }
+    // RUN's click, as the window's: a job, or the release of a stopped one.
+    void run() { s.JobStopped ? job.release() : job.start(); }
+    // The lines the controller received, status queries left out.
+    QStringList lines() const { return serial.lines(); }
+    QStringList flags() const {
+        QStringList out;
+        for (int i = 1; i <= s.DrillCount; ++i) out << QString::number(s.DrillFlags[i]);
+        return out;
+    }
+    bool drilled(int i) const { return s.DrillFlags[i] & dfDrilled; }
+
+  private:
+    struct Act {
+        std::function<bool()> condition;
+        std::function<void()> act;
+        bool done;
+    };
+    void actNow() {
+        for (std::size_t i = 0; i < acts_.size(); ++i) {
+            if (acts_[i].done || !acts_[i].condition()) continue;
+            acts_[i].done = true;
+            // The act may wait itself (STOP does): the list may grow meanwhile.
+            const std::function<void()> act = acts_[i].act;
+            act();
+            return;
+        }
+    }
+    std::vector<Act> acts_;
+};
+
+}  // namespace qv::test
