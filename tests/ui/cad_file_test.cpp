@@ -7,7 +7,7 @@
 
 #include "core/drill_sizes.h"
 #include "core/text.h"
-#include "form/cad_file.h"
+#include "board/cad_reading.h"
 #include "marker_check.h"
 #include "support/rig.h"
 
@@ -65,13 +65,14 @@ TEST(CadTable, HolesSizesAndFlagsFromTheLibrary) {
     text.replace("M30\n", "X0Y0\nX203200Y1000\nM30\n");
     const prep::DrillLoad load = prep::loadDrillText(text.toStdString(), "EAGLE.DRL");
     ASSERT_EQ(load.verdict, prep::LoadVerdict::Ready);
-    DrillTable points{};
-    DrillSizeTable sizes{};
-    DrillFlagTable flags{};
-    flags.fill(-1);
-    const CadTable all = fillDrillTable(load, std::nullopt, points, sizes, flags);
+    LoadedBoard all;
+    all.flags.fill(-1);
+    fillDrillTable(load, std::nullopt, all);
     ASSERT_EQ(all.count, 5);
     EXPECT_EQ(all.graphScale, 8);  // 203.2 mm lies beyond the small board
+    const DrillTable& points = all.points;
+    const DrillSizeTable& sizes = all.sizes;
+    const DrillFlagTable& flags = all.flags;
     const char* const want[5][3] = {{"2.540", "2.540", "0.800"},
                                     {"5.080", "5.080", "0.800"},
                                     {"12.700", "5.080", "3.200"},
@@ -85,11 +86,12 @@ TEST(CadTable, HolesSizesAndFlagsFromTheLibrary) {
         EXPECT_EQ(flags[std::size_t(k)], k == 4 ? dfOrigin : 0);
     }
 
-    const CadTable big = fillDrillTable(load, Real(3.2), points, sizes, flags);
+    LoadedBoard big;
+    fillDrillTable(load, Real(3.2), big);
     ASSERT_EQ(big.count, 3);
-    EXPECT_EQ(mm(points[1].X), "12.700");
-    EXPECT_EQ(mm(points[3].X), "203.200");
-    EXPECT_EQ(flags[2], dfOrigin);
+    EXPECT_EQ(mm(big.points[1].X), "12.700");
+    EXPECT_EQ(mm(big.points[3].X), "203.200");
+    EXPECT_EQ(big.flags[2], dfOrigin);
 
     const std::vector<DrillSizeGroup> groups = cadSizeGroups(load);
     ASSERT_EQ(groups.size(), 2u);
