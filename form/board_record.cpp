@@ -5,19 +5,14 @@
 // whether to continue (board/board_loader.h); the window shows the answer
 // and writes what each job does.
 #include "board/board_loader.h"
+#include "core/board_progress.h"
 #include "core/drill_sizes.h"
 #include "form/unit2.h"
 
 namespace qv {
 
 std::set<int> TForm1::HolesSetAside() const {
-    // Holes the loop passes over: those the operator ignores, and the first
-    // of two holes at one place (the second is drilled).
-    std::set<int> set;
-    for (int k = 1; k <= DrillCount; ++k)
-        if ((DrillFlags[k] & (dfIgnored | dfDouble)) && !(DrillFlags[k] & dfDrilled))
-            set.insert(k);
-    return set;
+    return holesSetAside(DrillFlags, DrillCount);
 }
 
 void TForm1::NoteRecordError(const QString& error) {
@@ -82,19 +77,8 @@ void TForm1::RecordDrillingEnds(int notConfirmed) {
     if (record_) NoteRecordError(record_->endJob(now, notConfirmed));
     // The numbers are the window's own, which a record that could not be
     // written does not change.
-    JobEnd end;
-    end.notConfirmed = notConfirmed;
-    const std::set<int> aside = HolesSetAside();
-    for (int k = 1; k <= DrillCount; ++k) {
-        if (DrillFlags[k] & dfDrilled)
-            ++end.drilled;
-        else if (aside.count(k))
-            ++end.ignored;
-        else
-            ++end.stillToDrill;
-    }
-    end.seconds = drillingStartedAt_.secsTo(now);
-    AddLog(jobEndText(end));
+    AddLog(jobEndText(
+        jobEndOf(DrillFlags, DrillCount, notConfirmed, drillingStartedAt_.secsTo(now))));
 }
 
 void TForm1::ShowBoardProgress() {
@@ -102,12 +86,8 @@ void TForm1::ShowBoardProgress() {
     // Only a board being continued or drilled now: a record found of a
     // finished board, or one the operator chose not to continue, is not this
     // board's progress.
-    if (record_ && showProgress_) {
-        int drilled = 0;
-        for (int k = 1; k <= DrillCount; ++k)
-            if (DrillFlags[k] & dfDrilled) ++drilled;
-        title += QStringLiteral("     ") + progressText(drilled, DrillCount);
-    }
+    if (record_ && showProgress_)
+        title += QStringLiteral("     ") + progressText(drilledCount(DrillFlags, DrillCount), DrillCount);
     setWindowTitle(title);
 }
 
