@@ -100,8 +100,8 @@ void BoardLoader::resume(BoardLoad& load, const LoadedBoard& board) {
     }
     load.nextDrill = s.nextDrill;
     load.log << QStringLiteral("Continuing the board: ") +
-                    progressText(int(s.drilled.size()), s.total) +
-                    QStringLiteral(", next hole ") + QString::number(s.nextDrill);
+                    progressText(int(s.drilled.size()), s.total) + QStringLiteral(", next hole ") +
+                    QString::number(s.nextDrill);
 }
 
 }  // namespace qv

@@ -48,8 +48,9 @@ std::optional<Real> chooseOneSize(const prep::DrillLoad& load, const QString& sh
                                       .arg(MaxDrills));
         return std::nullopt;
     }
-    const int chosen = dialogs.choose(tooMany + QStringLiteral("\nLoad the holes of one drill size:"),
-                                      offered, QStringLiteral("Cancel"));
+    const int chosen =
+        dialogs.choose(tooMany + QStringLiteral("\nLoad the holes of one drill size:"), offered,
+                       QStringLiteral("Cancel"));
     if (chosen < 0 || chosen >= int(fitting.size())) return std::nullopt;
     return jobSizeOf(fitting[std::size_t(chosen)]);
 }
@@ -79,8 +80,9 @@ std::optional<LoadedBoard> readWithLibrary(const QString& fileName, const QByteA
     if (load.needsConfirmation() && load.chosen)
         board.log << QStringLiteral("Reading confirmed: ") + fromStd(load.chosen->name);
     if (onlySize) {
-        board.log << QStringLiteral("Only the holes of ") + drillSizeText(*onlySize) +
-                         QStringLiteral(" loaded: %1 of %2").arg(board.count).arg(load.holes.size());
+        board.log
+            << QStringLiteral("Only the holes of ") + drillSizeText(*onlySize) +
+                   QStringLiteral(" loaded: %1 of %2").arg(board.count).arg(load.holes.size());
         // The holes of one size only are a board of their own to the record.
         board.recordSize = drillSizeText(*onlySize).mid(1);
     }

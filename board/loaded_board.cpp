@@ -21,7 +21,8 @@ bool LoadedBoard::add(const TDrillPoint& p, Real size) {
 
 void LoadedBoard::logCount() {
     log << QString::number(count) + QStringLiteral(" Drills found");
-    log << QStringLiteral("PCB-Graphics: ") + QString::number(graphScale * 10) + QStringLiteral("dpi");
+    log << QStringLiteral("PCB-Graphics: ") + QString::number(graphScale * 10) +
+               QStringLiteral("dpi");
 }
 
 bool addHole(const TDrillPoint& p, DrillTable& points, DrillFlagTable& flags, int& count,

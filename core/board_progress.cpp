@@ -5,7 +5,8 @@ namespace qv {
 std::set<int> holesSetAside(const DrillFlagTable& flags, int count) {
     std::set<int> set;
     for (int k = 1; k <= count; ++k)
-        if ((flags[std::size_t(k)] & (dfIgnored | dfDouble)) && !(flags[std::size_t(k)] & dfDrilled))
+        if ((flags[std::size_t(k)] & (dfIgnored | dfDouble)) &&
+            !(flags[std::size_t(k)] & dfDrilled))
             set.insert(k);
     return set;
 }

@@ -77,8 +77,8 @@ void TForm1::RecordDrillingEnds(int notConfirmed) {
     if (record_) NoteRecordError(record_->endJob(now, notConfirmed));
     // The numbers are the window's own, which a record that could not be
     // written does not change.
-    AddLog(jobEndText(
-        jobEndOf(DrillFlags, DrillCount, notConfirmed, drillingStartedAt_.secsTo(now))));
+    AddLog(
+        jobEndText(jobEndOf(DrillFlags, DrillCount, notConfirmed, drillingStartedAt_.secsTo(now))));
 }
 
 void TForm1::ShowBoardProgress() {
@@ -87,7 +87,8 @@ void TForm1::ShowBoardProgress() {
     // finished board, or one the operator chose not to continue, is not this
     // board's progress.
     if (record_ && showProgress_)
-        title += QStringLiteral("     ") + progressText(drilledCount(DrillFlags, DrillCount), DrillCount);
+        title += QStringLiteral("     ") +
+                 progressText(drilledCount(DrillFlags, DrillCount), DrillCount);
     setWindowTitle(title);
 }
 

@@ -22,7 +22,8 @@ bool TForm1::LoadCadFile(const QString& fileName, const QByteArray& bytes) {
 
 void TForm1::AnalyzeGCode(const QString& line) {
     // One line into the window's table by the plain reader's rule.
-    if (isDrillLine(line) && addHole(drillLinePoint(line), DrillPoints, DrillFlags, DrillCount, GraphScale))
+    if (isDrillLine(line) &&
+        addHole(drillLinePoint(line), DrillPoints, DrillFlags, DrillCount, GraphScale))
         liNEXTDRILL->addItem(QString::number(DrillCount));
 }
 

@@ -1,7 +1,7 @@
 // The settings file QUORVANDEL.SET: read at the start-up, written at EXIT
 // (core/settings_file.h); the window logs and shows the box.
-#include "core/settings.h"
 #include "core/settings_file.h"
+#include "core/settings.h"
 #include "form/unit2.h"
 
 namespace qv {
@@ -23,8 +23,8 @@ bool TForm1::SaveSettings() {
     if (notSaved.isEmpty()) return true;
     // The file could not be written, not even in place; it stays as it was.
     // The operator must still be able to end the program, so he chooses.
-    return dialogs.question(notSaved, QStringLiteral("Leave without saving"), QStringLiteral("Stay"),
-                            Dialogs::Default::No);
+    return dialogs.question(notSaved, QStringLiteral("Leave without saving"),
+                            QStringLiteral("Stay"), Dialogs::Default::No);
 }
 
 }  // namespace qv

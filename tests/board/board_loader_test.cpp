@@ -29,7 +29,8 @@ QByteArray holes(int count) {
 TEST(BoardLoader, PlainFileGivesTableAndLog) {
     LoaderRig rig;
     const BoardLoad load = rig.load(
-        "M48\r\n;comment\r\nT01C0.800\r\n%\r\nT01\r\nX10.16Y5.08\r\nX0Y0\r\nX-5.5Y-2\r\n\r\nM30\r\n");
+        "M48\r\n;comment\r\nT01C0.800\r\n%\r\nT01\r\nX10.16Y5.08\r\nX0Y0\r\nX-5.5Y-"
+        "2\r\n\r\nM30\r\n");
     EXPECT_TRUE(load.loaded);
     ASSERT_EQ(rig.shown.size(), 1u);
     const LoadedBoard& b = rig.board();
@@ -224,14 +225,16 @@ TEST(BoardLoader, OverlongLineIsPassedOver) {
 
 namespace {
 
-const QByteArray kFiveHoles = "X2.54Y2.54\r\nX5.08Y5.08\r\nX7.62Y5.08\r\nX10.16Y7.62\r\nX12.7Y5.08\r\n";
+const QByteArray kFiveHoles =
+    "X2.54Y2.54\r\nX5.08Y5.08\r\nX7.62Y5.08\r\nX10.16Y7.62\r\nX12.7Y5.08\r\n";
 
 // The record a job left of kFiveHoles: holes 1 and 2 drilled, hole 4
 // ignored, or (finished) all drilled.
 void leaveRecord(const QString& folder, bool finished) {
     DrillTable points{};
     int count = 0;
-    for (const QString& line : splitLines(kFiveHoles)) points[std::size_t(++count)] = drillLinePoint(line);
+    for (const QString& line : splitLines(kFiveHoles))
+        points[std::size_t(++count)] = drillLinePoint(line);
     JobRecord r(folder, JobBoard::of(kFiveHoles, "board.drl", {}, points, count));
     r.load();
     ASSERT_EQ(r.startJob(QDateTime(QDate(2026, 12, 14), QTime(15, 2, 11)), {4}), "");
@@ -258,14 +261,22 @@ TEST(BoardLoader, HalfDrilledBoardIsContinuedOnlyWhenTheOperatorSaysSo) {
     } cases[] = {
         {"no record", false, false, true, false, false, {}, {}},
         {"finished", true, true, true, false, false, {}, {"QUORVANDEL-97C6F1D128CAA4F0.JOB"}},
-        {"yes", true, false, true, true, true, {"Continuing the board: 2/5 drilled, next hole 3"},
+        {"yes",
+         true,
+         false,
+         true,
+         true,
+         true,
+         {"Continuing the board: 2/5 drilled, next hole 3"},
          {"QUORVANDEL-97C6F1D128CAA4F0.JOB"}},
         {"no", true, false, false, true, false, {}, {"QUORVANDEL-97C6F1D128CAA4F0.JOB.OLD"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LoaderRig rig;
-        if (c.record) ASSERT_NO_FATAL_FAILURE(leaveRecord(rig.dir.path(), c.finished));
+        if (c.record) {
+            ASSERT_NO_FATAL_FAILURE(leaveRecord(rig.dir.path(), c.finished));
+        }
         rig.dialogs.answerYes = c.yes;
         const BoardLoad load = rig.load(kFiveHoles);
         ASSERT_EQ(rig.shown.size(), 1u);
@@ -303,9 +314,10 @@ TEST(BoardLoader, RecordMessagesComeBeforeTheQuestion) {
     const BoardLoad load = rig.load(kFiveHoles);
     ASSERT_EQ(rig.shown.size(), 1u);
     EXPECT_EQ(rig.boxesBeforeShow, std::vector<int>{0});
-    EXPECT_EQ(rig.board().log.mid(3),
-              QStringList{"QUORVANDEL-97C6F1D128CAA4F0.JOB is damaged at line 10: that line and all "
-                          "after it are ignored."});
+    EXPECT_EQ(
+        rig.board().log.mid(3),
+        QStringList{"QUORVANDEL-97C6F1D128CAA4F0.JOB is damaged at line 10: that line and all "
+                    "after it are ignored."});
     ASSERT_EQ(rig.dialogs.questions.size(), 1);
     EXPECT_TRUE(rig.dialogs.questions[0][0].contains(": 2 of 5 holes drilled."));
     EXPECT_EQ(load.nextDrill, 3);

@@ -21,8 +21,9 @@ const QByteArray kEagle =
     "T1C0.800\nT2C3.200\n%\nG90\nM71\nT1\nX2540Y2540\nX5080Y5080\nT2\nX12700Y5080\nM30\n";
 
 // The same three holes in inches, 2:4, leading zeros left out.
-const QByteArray kInch = "M48\nINCH,TZ\n;FILE_FORMAT=2:4\nT1C0.0315\nT2C0.1260\n%\nT1\n"
-                         "X1000Y1000\nX2000Y2000\nT2\nX5000Y2000\nM30\n";
+const QByteArray kInch =
+    "M48\nINCH,TZ\n;FILE_FORMAT=2:4\nT1C0.0315\nT2C0.1260\n%\nT1\n"
+    "X1000Y1000\nX2000Y2000\nT2\nX5000Y2000\nM30\n";
 
 QString mm(Real v) {
     return formatFixed(v, 3);
@@ -99,7 +100,8 @@ TEST(CadReading, DeclaredFormatsLoadInPlaceAndTheLogSaysHow) {
         EXPECT_EQ(b.graphScale, 12);
         EXPECT_EQ(b.log.first(), "File: " + upperAscii(c.name));
         EXPECT_TRUE(b.log.contains(c.units)) << b.log.join('\n').toStdString();
-        EXPECT_EQ(b.log.mid(b.log.size() - 2), (QStringList{"3 Drills found", "PCB-Graphics: 120dpi"}));
+        EXPECT_EQ(b.log.mid(b.log.size() - 2),
+                  (QStringList{"3 Drills found", "PCB-Graphics: 120dpi"}));
         EXPECT_TRUE(rig.dialogs.questions.isEmpty());
         EXPECT_TRUE(rig.dialogs.messages.isEmpty());
         EXPECT_NE(load.record, nullptr);
@@ -124,7 +126,8 @@ TEST(CadReading, GuessedFormatIsUsedOnlyWhenTheOperatorSaysSo) {
         EXPECT_EQ(rig.dialogs.defaults, QStringList{"Cancel"});
         EXPECT_TRUE(q[0].contains("\n\nRead as inch, ")) << q[0].toStdString();
         EXPECT_TRUE(q[0].contains(" mm\nor else as ")) << q[0].toStdString();
-        EXPECT_TRUE(q[0].endsWith("\n\nUse it only when the board has that size.")) << q[0].toStdString();
+        EXPECT_TRUE(q[0].endsWith("\n\nUse it only when the board has that size."))
+            << q[0].toStdString();
         EXPECT_EQ(load.loaded, useIt);
         if (!useIt) {
             // As a file that failed to open: nothing shown, no record.
@@ -200,7 +203,8 @@ TEST(CadReading, BeyondTheTableOneDrillSizeIsOffered) {
 TEST(CadReading, BeyondTheTableWithNoSizeThatFits) {
     QByteArray text = "M48\nMETRIC,TZ,000.000\nT1C0.800\n%\nT1\n";
     for (int i = 0; i < 1501; ++i)
-        text += "X" + QByteArray::number(2540 * (i % 60)) + "Y" + QByteArray::number(2540 * (i / 60)) + "\n";
+        text += "X" + QByteArray::number(2540 * (i % 60)) + "Y" +
+                QByteArray::number(2540 * (i / 60)) + "\n";
     LoaderRig rig;
     const BoardLoad load = rig.load(text, "big.drl");
     EXPECT_EQ(rig.dialogs.messages,

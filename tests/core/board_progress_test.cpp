@@ -17,8 +17,11 @@ TEST(BoardProgress, FlagsGiveTheHolesSetAsideDrilledAndStillToDrill) {
         {"nothing done", {0, dfOrigin, 0}, {}, 0, 3},
         {"ignored and double", {dfIgnored, dfDouble, 0, dfDrilled}, {1, 2}, 1, 1},
         // A hole drilled stays drilled whatever else it is.
-        {"drilled before it was ignored", {dfDrilled | dfIgnored, dfDrilled | dfDouble, dfOtherSize},
-         {}, 2, 1},
+        {"drilled before it was ignored",
+         {dfDrilled | dfIgnored, dfDrilled | dfDouble, dfOtherSize},
+         {},
+         2,
+         1},
         {"no holes", {}, {}, 0, 0},
     };
     for (const auto& c : cases) {
