@@ -26,6 +26,8 @@ BoardLoad BoardLoader::load(const QString& fileName) {
     QString readError;
     const bool whole = readDrillFileBytes(file, bytes, &readError);
     file.close();
+    // Which reader takes the file: the plain reader wherever it reads the
+    // file right.
     if (readsAsPlainMillimetres(bytes)) {
         LoadedBoard board = LoadedBoard::named(fileName);
         // The holes read before a failure or the table's end are kept and
