@@ -82,4 +82,22 @@ QString allSizesChoiceText(int holes) {
     return QStringLiteral("all sizes: ") + holesText(holes);
 }
 
+DrillSizeChoice drillSizeChoice(const DrillSizeTable& sizes, int count, Real jobSize) {
+    const std::vector<DrillSizeGroup> groups = drillSizeGroups(sizes, count);
+    DrillSizeChoice choice;
+    choice.choosable = groups.size() > 1;
+    if (choice.choosable) {
+        choice.entries << allSizesChoiceText(count);
+        choice.sizes.push_back(0);
+    }
+    for (const DrillSizeGroup& g : groups) {
+        choice.entries << drillSizeChoiceText(g);
+        choice.sizes.push_back(choice.choosable ? jobSizeOf(g) : Real(0));
+        choice.shown = choice.shown || g.diameter > 0;
+    }
+    const auto current = std::find(choice.sizes.begin(), choice.sizes.end(), jobSize);
+    if (current != choice.sizes.end()) choice.current = int(current - choice.sizes.begin());
+    return choice;
+}
+
 }  // namespace qv

@@ -7,6 +7,7 @@
 // stays drilled.
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <vector>
 
@@ -51,5 +52,15 @@ QString drillSizeText(Real diameter);
 // holes"; "all sizes: 40 holes".
 QString drillSizeChoiceText(const DrillSizeGroup& group);
 QString allSizesChoiceText(int holes);
+
+// The size choice above the drill list for holes 1..count.
+struct DrillSizeChoice {
+    QStringList entries;      // "all sizes: 40 holes" when there are several, then one per size
+    std::vector<Real> sizes;  // the JobDrillSize behind each entry (0: every hole)
+    int current = 0;          // the entry of the job size given, or the first
+    bool choosable = false;   // more than one size: something to choose
+    bool shown = false;       // the file gives sizes: a file without keeps the window as it was
+};
+DrillSizeChoice drillSizeChoice(const DrillSizeTable& sizes, int count, Real jobSize);
 
 }  // namespace qv

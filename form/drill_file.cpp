@@ -1,17 +1,33 @@
-// Reading an Excellon drill file into the drill table.
-#include <QBuffer>
-#include <QFile>
+// FILE's board on the window: the loader (board/board_loader.h) opens and
+// reads the drill file, asks the operator and reads the board's job record;
+// the window shows what it gives.
+#include <QDir>
 
-#include "core/drill_file_kind.h"
+#include "board/board_loader.h"
 #include "core/drill_line.h"
-#include "core/line_reader.h"
-#include "core/regular_file.h"
-#include "core/text.h"
 #include "form/unit2.h"
 
 namespace qv {
 
 void TForm1::LoadFile(const QString& fileName) {
+    ShowNoBoard();
+    ShowBoardLoad(BoardLoader(dialogs, QDir::currentPath(), BoardShow()).load(fileName));
+}
+
+bool TForm1::LoadCadFile(const QString& fileName, const QByteArray& bytes) {
+    ShowNoBoard();
+    BoardLoader loader(dialogs, QDir::currentPath(), BoardShow());
+    return ShowBoardLoad(loader.loadWithLibrary(fileName, bytes));
+}
+
+void TForm1::AnalyzeGCode(const QString& line) {
+    // One line into the window's table by the plain reader's rule.
+    if (isDrillLine(line) &&
+        addHole(drillLinePoint(line), DrillPoints, DrillFlags, DrillCount, GraphScale))
+        liNEXTDRILL->addItem(QString::number(DrillCount));
+}
+
+void TForm1::ShowNoBoard() {
     // A fresh window for the new board, even when the file then fails to open;
     // the next drill goes with the emptied table (1 <= NextDrill <= DrillCount + 1).
     DrillCount = 0;
@@ -32,92 +48,34 @@ void TForm1::LoadFile(const QString& fileName) {
     ShowDrillSizeChoice();
     // The record of the board before is closed: nothing more belongs to it.
     CloseJobRecord();
-
-    QFile file;
-    QString error;
-    if (!openRegularFile(fileName, file, &error)) {
-        // The previous file name and status lines stay: RUN still refuses a
-        // job on an empty table, and the operator sees why in the box.
-        dialogs.message(error);
-        return;
-    }
-    // The whole file, read once.
-    QByteArray bytes;
-    QString readError;
-    const bool readWhole = readDrillFileBytes(file, bytes, &readError);
-    file.close();
-    if (!readsAsPlainMillimetres(bytes)) {
-        // Inch, zeros left out, a stated format: the drill-file library reads
-        // it, and only a whole file (a part may read otherwise).
-        if (readWhole)
-            LoadCadFile(fileName, bytes);
-        else
-            dialogs.message("Read error in " + shownFileName(fileName) + ": " + readError);
-        return;
-    }
-    ShowLoadedFile(fileName);
-    const QString shown = shownFileName(fileName);
-
-    // Line by line: the read ends where the table does.
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    LineReader reader(buffer);
-    QString line;
-    bool tableFull = false;
-    while (reader.next(line)) {
-        // The table holds MaxDrills holes; a further hole line ends the read
-        // rather than overwriting memory or silently dropping holes unseen.
-        if (isDrillLine(line) && DrillCount >= MaxDrills) {
-            tableFull = true;
-            break;
-        }
-        AnalyzeGCode(line);
-    }
-
-    AddLog(QString::number(DrillCount) + " Drills found");
-    liNEXTDRILL->setEnabled(true);
-    NextDrill = 1;
-    ShowDrillpoints();
-    AddLog("PCB-Graphics: " + QString::number(GraphScale * 10) + "dpi");
-
-    // The operator is told last, when the table, the list and the board are
-    // complete: the message box runs its own event loop.
-    QString problem;
-    if (!readWhole)
-        problem = "Read error in " + shown + ": " + readError + " - " +
-                  QString::number(DrillCount) + " holes loaded.";
-    else if (tableFull)
-        problem = "Only the first " + QString::number(MaxDrills) + " holes were loaded.";
-    if (!problem.isEmpty()) {
-        AddLog(problem);
-        dialogs.message(problem);
-        return;
-    }
-    // A board read whole: what its record says, and whether to continue it.
-    OpenJobRecord(bytes);
 }
 
-void TForm1::ShowLoadedFile(const QString& fileName) {
-    DrillFileName = fileName;
-    const QString shown = shownFileName(fileName);
-    ShowStatus1(clWhite, clBlue, shown);
+std::function<void(const LoadedBoard&)> TForm1::BoardShow() {
+    return [this](const LoadedBoard& board) { ShowLoadedFile(board); };
+}
+
+void TForm1::ShowLoadedFile(const LoadedBoard& board) {
+    DrillFileName = board.fileName;
+    ShowStatus1(clWhite, clBlue, board.shownName);
     if (CNCConnected)
         ShowStatus2(clWhite, clBlue, "Connected to " + link_.device() + ":");
     else
         ShowStatus2(clWhite, clRed, QStringLiteral("CNC NOT CONNECTED!"));
-    AddLog("File: " + shown);
-}
-
-void TForm1::AnalyzeGCode(const QString& line) {
-    if (!isDrillLine(line)) return;
-    if (DrillCount >= MaxDrills) return;  // never past the end of the table
-    const int k = ++DrillCount;
-    const TDrillPoint p = drillLinePoint(line);
-    DrillPoints[k] = p;
-    if (beyondSmallBoard(p)) GraphScale = 8;
-    DrillFlags[k] = 0;
-    if (p.X == 0 && p.Y == 0) DrillFlags[k] |= dfOrigin;
-    liNEXTDRILL->addItem(QString::number(k));
+    DrillCount = board.count;
+    DrillPoints = board.points;
+    DrillSizes = board.sizes;
+    DrillFlags = board.flags;
+    GraphScale = board.graphScale;
+    // The log takes its height before it fills, so that its last lines show.
+    ShowDrillSizeChoice();
+    for (const QString& line : board.log) AddLog(line);
+    QStringList entries;
+    entries.reserve(board.count);
+    for (int k = 1; k <= board.count; ++k) entries << QString::number(k);
+    liNEXTDRILL->addItems(entries);
+    liNEXTDRILL->setEnabled(true);
+    NextDrill = 1;
+    ShowDrillpoints();
 }
 
 }  // namespace qv

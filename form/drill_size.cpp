@@ -1,7 +1,6 @@
 // One drill size at a time: the size choice above the drill list, and the
 // size of the hole under the pointer.
 #include <QPalette>
-#include <algorithm>
 
 #include "core/drill_sizes.h"
 #include "form/unit2.h"
@@ -18,33 +17,21 @@ constexpr int kLogHeightWithSizes = 262;
 }  // namespace
 
 void TForm1::ShowDrillSizeChoice() {
-    const std::vector<DrillSizeGroup> groups = drillSizeGroups(DrillSizes, DrillCount);
-    const bool sized = std::any_of(groups.begin(), groups.end(),
-                                   [](const DrillSizeGroup& g) { return g.diameter > 0; });
+    const DrillSizeChoice choice = drillSizeChoice(DrillSizes, DrillCount, JobDrillSize);
     cbDrillSize->clear();
-    drillSizeChoices_.clear();
-    if (groups.size() > 1) {
-        cbDrillSize->addItem(allSizesChoiceText(DrillCount));
-        drillSizeChoices_.push_back(0);
-    }
-    for (const DrillSizeGroup& g : groups) {
-        cbDrillSize->addItem(drillSizeChoiceText(g));
-        drillSizeChoices_.push_back(groups.size() > 1 ? jobSizeOf(g) : Real(0));
-    }
-    const auto current = std::find(drillSizeChoices_.begin(), drillSizeChoices_.end(), JobDrillSize);
-    cbDrillSize->setCurrentIndex(current == drillSizeChoices_.end()
-                                     ? 0
-                                     : int(current - drillSizeChoices_.begin()));
+    cbDrillSize->addItems(choice.entries);
+    drillSizeChoices_ = choice.sizes;
+    cbDrillSize->setCurrentIndex(choice.current);
     // One size is shown, but there is nothing to choose.
-    cbDrillSize->setEnabled(groups.size() > 1);
+    cbDrillSize->setEnabled(choice.choosable);
     lbDrillSize->setText(QStringLiteral("\u00D8-.--"));
     QPalette pal = lbDrillSize->palette();
     pal.setColor(QPalette::WindowText, toQColor(clGray));
     lbDrillSize->setPalette(pal);
     // A file without sizes keeps the window as it always was.
-    cbDrillSize->setVisible(sized);
-    lbDrillSize->setVisible(sized);
-    Memo1->resize(Memo1->width(), sized ? kLogHeightWithSizes : kLogHeight);
+    cbDrillSize->setVisible(choice.shown);
+    lbDrillSize->setVisible(choice.shown);
+    Memo1->resize(Memo1->width(), choice.shown ? kLogHeightWithSizes : kLogHeight);
 }
 
 void TForm1::cbDrillSizeChange(int index) {

@@ -43,6 +43,8 @@ namespace qv {
 
 class SerialPort;
 class JobEngine;
+struct LoadedBoard;
+struct BoardLoad;
 class JogEngine;
 enum class JogControl;
 
@@ -119,12 +121,15 @@ class TForm1 : public QWidget, public State {
     QTimer* Timer1;
 
     // ---- Drill file reader (form/drill_file.cpp) ----------------------------
+    // The board loader (board/board_loader.h) opens, reads and asks; these
+    // show what it gives.
     void LoadFile(const QString& fileName);
+    // One line into the table, by the plain reader's rule.
     void AnalyzeGCode(const QString& line);
-    // A file the plain reader would misread, read by the drill-file library
-    // (form/cad_file.cpp): a guessed format is confirmed by the operator, a
-    // file beyond the table offers one drill size. False when nothing was
-    // loaded (refused, or the operator cancelled).
+    // The whole of a file the plain reader would misread, read by the
+    // drill-file library (board/cad_reading.h): a guessed format is confirmed
+    // by the operator, a file beyond the table offers one drill size. False
+    // when nothing was loaded (refused, or the operator cancelled).
     bool LoadCadFile(const QString& fileName, const QByteArray& bytes);
 
     // ---- One drill size at a time (form/drill_size.cpp) ---------------------
@@ -136,10 +141,6 @@ class TForm1 : public QWidget, public State {
     void ShowHoleSize(int drill);
 
     // ---- The board's job record (form/board_record.cpp) ----------------------
-    // After a board is loaded from `fileBytes` (only the holes of `size`
-    // when the file was too large for the table): its record is read, and
-    // the operator asked whether to continue a board half drilled.
-    void OpenJobRecord(const QByteArray& fileBytes, const QString& size = {});
     // No board, no record: before another board is loaded.
     void CloseJobRecord();
     // The operator changed which holes are ignored.
@@ -330,8 +331,16 @@ class TForm1 : public QWidget, public State {
     void DrawDrills();
     std::optional<int> SelectedDrill() const;
     void ShowConfirmationPrompt(const QString& prompt);
-    // The drill file was taken: its name on the upper panel and in the log.
-    void ShowLoadedFile(const QString& fileName);
+    // The window before a board is loaded: empty, whether or not one follows.
+    void ShowNoBoard();
+    // The board read: its name on the panels, the table, the list, the log
+    // and the board view; the loader calls it before it asks the operator
+    // anything more (BoardShow).
+    void ShowLoadedFile(const LoadedBoard& board);
+    std::function<void(const LoadedBoard&)> BoardShow();
+    // The end of a load: the board's record, and the board continued when
+    // the operator said so. Whether a board was loaded.
+    bool ShowBoardLoad(BoardLoad load);
     // The job sizes behind the entries of cbDrillSize.
     std::vector<Real> drillSizeChoices_;
 
@@ -368,7 +377,6 @@ class TForm1 : public QWidget, public State {
     bool recordTrouble_ = false;  // a write failed in this job (logged once)
     bool showProgress_ = false;   // the title shows the board's progress
     QDateTime drillingStartedAt_;
-    void ResumeFromRecord();
     void NoteRecordError(const QString& error);
     std::set<int> HolesSetAside() const;
 };

@@ -111,4 +111,46 @@ TEST_F(Sizes, ChosenSizeFlagsTheOthersAndFindsTheFirstHoleToDrill) {
     }
 }
 
+// The choice above the drill list: every size with "all sizes" first when
+// there are several, the entry of the job's size, and nothing to choose or
+// show where the file gives no sizes.
+TEST_F(Sizes, SizeChoiceAsTheTableGivesSizes) {
+    DrillSizeTable one{};
+    one[1] = one[2] = 0.8L;
+    const struct {
+        const char* name;
+        const DrillSizeTable& table;
+        int count;
+        Real jobSize;
+        QStringList entries;
+        std::vector<Real> sizes;
+        int current;
+        bool choosable, shown;
+    } cases[] = {
+        {"several, every size", sizes, 5, 0,
+         {"all sizes: 5 holes", QString::fromUtf8("Ø0.60 mm: 1 hole"),
+          QString::fromUtf8("Ø0.80 mm: 2 holes"), QString::fromUtf8("Ø1.00 mm: 1 hole"),
+          "no size given: 1 hole"},
+         {0, 0.6L, 0.8L, 1.0L, NoDrillSizeGiven}, 0, true, true},
+        {"several, the holes without a size", sizes, 5, NoDrillSizeGiven,
+         {"all sizes: 5 holes", QString::fromUtf8("Ø0.60 mm: 1 hole"),
+          QString::fromUtf8("Ø0.80 mm: 2 holes"), QString::fromUtf8("Ø1.00 mm: 1 hole"),
+          "no size given: 1 hole"},
+         {0, 0.6L, 0.8L, 1.0L, NoDrillSizeGiven}, 4, true, true},
+        {"one size", one, 2, 0, {QString::fromUtf8("Ø0.80 mm: 2 holes")}, {0}, 0, false, true},
+        {"plain file", DrillSizeTable{}, 3, 0, {"no size given: 3 holes"}, {0}, 0, false, false},
+        {"no holes", DrillSizeTable{}, 0, 0, {}, {}, 0, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DrillSizeChoice choice = drillSizeChoice(c.table, c.count, c.jobSize);
+        EXPECT_EQ(choice.entries, c.entries);
+        EXPECT_EQ(choice.sizes, c.sizes);
+        EXPECT_EQ(choice.current, c.current);
+        EXPECT_EQ(choice.choosable, c.choosable);
+        EXPECT_EQ(choice.shown, c.shown);
+    }
+}
+
 }  // namespace
+

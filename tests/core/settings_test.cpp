@@ -1,5 +1,7 @@
 // The settings file: what each line does to the settings, the log of a read,
-// the missing file, the exact file written, and a save that fails.
+// the missing file, the exact file written, and a save that fails; read and
+// saved without a window (core/settings_file.h), and the window's start-up
+// and EXIT wired to them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
@@ -10,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -18,6 +21,7 @@
 #include <vector>
 
 #include "core/settings.h"
+#include "core/settings_file.h"
 #include "support/rig.h"
 
 using namespace qv;
@@ -82,25 +86,37 @@ TEST(SettingsParser, LinesGiveSettings) {
     }
 }
 
-TEST(SettingsFile, ReadLogsEveryLineAsRead) {
-    Rig rig;
-    TForm1& f = rig.f();
-    writeFile(rig.path("QUORVANDEL.SET"),
-              ";Port:\r\ncomport=com4\r\n\r\nxyspeed=f250\rXYspeed=F260\n");
-    f.LoadSettings();
-    EXPECT_EQ(f.LogLines(), QStringList({"QUORVANDEL.SET", "", ";Port:", "comport=com4", "",
-                                         "xyspeed=f250", "XYspeed=F260"}));
-    EXPECT_TRUE(rig.dialogs.messages.isEmpty());
+namespace {
+
+// A folder of its own with the settings file's path in it.
+struct SettingsFolder : ::testing::Test {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("QUORVANDEL.SET");
+    QStringList entries() const {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    }
+};
+
+}  // namespace
+
+TEST_F(SettingsFolder, ReadLogsEveryLineAsRead) {
+    writeFile(file, ";Port:\r\ncomport=com4\r\n\r\nxyspeed=f250\rXYspeed=F260\n");
+    Settings actual;
+    const SettingsRead read = readSettingsFile(file, actual);
+    EXPECT_EQ(read.log, QStringList({"QUORVANDEL.SET", "", ";Port:", "comport=com4", "",
+                                     "xyspeed=f250", "XYspeed=F260"}));
+    EXPECT_TRUE(read.box.isEmpty());
+    EXPECT_TRUE(read.logAfterBox.isEmpty());
     Settings expected;
     expected.COMport = "com4";
     expected.XYspeed = "F260";
-    expectSettings(f, expected, "read");
+    expectSettings(actual, expected, "read");
 }
 
 // A missing or unreadable file, and what is no settings file at all (a FIFO
 // froze the program, /dev/zero filled its memory, a huge file flooded the log
-// for a minute): the box once, the log says why in one line, the defaults
-// stay.
+// for a minute): the box once, the log says why in one line once it is
+// dismissed, the defaults stay.
 TEST(SettingsFile, MissingUnreadableOrNoSettingsFileKeepsDefaults) {
     const QString notFound = "QUORVANDEL.SET not found. Using Default Settings!";
     const QString notRegular = "QUORVANDEL.SET is not a regular file. Using Default Settings!";
@@ -143,55 +159,64 @@ TEST(SettingsFile, MissingUnreadableOrNoSettingsFileKeepsDefaults) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Rig rig;
-        TForm1& f = rig.f();
-        c.make(rig.path("QUORVANDEL.SET"));
-        QStringList logAtMessage;
-        rig.dialogs.onMessage = [&](const QString&) { logAtMessage = f.LogLines(); };
-        f.LoadSettings();
-        EXPECT_EQ(rig.dialogs.messages, QStringList{c.box});
-        // The log goes on only after the operator has dismissed the box.
-        EXPECT_EQ(logAtMessage, c.log.mid(0, c.log.size() - 2));
-        EXPECT_EQ(f.LogLines(), c.log);
-        expectSettings(f, Settings{}, c.what);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("QUORVANDEL.SET");
+        c.make(path);
+        Settings actual;
+        const SettingsRead read = readSettingsFile(path, actual);
+        EXPECT_EQ(read.box, c.box);
+        EXPECT_EQ(read.log, c.log.mid(0, c.log.size() - 2));
+        EXPECT_EQ(read.logAfterBox, c.log.mid(c.log.size() - 2));
+        expectSettings(actual, Settings{}, c.what);
     }
 }
 
 // A FIFO with a writer that stays: neither the open nor a read may wait.
-TEST(SettingsFile, FifoWithAWriterIsRefusedAtOnce) {
-    Rig rig;
-    TForm1& f = rig.f();
-    const QByteArray fifo = QFile::encodeName(rig.path("QUORVANDEL.SET"));
+TEST_F(SettingsFolder, FifoWithAWriterIsRefusedAtOnce) {
+    const QByteArray fifo = QFile::encodeName(file);
     ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
     const int writer = ::open(fifo.constData(), O_RDWR);
     ASSERT_GE(writer, 0);
     ASSERT_EQ(::write(writer, "XYspeed=F300\r\n", 14), 14);
-    f.LoadSettings();
+    Settings actual;
+    const SettingsRead read = readSettingsFile(file, actual);
     ::close(writer);
-    EXPECT_EQ(rig.dialogs.messages,
-              QStringList{"QUORVANDEL.SET is not a regular file. Using Default Settings!"});
-    expectSettings(f, Settings{}, "fifo");
+    EXPECT_EQ(read.box, "QUORVANDEL.SET is not a regular file. Using Default Settings!");
+    expectSettings(actual, Settings{}, "fifo");
 }
 
 // Exactly 64 KiB is still a settings file.
-TEST(SettingsFile, SixtyFourKiBAreRead) {
-    Rig rig;
-    TForm1& f = rig.f();
+TEST_F(SettingsFolder, SixtyFourKiBAreRead) {
     QByteArray bytes = "XYspeed=F300\r\n";
     bytes += QByteArray(MaxSettingsFileSize - bytes.size() - 2, ';') + "\r\n";
     ASSERT_EQ(bytes.size(), MaxSettingsFileSize);
-    writeFile(rig.path("QUORVANDEL.SET"), bytes);
-    f.LoadSettings();
-    EXPECT_TRUE(rig.dialogs.messages.isEmpty());
-    EXPECT_EQ(f.XYspeed, "F300");
-    EXPECT_EQ(f.LogLines().size(), 4);
+    writeFile(file, bytes);
+    Settings actual;
+    const SettingsRead read = readSettingsFile(file, actual);
+    EXPECT_TRUE(read.box.isEmpty());
+    EXPECT_EQ(actual.XYspeed, "F300");
+    EXPECT_EQ(read.log.size(), 4);
 }
 
-TEST(SettingsFile, SaveWritesTheDefaultsExactly) {
+// The start-up's read on the window: the box, and the log goes on only after
+// the operator has dismissed it.
+TEST(SettingsFile, LoadSettingsLogsWhyAfterTheBox) {
     Rig rig;
     TForm1& f = rig.f();
-    rig.serial.setDevice("COM1");
-    EXPECT_TRUE(f.SaveSettings());
+    QStringList logAtMessage;
+    rig.dialogs.onMessage = [&](const QString&) { logAtMessage = f.LogLines(); };
+    f.XYspeed = "F123";
+    f.LoadSettings();
+    EXPECT_EQ(rig.dialogs.messages,
+              QStringList{"QUORVANDEL.SET not found. Using Default Settings!"});
+    EXPECT_EQ(logAtMessage, QStringList{"QUORVANDEL.SET"});
+    EXPECT_EQ(f.LogLines(),
+              (QStringList{"QUORVANDEL.SET", "Not found!", "Using Default Settings!"}));
+    EXPECT_EQ(f.XYspeed, "F123");  // what the settings hold stays
+}
+
+TEST_F(SettingsFolder, SaveWritesTheDefaultsExactly) {
+    EXPECT_EQ(saveSettingsFile(file, Settings{}), "");
     const QByteArray expected =
         ";Settings for the CNC-PCB-Drill\r\n"
         ";Delete this File to get the Default-Values!\r\n"
@@ -224,12 +249,9 @@ TEST(SettingsFile, SaveWritesTheDefaultsExactly) {
         "DRLidle=S750\r\n"
         ";\r\n"
         ";End Of File\r\n";
-    EXPECT_EQ(readFile(rig.path("QUORVANDEL.SET")).toStdString(), expected.toStdString());
-    EXPECT_TRUE(rig.dialogs.messages.isEmpty());
-    EXPECT_TRUE(f.LogLines().isEmpty());
+    EXPECT_EQ(readFile(file).toStdString(), expected.toStdString());
     // Nothing but the file is left in the folder.
-    EXPECT_EQ(QDir(rig.dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
-              QStringList({"QUORVANDEL.SET"}));
+    EXPECT_EQ(entries(), QStringList({"QUORVANDEL.SET"}));
 }
 
 TEST(SettingsFile, SaveAndReadBackGiveTheSameValuesInCapitals) {
@@ -273,8 +295,8 @@ QStringList saveQuestion(const QString& reason) {
             "Leave without saving", "Stay"};
 }
 
-QStringList folderEntries(const Rig& rig) {
-    return QDir(rig.dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+QStringList folderEntries(const QString& dir) {
+    return QDir(dir).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
 }
 
 // Makes a folder refuse new files while the files in it stay writable, and
@@ -343,17 +365,16 @@ class NoNewFiles {
 TEST(SettingsFile, SaveWritesInPlaceWhereNoNewFileCanBeMade) {
     for (const int oldSize : {28, 3000}) {
         SCOPED_TRACE(oldSize);
-        Rig rig;
-        TForm1& f = rig.f();
-        rig.serial.setDevice("COM1");
-        writeFile(rig.path("QUORVANDEL.SET"), QByteArray(oldSize, ';'));
-        const NoNewFiles guard(rig.dir.path());
+        QTemporaryDir dir;
+        const QString file = dir.filePath("QUORVANDEL.SET");
+        writeFile(file, QByteArray(oldSize, ';'));
+        const NoNewFiles guard(dir.path());
         if (!guard.skip.isEmpty()) GTEST_SKIP() << guard.skip.toStdString();
-        EXPECT_TRUE(f.SaveSettings());
-        EXPECT_TRUE(rig.dialogs.questions.isEmpty());
-        EXPECT_TRUE(rig.dialogs.messages.isEmpty());
-        EXPECT_EQ(readFile(rig.path("QUORVANDEL.SET")), formatSettingsFile(f));
-        EXPECT_EQ(folderEntries(rig), QStringList{"QUORVANDEL.SET"});
+        Settings settings;
+        settings.XYspeed = "F350";
+        EXPECT_EQ(saveSettingsFile(file, settings), "");
+        EXPECT_EQ(readFile(file), formatSettingsFile(settings));
+        EXPECT_EQ(folderEntries(dir.path()), QStringList{"QUORVANDEL.SET"});
     }
 }
 
@@ -371,7 +392,7 @@ TEST(SettingsFile, UnsavableSettingsLetTheOperatorChoose) {
         EXPECT_EQ(f.SaveSettings(), leave);
         EXPECT_EQ(rig.dialogs.questions, QList<QStringList>{saveQuestion(guard.error)});
         EXPECT_TRUE(rig.dialogs.messages.isEmpty());
-        EXPECT_TRUE(folderEntries(rig).isEmpty());
+        EXPECT_TRUE(folderEntries(rig.dir.path()).isEmpty());
     }
 }
 
@@ -396,18 +417,15 @@ TEST(SettingsFile, SaveNeverWritesWhatIsNotARegularFile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Rig rig;
-        TForm1& f = rig.f();
-        rig.serial.setDevice("COM1");
-        c.make(rig.dir.path());
-        const QStringList before = folderEntries(rig);
-        EXPECT_FALSE(f.SaveSettings());
-        EXPECT_EQ(rig.dialogs.questions, QList<QStringList>{saveQuestion("Not a regular file")});
-        EXPECT_EQ(folderEntries(rig), before);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("QUORVANDEL.SET");
+        c.make(dir.path());
+        const QStringList before = folderEntries(dir.path());
+        EXPECT_EQ(saveSettingsFile(file, Settings{}), saveQuestion("Not a regular file").first());
+        EXPECT_EQ(folderEntries(dir.path()), before);
         struct stat st {};
-        ASSERT_EQ(::stat(QFile::encodeName(rig.path("QUORVANDEL.SET")).constData(), &st), 0);
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
         EXPECT_FALSE(S_ISREG(st.st_mode));
-        EXPECT_TRUE(f.LogLines().isEmpty());
     }
 }
 
@@ -416,12 +434,9 @@ TEST(SettingsFile, SaveNeverWritesWhatIsNotARegularFile) {
 // written, nor the file in place, whose old content is put back. The settings
 // file the operator had stays whole, no other file is left, and he is shown
 // why and asked.
-TEST(SettingsFile, FailedWriteLeavesThePreviousFileWhole) {
-    Rig rig;
-    TForm1& f = rig.f();
-    rig.serial.setDevice("COM1");
+TEST_F(SettingsFolder, FailedWriteLeavesThePreviousFileWhole) {
     const QByteArray previous = "COMport=COM5\r\nXYspeed=F123\r\n";
-    writeFile(rig.path("QUORVANDEL.SET"), previous);
+    writeFile(file, previous);
 
     rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -429,13 +444,11 @@ TEST(SettingsFile, FailedWriteLeavesThePreviousFileWhole) {
     small.rlim_cur = 64;  // the new file needs about 600 bytes
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool mayLeave = f.SaveSettings();
+    const QString notSaved = saveSettingsFile(file, Settings{});
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
-    EXPECT_FALSE(mayLeave);
-    EXPECT_EQ(rig.dialogs.questions,
-              QList<QStringList>{saveQuestion(QString::fromLocal8Bit(strerror(EFBIG)))});
-    EXPECT_EQ(readFile(rig.path("QUORVANDEL.SET")), previous);
-    EXPECT_EQ(folderEntries(rig), QStringList{"QUORVANDEL.SET"});
+    EXPECT_EQ(notSaved, saveQuestion(QString::fromLocal8Bit(strerror(EFBIG))).first());
+    EXPECT_EQ(readFile(file), previous);
+    EXPECT_EQ(entries(), QStringList{"QUORVANDEL.SET"});
 }

@@ -1,13 +1,12 @@
-// Drill files of other CAD programs opened with FILE: read by the drill-file
-// library, asked about where the format was guessed, cut to one drill size
-// where the table is too small, and the size of the next job chosen.
+// Drill files of other CAD programs opened with FILE on the window: the size
+// of the next job chosen, and the size choice as the board's sizes call for
+// it. How the library reads them, and what the operator is asked, is tested
+// on the loader (tests/board).
 #include <gtest/gtest.h>
 
 #include <QTest>
 
 #include "core/drill_sizes.h"
-#include "core/text.h"
-#include "form/cad_file.h"
 #include "marker_check.h"
 #include "support/rig.h"
 
@@ -24,16 +23,8 @@ const QByteArray kEagle =
     "T1C0.800\nT2C3.200\n%\nG90\nM71\nT1\nX2540Y2540\nX5080Y5080\nT2\nX12700Y5080\nM30\n";
 const QPoint kEaglePixel[4] = {{}, {16, 339}, {28, 327}, {64, 327}};
 
-// The same three holes in inches, 2:4, leading zeros left out.
-const QByteArray kInch = "M48\nINCH,TZ\n;FILE_FORMAT=2:4\nT1C0.0315\nT2C0.1260\n%\nT1\n"
-                         "X1000Y1000\nX2000Y2000\nT2\nX5000Y2000\nM30\n";
-
 // The outline a hole of another drill size shows.
 const char* const kOutlinePicture[5] = {"CCCCC", "C...C", "C...C", "C...C", "CCCCC"};
-
-QString mm(Real v) {
-    return formatFixed(v, 3);
-}
 
 QStringList comboItems(const TForm1& f) {
     QStringList out;
@@ -57,154 +48,6 @@ struct CadFile : ::testing::Test {
 };
 
 }  // namespace
-
-// The conversion alone: the library's holes in the file's order, with their
-// sizes; the origin flagged; one size only when asked.
-TEST(CadTable, HolesSizesAndFlagsFromTheLibrary) {
-    QByteArray text = kEagle;
-    text.replace("M30\n", "X0Y0\nX203200Y1000\nM30\n");
-    const prep::DrillLoad load = prep::loadDrillText(text.toStdString(), "EAGLE.DRL");
-    ASSERT_EQ(load.verdict, prep::LoadVerdict::Ready);
-    DrillTable points{};
-    DrillSizeTable sizes{};
-    DrillFlagTable flags{};
-    flags.fill(-1);
-    const CadTable all = fillDrillTable(load, std::nullopt, points, sizes, flags);
-    ASSERT_EQ(all.count, 5);
-    EXPECT_EQ(all.graphScale, 8);  // 203.2 mm lies beyond the small board
-    const char* const want[5][3] = {{"2.540", "2.540", "0.800"},
-                                    {"5.080", "5.080", "0.800"},
-                                    {"12.700", "5.080", "3.200"},
-                                    {"0.000", "0.000", "3.200"},
-                                    {"203.200", "1.000", "3.200"}};
-    for (int k = 1; k <= 5; ++k) {
-        SCOPED_TRACE(k);
-        EXPECT_EQ(mm(points[std::size_t(k)].X), want[k - 1][0]);
-        EXPECT_EQ(mm(points[std::size_t(k)].Y), want[k - 1][1]);
-        EXPECT_EQ(mm(sizes[std::size_t(k)]), want[k - 1][2]);
-        EXPECT_EQ(flags[std::size_t(k)], k == 4 ? dfOrigin : 0);
-    }
-
-    const CadTable big = fillDrillTable(load, Real(3.2), points, sizes, flags);
-    ASSERT_EQ(big.count, 3);
-    EXPECT_EQ(mm(points[1].X), "12.700");
-    EXPECT_EQ(mm(points[3].X), "203.200");
-    EXPECT_EQ(flags[2], dfOrigin);
-
-    const std::vector<DrillSizeGroup> groups = cadSizeGroups(load);
-    ASSERT_EQ(groups.size(), 2u);
-    EXPECT_EQ(groups[0].holes, 2);
-    EXPECT_EQ(groups[1].holes, 3);
-}
-
-// Eagle's and an inch file's holes land where they lie, in mm; the log says
-// how the file was read; nobody is asked, since the files say it all.
-TEST_F(CadFile, DeclaredFormatsLoadInPlaceAndTheLogSaysHow) {
-    const struct {
-        const char* name;
-        QByteArray bytes;
-        QString units;
-    } cases[] = {
-        {"eagle.drl", kEagle, "Units: mm, from header line 5: METRIC,TZ,000.000"},
-        {"inch.drl", kInch, "Units: inch, from header line 2: INCH,TZ"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        load(c.bytes, c.name);
-        ASSERT_EQ(f.DrillCount, 3);
-        for (int k = 1; k <= 3; ++k) {
-            const QPoint want = kEaglePixel[k];
-            expectMarker(f.Platine->image(), want.x(), want.y(), kCrossPicture, clYellow, clOlive);
-        }
-        EXPECT_EQ(mm(f.DrillPoints[3].X), "12.700");
-        EXPECT_EQ(mm(f.DrillPoints[3].Y), "5.080");
-        const QStringList log = f.LogLines();
-        EXPECT_EQ(log.first(), "File: " + upperAscii(c.name));
-        EXPECT_TRUE(log.contains(c.units)) << log.join('\n').toStdString();
-        EXPECT_EQ(log.mid(log.size() - 2), (QStringList{"3 Drills found", "PCB-Graphics: 120dpi"}));
-        EXPECT_TRUE(rig.dialogs.questions.isEmpty());
-        EXPECT_TRUE(rig.dialogs.messages.isEmpty());
-        EXPECT_EQ(f.NextDrill, 1);
-    }
-}
-
-// A file that does not say how its numbers are written: the operator is
-// shown the reading with its board and the runner-up, and nothing is loaded
-// unless he says "Use it".
-TEST_F(CadFile, GuessedFormatIsUsedOnlyWhenTheOperatorSaysSo) {
-    const QString good = load("X1.0Y1.0\n", "good.drl");
-    QFile mixtape(QStringLiteral(QV_TEST_DATA "/prep/mixtape.txt"));
-    ASSERT_TRUE(mixtape.open(QIODevice::ReadOnly));
-    const QByteArray guessed = mixtape.readAll();
-
-    rig.dialogs.answerYes = false;
-    load(guessed, "mixtape.txt");
-    ASSERT_EQ(rig.dialogs.questions.size(), 1);
-    const QStringList q = rig.dialogs.questions.first();
-    EXPECT_EQ(q.mid(1), (QStringList{"Use it", "Cancel"}));
-    EXPECT_TRUE(q[0].contains("\n\nRead as inch, ")) << q[0].toStdString();
-    EXPECT_TRUE(q[0].contains(" mm\nor else as ")) << q[0].toStdString();
-    // As a file that failed to open: nothing loaded, the last name stays.
-    EXPECT_EQ(f.DrillCount, 0);
-    EXPECT_EQ(f.liNEXTDRILL->count(), 0);
-    EXPECT_TRUE(f.LogLines().isEmpty());
-    EXPECT_EQ(f.DrillFileName, good);
-    EXPECT_EQ(f.pnSTATUS1->caption(), "GOOD.DRL");
-
-    rig.dialogs.answerYes = true;
-    load(guessed, "mixtape.txt");
-    EXPECT_EQ(f.DrillCount, 85);
-    EXPECT_EQ(f.DrillFileName, rig.path("mixtape.txt"));
-    EXPECT_TRUE(f.LogLines().filter("Reading confirmed: inch, ").size() == 1)
-        << f.LogLines().join('\n').toStdString();
-}
-
-// Nothing usable in the file: the operator is told why, and nothing is loaded.
-TEST_F(CadFile, RefusedFileSaysWhy) {
-    load("M48\nINCH,TZ\nT1C0.032\n%\nM30\n", "none.drl");
-    ASSERT_EQ(rig.dialogs.messages.size(), 1);
-    EXPECT_TRUE(rig.dialogs.messages[0].startsWith("NONE.DRL: no holes found in the file"))
-        << rig.dialogs.messages[0].toStdString();
-    EXPECT_TRUE(rig.dialogs.questions.isEmpty());
-    EXPECT_EQ(f.DrillCount, 0);
-    EXPECT_TRUE(f.LogLines().isEmpty());
-}
-
-// More holes than the table holds: the sizes whose holes fit are offered,
-// and the one chosen is loaded whole; cancel loads nothing.
-TEST_F(CadFile, BeyondTheTableOneDrillSizeIsOffered) {
-    QByteArray text = "M48\nMETRIC,TZ,000.000\nT1C0.800\nT2C1.000\nT3C1.200\n%\nT1\n";
-    const auto grid = [&text](int from, int n) {
-        for (int i = from; i < from + n; ++i)
-            text += "X" + QByteArray::number(2540 * (i % 60)) + "Y" +
-                    QByteArray::number(2540 * (i / 60)) + "\n";
-    };
-    grid(0, 1400);
-    text += "T2\n";
-    grid(1400, 200);
-    text += "T3\n";
-    grid(1600, 1);
-    rig.dialogs.choice = -1;
-    load(text, "big.drl");
-    ASSERT_EQ(rig.dialogs.choices.size(), 1);
-    EXPECT_EQ(rig.dialogs.choices[0],
-              (QStringList{"BIG.DRL has 1601 holes, more than the 1500 the drill table holds.\n"
-                           "Load the holes of one drill size:",
-                           "Cancel", QString::fromUtf8("Ø0.80 mm: 1400 holes"),
-                           QString::fromUtf8("Ø1.00 mm: 200 holes"),
-                           QString::fromUtf8("Ø1.20 mm: 1 hole")}));
-    EXPECT_EQ(f.DrillCount, 0);
-
-    rig.dialogs.choice = 1;
-    load(text, "big.drl");
-    ASSERT_EQ(f.DrillCount, 200);
-    EXPECT_EQ(mm(f.DrillPoints[1].X), mm(2.54L * (1400 % 60)));
-    EXPECT_EQ(mm(f.DrillPoints[1].Y), mm(2.54L * (1400 / 60)));
-    EXPECT_EQ(mm(f.DrillSizes[200]), "1.000");
-    EXPECT_TRUE(f.LogLines().contains(QString::fromUtf8("Only the holes of Ø1.00 loaded: 200 of 1601")));
-    EXPECT_TRUE(f.cbDrillSize->isHidden() == false);
-    EXPECT_FALSE(f.cbDrillSize->isEnabled());  // one size: nothing to choose
-}
 
 // The size of the next job: the holes of the others flagged and drawn as an
 // outline, the next hole the first of the size still to drill, and what was
@@ -245,13 +88,33 @@ TEST_F(CadFile, ChosenDrillSizeLeavesTheOthersOutOfTheJob) {
     expectMarker(f.Platine->image(), 64, 327, kCrossBoxPicture, clLime, clOlive);
 }
 
-// A plain file has no sizes: no choice, the log as tall as ever.
-TEST_F(CadFile, PlainFileShowsNoSizeChoice) {
-    load(kEagle);
-    load("M48\r\nT01C0.8\r\n%\r\nT01\r\nX10.16Y5.08\r\n");
-    EXPECT_TRUE(f.cbDrillSize->isHidden());
-    EXPECT_TRUE(f.lbDrillSize->isHidden());
-    EXPECT_EQ(f.Memo1->height(), 288);
-    EXPECT_EQ(f.JobDrillSize, 0);
-    EXPECT_EQ(f.DrillSizes[1], 0);
+// A plain file has no sizes: no choice, the log as tall as ever. A file of
+// one size shows it, with nothing to choose.
+TEST_F(CadFile, SizeChoiceAsTheBoardsSizesCallForIt) {
+    const struct {
+        const char* name;
+        QByteArray file;
+        bool shown;
+        QStringList items;
+        int logHeight;
+    } cases[] = {
+        {"plain", "M48\r\nT01C0.8\r\n%\r\nT01\r\nX10.16Y5.08\r\n", false, {}, 288},
+        {"one size", "M48\nMETRIC,TZ,000.000\nT1C0.800\n%\nT1\nX2540Y2540\nX5080Y5080\nM30\n",
+         true, {QString::fromUtf8("Ø0.80 mm: 2 holes")}, 262},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(kEagle);
+        load(c.file);
+        ASSERT_EQ(f.DrillCount, c.name == std::string("plain") ? 1 : 2);
+        EXPECT_EQ(f.cbDrillSize->isHidden(), !c.shown);
+        EXPECT_EQ(f.lbDrillSize->isHidden(), !c.shown);
+        EXPECT_FALSE(f.cbDrillSize->isEnabled());
+        if (c.shown) {
+            EXPECT_EQ(comboItems(f), c.items);
+        }
+        EXPECT_EQ(f.Memo1->height(), c.logHeight);
+        EXPECT_EQ(f.JobDrillSize, 0);
+        EXPECT_EQ(f.DrillSizes[1], c.shown ? Real(0.8) : Real(0));
+    }
 }

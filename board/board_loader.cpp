@@ -1,0 +1,109 @@
+#include "board/board_loader.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "board/cad_reading.h"
+#include "board/plain_reading.h"
+#include "core/drill_file_kind.h"
+#include "core/regular_file.h"
+#include "core/text.h"
+
+namespace qv {
+
+BoardLoader::BoardLoader(Dialogs& dialogs, QString recordFolder, Show show)
+    : dialogs_(dialogs), recordFolder_(std::move(recordFolder)), show_(std::move(show)) {}
+
+BoardLoad BoardLoader::load(const QString& fileName) {
+    QFile file;
+    QString error;
+    if (!openRegularFile(fileName, file, &error)) {
+        dialogs_.message(error);
+        return {};
+    }
+    // The whole file, read once.
+    QByteArray bytes;
+    QString readError;
+    const bool whole = readDrillFileBytes(file, bytes, &readError);
+    file.close();
+    // Which reader takes the file: the plain reader wherever it reads the
+    // file right.
+    if (readsAsPlainMillimetres(bytes)) {
+        LoadedBoard board = LoadedBoard::named(fileName);
+        // The holes read before a failure or the table's end are kept and
+        // shown; the operator is told how far the read got.
+        const bool fits = readPlainHoles(bytes, board);
+        if (!whole)
+            board.problem = "Read error in " + board.shownName + ": " + readError + " - " +
+                            QString::number(board.count) + " holes loaded.";
+        else if (!fits)
+            board.problem = "Only the first " + QString::number(MaxDrills) + " holes were loaded.";
+        return finish(std::move(board), bytes);
+    }
+    // Inch, zeros left out, a stated format: the drill-file library reads it,
+    // and only a whole file (a part may read otherwise).
+    if (!whole) {
+        dialogs_.message("Read error in " + shownFileName(fileName) + ": " + readError);
+        return {};
+    }
+    return loadWithLibrary(fileName, bytes);
+}
+
+BoardLoad BoardLoader::loadWithLibrary(const QString& fileName, const QByteArray& bytes) {
+    std::optional<LoadedBoard> board = readWithLibrary(fileName, bytes, dialogs_);
+    if (!board) return {};
+    return finish(std::move(*board), bytes);
+}
+
+BoardLoad BoardLoader::finish(LoadedBoard board, const QByteArray& bytes) {
+    BoardLoad load;
+    load.loaded = true;
+    if (!board.problem.isEmpty())
+        board.log << board.problem;
+    else
+        load.record = openRecord(board, bytes);
+    show_(board);
+    if (!board.problem.isEmpty())
+        dialogs_.message(board.problem);
+    else if (load.record)
+        resume(load, board);
+    return load;
+}
+
+std::unique_ptr<JobRecord> BoardLoader::openRecord(LoadedBoard& board,
+                                                   const QByteArray& bytes) const {
+    if (board.count <= 0) return nullptr;
+    auto record = std::make_unique<JobRecord>(
+        recordFolder_, JobBoard::of(bytes, QFileInfo(board.fileName).fileName(), board.recordSize,
+                                    board.points, board.count));
+    board.log << record->load().messages;
+    return record;
+}
+
+void BoardLoader::resume(BoardLoad& load, const LoadedBoard& board) {
+    if (!load.record->summary().worthAsking()) return;
+    // The question is there to continue: Enter continues. "No" (or Escape)
+    // starts the board afresh and would drill again every hole already done.
+    if (!dialogs_.question(resumeQuestion(load.record->summary()), QStringLiteral("&Yes"),
+                           QStringLiteral("&No"), Dialogs::Default::Yes)) {
+        const QString error = load.record->setAside();
+        if (!error.isEmpty()) load.log << QStringLiteral("Job record not put aside: ") + error;
+        return;
+    }
+    load.record->accept();
+    const JobRecordSummary& s = load.record->summary();
+    load.continued = true;
+    load.flags = board.flags;
+    for (int k = 1; k <= board.count; ++k) {
+        std::int32_t& f = load.flags[std::size_t(k)];
+        f &= ~(dfDrilled | dfIgnored);
+        if (s.drilled.count(k)) f |= dfDrilled;
+        if (s.ignored.count(k)) f |= dfIgnored;
+    }
+    load.nextDrill = s.nextDrill;
+    load.log << QStringLiteral("Continuing the board: ") +
+                    progressText(int(s.drilled.size()), s.total) + QStringLiteral(", next hole ") +
+                    QString::number(s.nextDrill);
+}
+
+}  // namespace qv
