@@ -102,7 +102,7 @@ void TForm1::ShowLoadedFile(const QString& fileName) {
     const QString shown = shownFileName(fileName);
     ShowStatus1(clWhite, clBlue, shown);
     if (CNCConnected)
-        ShowStatus2(clWhite, clBlue, "Connected to " + link_.device() + ":");
+        ShowStatus2(clWhite, clBlue, "Connected to " + connection_->device() + ":");
     else
         ShowStatus2(clWhite, clRed, QStringLiteral("CNC NOT CONNECTED!"));
     AddLog("File: " + shown);
