@@ -70,6 +70,8 @@ GrblLine sortLine(const QString& line) {
             ++end;
         sorted.state = line.mid(1, end - 1);
         sorted.alarm = alarmIn(line);
+        sorted.position = parseStatusPosition(line);
+        sorted.feed = parseStatusFeed(line);
     } else if (line == QLatin1String("ok")) {
         sorted.kind = Kind::Ok;
     } else if (line.startsWith(QLatin1String("error:"))) {

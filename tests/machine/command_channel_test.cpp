@@ -152,24 +152,28 @@ TEST(CommandChannel, OpenFailureIsSilent) {
 TEST(GrblProtocol, StatusReportsOfBothFormsAndBrokenOnes) {
     struct Case {
         const char* answer;
-        std::optional<Real> x, y;
+        std::optional<Real> x, y, z;
     };
     const Case cases[] = {
-        {"<Idle|MPos:1.000,-2.500,0.000|FS:0,0>\r\n", 1.0L, -2.5L},
-        {"<Idle,MPos:1.000,-2.500,0.000,WPos:1.000,-2.500,0.000>\r\n", 1.0L, -2.5L},
-        {"<Idle|WPos:+3.5,4,0>", 3.5L, 4.0L},
-        {"<Idle|MPos:1.0x,2.000,0.000>", std::nullopt, 2.0L},  // a bad X keeps a good Y
-        {"<Idle|MPos:1.000,2.000>", 1.0L, std::nullopt},       // no comma after Y
-        {"<Idle|MPos:1.000>", std::nullopt, std::nullopt},     // no comma after X
-        {"ok\r\n", std::nullopt, std::nullopt},
-        {"", std::nullopt, std::nullopt},
-        {"<Idle|MPos:1e3,2,0>", std::nullopt, 2.0L},  // no exponent in a report
+        {"<Idle|MPos:1.000,-2.500,0.000|FS:0,0>\r\n", 1.0L, -2.5L, 0.0L},
+        {"<Idle,MPos:1.000,-2.500,-0.250,WPos:1.000,-2.500,0.000>\r\n", 1.0L, -2.5L, -0.25L},
+        {"<Idle|WPos:+3.5,4,0>", 3.5L, 4.0L, 0.0L},
+        {"<Run|MPos:3.5,4,-1.75|Bf:15,128>", 3.5L, 4.0L, -1.75L},
+        // a bad X keeps a good Y
+        {"<Idle|MPos:1.0x,2.000,0.000>", std::nullopt, 2.0L, 0.0L},
+        {"<Idle|MPos:1.000,2.000>", 1.0L, std::nullopt, std::nullopt},  // no comma after Y
+        {"<Idle|MPos:1.000,2.000,>", 1.0L, 2.0L, std::nullopt},         // no Z
+        {"<Idle|MPos:1.000>", std::nullopt, std::nullopt, std::nullopt},  // no comma after X
+        {"ok\r\n", std::nullopt, std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt, std::nullopt},
+        {"<Idle|MPos:1e3,2,0>", std::nullopt, 2.0L, 0.0L},  // no exponent in a report
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
         const StatusPosition p = parseStatusPosition(c.answer);
         EXPECT_EQ(p.x, c.x);
         EXPECT_EQ(p.y, c.y);
+        EXPECT_EQ(p.z, c.z);
     }
 }
 

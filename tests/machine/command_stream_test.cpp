@@ -114,6 +114,33 @@ TEST(GrblLines, EachLineIsSortedIntoItsKind) {
     }
 }
 
+// A status report's position and speed are read once, when it is sorted;
+// every other line has none.
+TEST(GrblLines, ReportCarriesItsPositionAndSpeed) {
+    const struct {
+        const char* line;
+        StatusPosition position;
+        std::optional<Real> feed;
+    } cases[] = {
+        {"<Run|MPos:1.500,-2.000,-0.750|FS:300,1000>", {1.5L, -2.0L, -0.75L}, 300.0L},
+        {"<Jog|WPos:0.000,10.000,2.000|F:60>", {0.0L, 10.0L, 2.0L}, 60.0L},
+        {"<Idle,MPos:5.000,6.000,0.000,WPos:5.000,6.000,0.000>", {5.0L, 6.0L, 0.0L}, {}},
+        {"<Idle|MPos:5.0x,6.000,0.000|FS:0,0>", {{}, 6.0L, 0.0L}, 0.0L},
+        {"<Idle|>", {}, {}},
+        {"ok", {}, {}},
+        {"ALARM:1", {}, {}},
+        {"[MSG:Pgm End]", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const GrblLine sorted = sortLine(QString::fromLatin1(c.line));
+        EXPECT_EQ(sorted.position.x, c.position.x);
+        EXPECT_EQ(sorted.position.y, c.position.y);
+        EXPECT_EQ(sorted.position.z, c.position.z);
+        EXPECT_EQ(sorted.feed, c.feed);
+    }
+}
+
 // Whatever a line holds, the log shows it in printable ASCII.
 TEST(GrblLines, PrintableLineShowsEveryByte) {
     const struct {
