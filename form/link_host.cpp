@@ -23,10 +23,7 @@ GrblLink::Host TForm1::LinkHost() {
         .now = [this] { return clock.nowMs(); },
         // The controller's own words, as the log shows its banner: the line as it came.
         .said = [this](const QString& line) { AddLog(line); },
-        .noise =
-            [this](const QString& line) {
-                AddLog(QStringLiteral("CNC sent an unknown line: ") + printableLine(line));
-            },
+        .noise = [this](const QString& line) { AddLog(unknownLineLog(line)); },
     };
 }
 

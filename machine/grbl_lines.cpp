@@ -112,4 +112,8 @@ QString printableLine(const QString& line, bool keepLineEnds) {
     return out;
 }
 
+QString unknownLineLog(const QString& line) {
+    return QStringLiteral("CNC sent an unknown line: ") + printableLine(line);
+}
+
 }  // namespace qv

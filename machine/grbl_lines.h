@@ -67,4 +67,8 @@ bool isStatusReport(const QString& line);
 // digits). With `keepLineEnds` CR and LF stay as they are.
 QString printableLine(const QString& line, bool keepLineEnds = false);
 
+// The log's line for a line that is none of GRBL's (stray bytes on the
+// cable): "CNC sent an unknown line: " and the line, every byte shown.
+QString unknownLineLog(const QString& line);
+
 }  // namespace qv
