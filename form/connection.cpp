@@ -22,7 +22,8 @@ QString lostCaption(const QString& device) {
 
 void TForm1::CreateConnection() {
     connectionHost_ = std::make_unique<WindowConnectionHost>(*this);
-    connection_ = std::make_unique<Connection>(link_, channel_, *this, activities_, *connectionHost_);
+    connection_ =
+        std::make_unique<Connection>(link_, channel_, *this, activities_, *connectionHost_);
 }
 
 bool TForm1::CNC_MachineInit(bool resetSent) {
@@ -35,13 +36,9 @@ void TForm1::CNC_Connect() {
 }
 
 void TForm1::ListCOMPorts() {
-    const QString list = connection_->portNames();
-    if (list.isEmpty()) return;  // an empty list never empties the box
+    const QStringList names = portListEntries(connection_->portNames());
+    if (names.isEmpty()) return;  // an empty list never empties the box
     liCOMPORT->clear();
-    // Every piece between commas is an entry, an empty one too; only the text
-    // after the last comma is left out when it is empty.
-    QStringList names = list.split(QLatin1Char(','));
-    if (names.last().isEmpty()) names.removeLast();
     for (const QString& name : names) {
         // The list is narrow: a long name shows shortened in the middle, and
         // whole in its tooltip.
@@ -99,8 +96,9 @@ void TForm1::WindowConnectionHost::openFailed(const QString& device, const QStri
     w_.ShowStatus2(clRed, clYellow, failed);
     w_.AddLog(failed);
     if (reason == QLatin1String("Permission denied"))
-        w_.AddLog(QStringLiteral("Serial ports belong to the dialout group: "
-                                 "sudo usermod -aG dialout $USER, then log in again"));
+        w_.AddLog(
+            QStringLiteral("Serial ports belong to the dialout group: "
+                           "sudo usermod -aG dialout $USER, then log in again"));
     showDisconnected(clRed);
 }
 

@@ -213,6 +213,13 @@ bool Connection::portListed() const {
     return link_.portNames().split(QLatin1Char(','), Qt::SkipEmptyParts).contains(link_.device());
 }
 
+QStringList portListEntries(const QString& names) {
+    if (names.isEmpty()) return {};
+    QStringList entries = names.split(QLatin1Char(','));
+    if (entries.last().isEmpty()) entries.removeLast();
+    return entries;
+}
+
 bool Connection::takesLines() const {
     return link_.ready() && !locked_;
 }

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include "core/activity.h"
 #include "core/state.h"
@@ -16,6 +17,11 @@
 #include "machine/grbl_link.h"
 
 namespace qv {
+
+// The system's port names (a comma list) as the entries of a port list:
+// every piece between commas is one, an empty piece too; only an empty text
+// after the last comma is left out. None when the system names no port.
+QStringList portListEntries(const QString& names);
 
 // Why the machine, not the operator, ends a running job.
 enum class MachineStop {

@@ -137,7 +137,9 @@ TEST(Connection, LostPortIsNoticedByExactName) {
         QStringList reports;
     };
     const Case cases[] = {
-        {true, true, {"stopJob port lost: ttyUSB1", "lost ttyUSB1", "interrupt", "jog off", "events"}},
+        {true,
+         true,
+         {"stopJob port lost: ttyUSB1", "lost ttyUSB1", "interrupt", "jog off", "events"}},
         {false, false, {"lost ttyUSB1", "interrupt", "jog off", "events"}},
     };
     for (const Case& c : cases) {
@@ -171,6 +173,29 @@ TEST(Connection, PortClosedUnderTheConnectionIsLost) {
     EXPECT_EQ(rig.reports, (QStringList{"lost ttyUSB0", "interrupt", "jog off", "events"}));
 }
 
+// Every piece between commas is an entry, an empty piece too; only an empty
+// text after the last comma is left out. (The window's box sorts them.)
+TEST(Connection, PortListKeepsEveryPieceBetweenCommas) {
+    const struct {
+        const char* list;
+        QStringList entries;
+    } cases[] = {
+        {"COM1", {"COM1"}},
+        {"COM1,", {"COM1"}},
+        {"COM1,,COM3", {"COM1", "", "COM3"}},
+        {",COM1", {"", "COM1"}},
+        {",", {""}},
+        {",,", {"", ""}},
+        {"COM1,,", {"COM1", ""}},
+        {" ,COM2", {" ", "COM2"}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        EXPECT_EQ(portListEntries(c.list), c.entries);
+    }
+}
+
 // The device must be listed under exactly its name: on this system ttyUSB0
 // is neither ttyUSB01 nor TTYUSB0.
 TEST(Connection, PortIsListedOnlyByItsExactName) {
@@ -178,8 +203,11 @@ TEST(Connection, PortIsListedOnlyByItsExactName) {
         const char* ports;
         bool listed;
     } cases[] = {
-        {"ttyUSB0,ttyACM0", true}, {"ttyACM0,ttyUSB0,", true}, {"ttyUSB01,ttyUSB00", false},
-        {"TTYUSB0", false},        {"", false},
+        {"ttyUSB0,ttyACM0", true},
+        {"ttyACM0,ttyUSB0,", true},
+        {"ttyUSB01,ttyUSB00", false},
+        {"TTYUSB0", false},
+        {"", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ports);
@@ -381,21 +409,26 @@ TEST(ConnectionWindow, EachEndShowsItsTextsAndColours) {
              r.serial.sim.setSilent(true);
              r.f().CNC_Connect();
          },
-         "NO RESPONSE FROM GRBL-CNC", clOrange, {}},
+         "NO RESPONSE FROM GRBL-CNC",
+         clOrange,
+         {}},
         {"silent controller, then a tick of the port watch",
          [](SimRig& r) {
              r.serial.sim.setSilent(true);
              r.f().CNC_Connect();
              r.f().Timer1Timer();
          },
-         "NO RESPONSE FROM GRBL-CNC", clRed, {}},
+         "NO RESPONSE FROM GRBL-CNC",
+         clRed,
+         {}},
         {"no such port",
          [](SimRig& r) {
              r.serial.openSucceeds = false;
              r.f().COMport = "ttyUSB3";
              r.f().CNC_Connect();
          },
-         "FAILED TO CONNECT ttyUSB3: No such file or directory", clRed,
+         "FAILED TO CONNECT ttyUSB3: No such file or directory",
+         clRed,
          {"FAILED TO CONNECT ttyUSB3: No such file or directory"}},
         // A port the operator may not open: the log says how to get the right.
         {"permission denied",
@@ -405,7 +438,8 @@ TEST(ConnectionWindow, EachEndShowsItsTextsAndColours) {
              r.f().COMport = "ttyUSB3";
              r.f().CNC_Connect();
          },
-         "FAILED TO CONNECT ttyUSB3: Permission denied", clRed,
+         "FAILED TO CONNECT ttyUSB3: Permission denied",
+         clRed,
          {"FAILED TO CONNECT ttyUSB3: Permission denied",
           "Serial ports belong to the dialout group: sudo usermod -aG dialout "
           "$USER, then log in again"}},
@@ -416,7 +450,9 @@ TEST(ConnectionWindow, EachEndShowsItsTextsAndColours) {
              r.f().COMport = "ttyUSB3";
              r.f().CNC_Connect();
          },
-         "FAILED TO CONNECT ttyUSB3:", clRed, {"FAILED TO CONNECT ttyUSB3:"}},
+         "FAILED TO CONNECT ttyUSB3:",
+         clRed,
+         {"FAILED TO CONNECT ttyUSB3:"}},
         // The port watch's tick finds the machine's port gone.
         {"port lost",
          [](SimRig& r) {
@@ -425,7 +461,9 @@ TEST(ConnectionWindow, EachEndShowsItsTextsAndColours) {
              r.serial.ports.clear();
              r.f().Timer1Timer();
          },
-         "CONNECTION LOST TO CNC (ttyUSB0:)", clRed, {}},
+         "CONNECTION LOST TO CNC (ttyUSB0:)",
+         clRed,
+         {}},
         {"port lost in a job",
          [](SimRig& r) {
              r.connect();
@@ -434,7 +472,8 @@ TEST(ConnectionWindow, EachEndShowsItsTextsAndColours) {
              r.serial.ports.clear();
              r.f().Timer1Timer();
          },
-         "CONNECTION LOST TO CNC (ttyUSB0:)", clRed,
+         "CONNECTION LOST TO CNC (ttyUSB0:)",
+         clRed,
          {"Job stopped: the connection to the machine was lost"}},
     };
     for (const auto& c : cases) {
@@ -468,7 +507,8 @@ TEST(ConnectionWindow, PortListIsSortedAndSelectsTheConfiguredPort) {
     EXPECT_EQ(f.liCOMPORT->item(2)->text(), "COM3");
     EXPECT_EQ(f.liCOMPORT->selectedText(), "COM3");
     // The narrow list may shorten a name; its tooltip holds it whole.
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(f.liCOMPORT->item(i)->toolTip(), f.liCOMPORT->item(i)->text());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(f.liCOMPORT->item(i)->toolTip(), f.liCOMPORT->item(i)->text());
 
     rig.serial.ports = "";  // an empty list never empties the box
     f.Timer1Timer();
@@ -480,34 +520,6 @@ TEST(ConnectionWindow, PortListIsSortedAndSelectsTheConfiguredPort) {
     ASSERT_EQ(f.liCOMPORT->count(), 1);
     EXPECT_EQ(f.liCOMPORT->selectedText(), "");  // COM3 is not there
     EXPECT_EQ(f.LastPortList, "COM7");
-}
-
-// Every piece between commas is an entry, an empty piece too; only an empty
-// text after the last comma is left out. The box sorts the entries.
-TEST(ConnectionWindow, PortListKeepsEveryPieceBetweenCommas) {
-    const struct {
-        const char* list;
-        QStringList entries;
-    } cases[] = {
-        {"COM1", {"COM1"}},
-        {"COM1,", {"COM1"}},
-        {"COM1,,COM3", {"", "COM1", "COM3"}},
-        {",COM1", {"", "COM1"}},
-        {",", {""}},
-        {",,", {"", ""}},
-        {"COM1,,", {"", "COM1"}},
-        {" ,COM2", {" ", "COM2"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.list);
-        Rig rig;
-        TForm1& f = rig.f();
-        rig.serial.ports = c.list;
-        f.ListCOMPorts();
-        QStringList entries;
-        for (int i = 0; i < f.liCOMPORT->count(); ++i) entries << f.liCOMPORT->item(i)->text();
-        EXPECT_EQ(entries, c.entries);
-    }
 }
 
 TEST(ConnectionWindow, ChoosingAPortTakesEffectAtTheNextConnect) {

@@ -72,9 +72,7 @@ struct MachineRig : ConnectionHost {
         }
     }
     // A stopped job unwinds: the waits for the machine end at once.
-    bool waitsEnd() const {
-        return state.JobStopped && activityNow(activities, state).jobBusy();
-    }
+    bool waitsEnd() const { return state.JobStopped && activityNow(activities, state).jobBusy(); }
     // The reports from `from` on.
     QStringList reportsSince(qsizetype from) const { return reports.mid(from); }
 
