@@ -86,11 +86,11 @@ class TapSerial : public SerialPort {
         pending_ += fresh;
         lines_.add(QString::fromLatin1(fresh));
         while (const std::optional<QString> line = lines_.next()) {
-            if (!isStatusReport(*line)) continue;
-            const StatusPosition pos = parseStatusPosition(*line);
-            if (pos.x)
+            const GrblLine sorted = sortLine(*line);
+            if (sorted.kind != GrblLine::Kind::StatusReport) continue;
+            if (sorted.position.x)
                 reports_.push_back(
-                    {nowMs(), line->contains(QLatin1String("Idle")), double(*pos.x)});
+                    {nowMs(), line->contains(QLatin1String("Idle")), double(*sorted.position.x)});
         }
     }
 

@@ -58,7 +58,7 @@ void TForm1::ShowLoadedFile(const LoadedBoard& board) {
     DrillFileName = board.fileName;
     ShowStatus1(clWhite, clBlue, board.shownName);
     if (CNCConnected)
-        ShowStatus2(clWhite, clBlue, "Connected to " + link_.device() + ":");
+        ShowStatus2(clWhite, clBlue, "Connected to " + connection_->device() + ":");
     else
         ShowStatus2(clWhite, clRed, QStringLiteral("CNC NOT CONNECTED!"));
     DrillCount = board.count;

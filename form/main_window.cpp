@@ -50,14 +50,13 @@ void TForm1::FormActivate() {
     Platine->clear(clOlive);
     CNC_JogDisable();
     LoadSettings();
-    link_.setDevice(COMport);
+    connection_->setDevice(COMport);
     ListCOMPorts();
     lbSizeerr->setText(QString());
     lbAngleErr->setText(QString());
-    const QStringList ports = link_.portNames().split(QLatin1Char(','), Qt::SkipEmptyParts);
     // The configured port must be listed under exactly its name: a machine on
     // ttyUSB1 is not present because ttyUSB10 is.
-    if (ports.contains(link_.device())) CNC_Connect();
+    if (connection_->portListed()) CNC_Connect();
 }
 
 void TForm1::btEXITClick() {

@@ -52,27 +52,7 @@ void TForm1::btSTOPClick() {
         // turning the spindle: the emergency button stops it all the same,
         // and leaves the job's state alone.
         if (!MayStart(Operation::StopIdle)) return;
-        WriteCOMport(QByteArray(1, kSoftReset));
-        InterruptOperations();
-        // A press during the reset would move the machine the operator just
-        // stopped: the panel shows that it takes none until the reset is done.
-        CNC_JogDisable();
-        const bool wasLocked = controllerLocked_;
-        bool unlocked = false;
-        {
-            // One reset: the bring-up waits for the banner of the one just
-            // written (a controller aborting a move sends it about half a
-            // second later); a second reset would only start it over.
-            const auto stopping = activities_.enter(Busy::Stopping);
-            unlocked = CNC_MachineInit(true);
-        }
-        // A controller that was locked by an alarm is usable again.
-        if (wasLocked && unlocked && CNCConnected)
-            ShowStatus2(clGreen, clWhite,
-                        QStringLiteral("Connected to Port ") + link_.device() +
-                            QLatin1Char(':'));
-        // The reset stopped the spindle: the button comes back white with the panel.
-        if (unlocked && CNCConnected) CNC_JogEnable();
+        connection_->resetIdle();
         return;
     }
     job_->stopByOperator();

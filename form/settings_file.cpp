@@ -18,7 +18,7 @@ void TForm1::LoadSettings() {
 bool TForm1::SaveSettings() {
     // The port of the last connection attempt, or the one the start-up took
     // from the file; a port only picked in the list is not saved.
-    COMport = link_.device();
+    COMport = connection_->device();
     const QString notSaved = saveSettingsFile(SettingsFileName, *this);
     if (notSaved.isEmpty()) return true;
     // The file could not be written, not even in place; it stays as it was.

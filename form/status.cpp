@@ -78,7 +78,7 @@ void TForm1::ProcessEvents() {
 // lost during a job, right after the banner, or while an alarm locks the
 // controller, white arrows would look ready and do nothing.
 void TForm1::CNC_JogEnable() {
-    const TColor fill = LinkGone() || controllerLocked_ ? clForm : clWhite;
+    const TColor fill = connection_->takesLines() ? clWhite : clForm;
     for (TShape* s :
          {btJOG_ZUP, btJOG_ZDN, btJOG_YUP, btJOG_YDN, btJOG_XUP, btJOG_XDN, btJOGDrillMotor})
         s->setBrushColor(fill);

@@ -3,6 +3,7 @@
 
 #include "form/unit2.h"
 
+#include "form/connection_host.h"
 #include "form/job_host.h"
 
 #include <QApplication>
@@ -79,10 +80,11 @@ TForm1::TForm1(const Platform& platform, QWidget* parent)
     setWindowTitle(MainWindowCaption);
     setFixedSize(799, 600);
     CreateControls();
+    CreateConnection();
     CreateJobEngine();
     CreateJogEngine();
     WireEvents();
-    link_.setDevice(QStringLiteral("COM1"));
+    connection_->setDevice(QStringLiteral("COM1"));
     Timer1->start();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect avail = screen->availableGeometry();
@@ -92,7 +94,7 @@ TForm1::TForm1(const Platform& platform, QWidget* parent)
 
 TForm1::~TForm1() {
     Timer1->stop();
-    link_.close();
+    connection_->close();
 }
 
 // Every control at the place and size the operator knows, in the order that

@@ -29,6 +29,7 @@
 #include "core/types.h"
 #include "job/job_display.h"
 #include "machine/command_channel.h"
+#include "machine/connection.h"
 #include "machine/grbl_link.h"
 #include "ui/board_geometry.h"
 #include "ui/colors.h"
@@ -318,9 +319,6 @@ class TForm1 : public QWidget, public State {
     void InterruptOperations();
     // The waits for the machine end at once: a stopped job unwinds.
     bool WaitsEnd() const { return JobStopped && JobBusy(); }
-    // The alarm of a controller outside a job: shown once, and the panel is
-    // off until the machine is reset.
-    void ShowIdleAlarm(const QString& alarm);
     // The job stopped on its own (the machine, not STOP): the panels and the
     // RUN button say so once it has unwound.
     void ShowJobStopped();
@@ -346,12 +344,6 @@ class TForm1 : public QWidget, public State {
 
     bool activated_ = false;  // the start-up sequence runs at the first activation only
     Activities activities_;
-    // The controller reported an alarm and refuses every line until our
-    // bring-up (the next job's reset, STOP, a new connection) unlocks it: the
-    // alarm is shown once, and the jog panel stays off meanwhile.
-    bool controllerLocked_ = false;
-
-    bool LinkGone() const;
 
     // The exchange with the controller (machine/grbl_link.h); it counts the
     // controller's re-initialisations and the answers that reported an alarm.
@@ -360,6 +352,12 @@ class TForm1 : public QWidget, public State {
     // Every line the window's operations send, and their waits and moves.
     CommandChannel::Host ChannelHost();
     CommandChannel channel_{link_, *this, ChannelHost()};
+    // The connection without the window (machine/connection.h), and what it
+    // reports on the lamp, the caption, the port list and the panels.
+    class WindowConnectionHost;
+    void CreateConnection();
+    std::unique_ptr<WindowConnectionHost> connectionHost_;
+    std::unique_ptr<Connection> connection_;
     // The job without the window, and what it shows on the window.
     class WindowJobHost;
     void CreateJobEngine();

@@ -70,6 +70,8 @@ GrblLine sortLine(const QString& line) {
             ++end;
         sorted.state = line.mid(1, end - 1);
         sorted.alarm = alarmIn(line);
+        sorted.position = parseStatusPosition(line);
+        sorted.feed = parseStatusFeed(line);
     } else if (line == QLatin1String("ok")) {
         sorted.kind = Kind::Ok;
     } else if (line.startsWith(QLatin1String("error:"))) {
@@ -108,6 +110,10 @@ QString printableLine(const QString& line, bool keepLineEnds) {
         }
     }
     return out;
+}
+
+QString unknownLineLog(const QString& line) {
+    return QStringLiteral("CNC sent an unknown line: ") + printableLine(line);
 }
 
 }  // namespace qv

@@ -6,6 +6,8 @@
 #include <QString>
 #include <optional>
 
+#include "machine/grbl_protocol.h"
+
 namespace qv {
 
 // Collects what the port delivers and hands out complete lines (ended by LF),
@@ -45,6 +47,11 @@ struct GrblLine {
     std::optional<int> code;
     // A report's machine state ("Idle", "Run", "Hold:0"); empty otherwise.
     QString state;
+    // A report's position, and the speed it gives (the first number of its
+    // "FS:" field, "F:" without a spindle; mm/min): read once, here. Empty
+    // for every other line, and where the report does not give them.
+    StatusPosition position;
+    std::optional<Real> feed;
     // The alarm the line reports, as the log shows it: "1" or "Hard limit"
     // for an alarm line, "Alarm" for a report in that state. A controller in
     // alarm refuses every line until it is unlocked.
@@ -59,5 +66,9 @@ bool isStatusReport(const QString& line);
 // is, a backslash doubled, every other byte as \xNN (two upper-case hex
 // digits). With `keepLineEnds` CR and LF stay as they are.
 QString printableLine(const QString& line, bool keepLineEnds = false);
+
+// The log's line for a line that is none of GRBL's (stray bytes on the
+// cable): "CNC sent an unknown line: " and the line, every byte shown.
+QString unknownLineLog(const QString& line);
 
 }  // namespace qv

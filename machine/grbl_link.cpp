@@ -1,6 +1,5 @@
 #include "machine/grbl_link.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 #include <optional>
 #include <utility>
@@ -156,8 +155,8 @@ void GrblLink::take(const QString& text) {
     }
     if (line.kind == Kind::StatusReport) {
         ++reports_;
-        lastReport_ = text;
-        lastState_ = line.state;
+        lastReportText_ = text;
+        lastReport_ = line;
         if (line.state == QLatin1String("Idle")) ++idleReports_;
         return;
     }
@@ -246,42 +245,34 @@ GrblLink::Answer GrblLink::send(const QString& command) {
     return answer;
 }
 
-QString GrblLink::streamStatus() {
-    if (!ready()) return QString();
+bool GrblLink::queryStatus() {
+    if (!ready()) return false;
     const int reports = reports_;
     port_.write(QByteArray(1, kStatusQuery));
     checkPort();
     for (int waited = 0; waited < kReportLimitMs; waited += 10) {
         wait(10);
         read();
-        if (reports_ != reports) return lastReport_;
+        if (reports_ != reports) return true;
         if (gone() || stopped()) break;
     }
-    return QString();
+    return false;
 }
 
-namespace {
-
-// The machine's place as a report gives it, all three axes: a plunge or a
-// retract moves Z alone, and a long one is progress all the same.
-QString reportedPlace(const QString& report) {
-    const qsizetype colon = report.indexOf(QLatin1Char(':'));
-    if (colon < 0) return {};
-    const QStringList parts = report.mid(colon + 1).split(QLatin1Char(','));
-    if (parts.size() < 3) return {};
-    QString z = parts[2];
-    const qsizetype end = z.indexOf(QRegularExpression(QStringLiteral("[|>]")));
-    if (end >= 0) z.truncate(end);
-    return parts[0] + QLatin1Char(',') + parts[1] + QLatin1Char(',') + z;
+QString GrblLink::streamStatus() {
+    return queryStatus() ? lastReportText_ : QString();
 }
 
-}  // namespace
+std::optional<GrblLine> GrblLink::statusReport() {
+    if (!queryStatus()) return std::nullopt;
+    return lastReport_;
+}
 
 GrblLink::Poll GrblLink::pollUntilIdle(int waitMs, int limit) {
     const int interrupts = interrupts_;
     Poll poll;
     // Where the busy machine was last reported, and for how long since.
-    std::optional<QString> stillAt;
+    std::optional<StatusPosition> stillAt;
     int stillMs = 0;
     bool toldNoProgress = false;
     bool idle = false;
@@ -295,18 +286,19 @@ GrblLink::Poll GrblLink::pollUntilIdle(int waitMs, int limit) {
         wait(waitMs);
         poll.answer = read();
         ++poll.polls;
-        poll.report = reports_ != reports ? lastReport_ : QString();
+        poll.report = reports_ != reports ? std::optional<GrblLine>(lastReport_) : std::nullopt;
         idle = idleReports_ != idleReports;
         alarm = alarms_ != alarms;
-        // Only a fresh report of a busy machine, in either report form, counts.
-        const StatusPosition at = parseStatusPosition(lastReport_);
+        // Only a fresh report of a busy machine, in either report form, counts;
+        // its place on all three axes: a plunge or a retract moves Z alone,
+        // and a long one is progress all the same.
+        const StatusPosition at = lastReport_.position;
         const bool busyReport = reports_ != reports && at.x && at.y &&
-                                lastState_ != QLatin1String("Idle");
-        const QString place = reportedPlace(lastReport_);
-        if (busyReport && stillAt && *stillAt == place) {
+                                lastReport_.state != QLatin1String("Idle");
+        if (busyReport && stillAt && *stillAt == at) {
             stillMs += waitMs;
         } else {
-            stillAt = busyReport ? std::optional<QString>(place) : std::nullopt;
+            stillAt = busyReport ? std::optional<StatusPosition>(at) : std::nullopt;
             stillMs = 0;
         }
         if (stillMs >= kNoProgressMs && !toldNoProgress && host_.noProgress) {
@@ -336,7 +328,7 @@ StatusPosition GrblLink::machinePosition() {
     const Poll poll = pollUntilIdle(200, kPositionPolls);
     // The number of queries alone decides: at the limit nothing is read.
     if (poll.polls >= kPositionPolls) return {};
-    return parseStatusPosition(poll.report);
+    return poll.report ? poll.report->position : StatusPosition{};
 }
 
 void GrblLink::resetUnanswered() {

@@ -126,13 +126,15 @@ class GrblLink {
     // One status query: the report's line, or an empty text when none came
     // within 500 ms.
     QString streamStatus();
+    // The same query, the report sorted (its state, position and speed read).
+    std::optional<GrblLine> statusReport();
 
     // How a poll for the machine's standstill ended.
     enum class PollEnd { Idle, Stopped, Alarm, LinkGone, TimedOut };
     struct Poll {
         int polls = 0;   // status queries made
         QString answer;  // the last one's answer
-        QString report;  // the status report in it, if one came
+        std::optional<GrblLine> report;  // the status report in it, if one came
         PollEnd end = PollEnd::Stopped;
     };
     // Status queries, each followed by a wait of `waitMs`, until an answer
@@ -199,6 +201,8 @@ class GrblLink {
     QString readSorted(bool quiet);
     void take(const QString& line);
     void checkPort();
+    // One "?" and the wait for its report (500 ms at most): true when one came.
+    bool queryStatus();
 
     SerialPort& port_;
     Host host_;
@@ -211,8 +215,8 @@ class GrblLink {
     int banners_ = 0;      // banners read, ours and the controller's own
     int bannersAtReset_ = 0;  // banners_ when our last reset byte was written
     QString lastBanner_;
-    QString lastReport_;
-    QString lastState_;  // the machine state of the last report
+    QString lastReportText_;
+    GrblLine lastReport_;  // the last report, sorted
     // A reset of ours is under way: banners until the next answer are its own.
     bool ownReset_ = true;
     GrblLineReader lines_;

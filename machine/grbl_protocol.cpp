@@ -26,6 +26,13 @@ StatusPosition parseStatusPosition(const QString& answer) {
     const QString yText = comma2 < 0 ? QString() : tail.left(comma2);
     pos.x = parseDecimal(xText, false);
     pos.y = parseDecimal(yText, false);
+    if (comma2 < 0) return pos;
+    const QString zTail = tail.mid(comma2 + 1);
+    qsizetype zEnd = 0;
+    while (zEnd < zTail.size() && zTail.at(zEnd) != QLatin1Char(',') &&
+           zTail.at(zEnd) != QLatin1Char('|') && zTail.at(zEnd) != QLatin1Char('>'))
+        ++zEnd;
+    pos.z = parseDecimal(zTail.left(zEnd), false);
     return pos;
 }
 

@@ -16,14 +16,17 @@ inline constexpr char kStatusQuery = '?';
 // The answer as the log shows it: every LF and CR removed.
 QString answerForLog(const QString& answer);
 
-// The first two numbers of a status report, in either form
+// The position a status report gives, in either form
 // (<Idle|MPos:1.000,2.000,0.000|FS:0,0> or <Idle,MPos:1.000,2.000,0.000,WPos:...>):
-// X between the first colon and the next comma, Y up to the comma after it.
-// Each is empty when its text does not convert; both are empty when the
-// answer is no report at all (no colon, or no comma after it).
+// X between the first colon and the next comma, Y up to the comma after it,
+// Z up to the next comma, '|' or '>'. Each is empty when its text does not
+// convert; all are empty when the answer is no report at all (no colon, or
+// no comma after it).
 struct StatusPosition {
     std::optional<Real> x;
     std::optional<Real> y;
+    std::optional<Real> z;
+    bool operator==(const StatusPosition&) const = default;
 };
 StatusPosition parseStatusPosition(const QString& answer);
 

@@ -133,8 +133,8 @@ void JogEngine::stream(JogControl arrow, int dx, int dy, int epoch) {
     std::optional<JogTarget> machineFrom;
     int silentQueries = 0;
     while (going()) {
-        const QString status = link_.streamStatus();
-        const StatusPosition report = parseStatusPosition(status);
+        const std::optional<GrblLine> status = link_.statusReport();
+        const StatusPosition report = status ? status->position : StatusPosition{};
         if (!report.x || !report.y) {
             // Without reports the stream cannot know what the machine still
             // has to do, and must not feed it more.
@@ -146,7 +146,7 @@ void JogEngine::stream(JogControl arrow, int dx, int dy, int epoch) {
         if (!machineFrom) machineFrom = here;
         const Real step = continuousJogStep(s_.JogStep);
         // The machine's speed, where the report gives it (GRBL 1.1), in mm/s.
-        const Real speed = parseStatusFeed(status).value_or(0) / 60.0L;
+        const Real speed = status->feed.value_or(0) / 60.0L;
         const Real left = jogLeftOnArrival(
             jogDistanceLeft(commandedFrom, {s_.PosX, s_.PosY}, *machineFrom, here, dx, dy), speed,
             kReportToMoveMs);

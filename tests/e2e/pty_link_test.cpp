@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "machine/serial_port.h"
+#include "support/machine_rig.h"
 #include "support/rig.h"
 
 using namespace qv;
@@ -57,60 +58,66 @@ struct RealRig : RealParts, BasicRig {
     RealRig() : BasicRig(*serial, *clock) {}
 };
 
+// The connection without the window, on the real port and a real clock.
+struct RealMachine : RealParts, MachineRig {
+    RealMachine() : MachineRig(*serial, *clock) {}
+};
+
 }  // namespace
 
 TEST(PtyLink, ConnectMoveCloseAndNoticeTheLoss) {
     Simulator sim;
     ASSERT_TRUE(QFileInfo::exists(sim.link));
-    RealRig rig;
-    TForm1& f = *rig.form;
-    f.COMport = sim.link;
+    RealMachine rig;
+    rig.state.COMport = sim.link;
 
-    f.CNC_Connect();
-    ASSERT_TRUE(f.CNCConnected);
-    EXPECT_EQ(f.pnSTATUS2->caption(), "Connected to Port " + sim.link + ":");
+    rig.connection.connectOrClose();
+    ASSERT_TRUE(rig.state.CNCConnected);
+    EXPECT_EQ(rig.reports, (QStringList{"opened " + sim.link, "jog on"}));
     // The pseudo-terminal is listed while its link exists.
     EXPECT_TRUE(rig.serial->portNames().split(',').contains(sim.link));
-    EXPECT_TRUE(f.LogLines().contains("Grbl 1.1h ['$' for help]"));
+    EXPECT_TRUE(rig.log.join("").contains("Grbl 1.1h ['$' for help]"));
 
-    ASSERT_TRUE(f.CNC_MoveTo(5, -2.5L));
-    f.GetMachinePos();
-    EXPECT_EQ(f.MachineX, 5);
-    EXPECT_EQ(f.MachineY, -2.5L);
+    ASSERT_TRUE(rig.channel.moveTo(5, -2.5L));
+    rig.channel.readMachinePosition();
+    EXPECT_EQ(rig.state.MachineX, 5);
+    EXPECT_EQ(rig.state.MachineY, -2.5L);
 
-    f.CNC_Connect();  // CLOSE
-    EXPECT_FALSE(f.CNCConnected);
+    rig.connection.connectOrClose();  // CLOSE
+    EXPECT_FALSE(rig.state.CNCConnected);
     EXPECT_EQ(sim.received(),
               (QStringList{"[RESET]", "$X", "G21F200M5", "G90F400G0X5.000Y-2.500"}));
 
-    f.CNC_Connect();  // and again
-    ASSERT_TRUE(f.CNCConnected);
+    rig.connection.connectOrClose();  // and again
+    ASSERT_TRUE(rig.state.CNCConnected);
     sim.stop();  // the machine goes away: its link is removed
     EXPECT_FALSE(QFileInfo::exists(sim.link));
-    f.Timer1Timer();  // one tick of the port watch
-    EXPECT_FALSE(f.CNCConnected);
-    EXPECT_EQ(f.pnSTATUS2->caption(), "CONNECTION LOST TO CNC (" + sim.link + ":)");
+    rig.reports.clear();
+    rig.connection.watch();  // one tick of the port watch
+    EXPECT_FALSE(rig.state.CNCConnected);
+    EXPECT_EQ(rig.reports.value(0), "lost " + sim.link);
     // Nothing keeps running on the dead port.
     EXPECT_FALSE(rig.serial->active());
-    EXPECT_FALSE(f.CNC_SendCommand("G0X1"));
+    EXPECT_FALSE(rig.channel.send("G0X1"));
 }
 
 TEST(PtyLink, SilentControllerIsNotConnected) {
     Simulator sim({"--silent"});
-    RealRig rig;
-    rig.form->COMport = sim.link;
-    rig.form->CNC_Connect();
-    EXPECT_FALSE(rig.form->CNCConnected);
-    EXPECT_EQ(rig.form->pnSTATUS2->caption(), "NO RESPONSE FROM GRBL-CNC");
+    RealMachine rig;
+    rig.state.COMport = sim.link;
+    rig.connection.connectOrClose();
+    EXPECT_FALSE(rig.state.CNCConnected);
+    EXPECT_EQ(rig.reports, (QStringList{"opened " + sim.link, "noResponse", "jog off"}));
 }
 
 TEST(PtyLink, MissingDeviceFailsToConnect) {
-    RealRig rig;
-    rig.form->COMport = "/nonexistent/ttyUSB9";
-    rig.form->CNC_Connect();
-    EXPECT_FALSE(rig.form->CNCConnected);
-    EXPECT_EQ(rig.form->pnSTATUS2->caption(),
-              "FAILED TO CONNECT /nonexistent/ttyUSB9: No such file or directory");
+    RealMachine rig;
+    rig.state.COMport = "/nonexistent/ttyUSB9";
+    rig.connection.connectOrClose();
+    EXPECT_FALSE(rig.state.CNCConnected);
+    EXPECT_EQ(rig.reports,
+              (QStringList{"openFailed /nonexistent/ttyUSB9: No such file or directory",
+                           "jog off"}));
 }
 
 // A whole job through the real port: what the controller receives is what

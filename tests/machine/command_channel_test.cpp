@@ -1,23 +1,21 @@
 // The command channel: what goes on the wire, how answers are judged, what
-// the log shows.
+// the log shows; on the machine rig, without the window.
 #include <gtest/gtest.h>
 
 #include <optional>
 
 #include "machine/grbl_protocol.h"
-#include "support/rig.h"
+#include "support/machine_rig.h"
 
 using namespace qv;
 using namespace qv::test;
 
 namespace {
 
-// The window with an open port, connected, whose controller answers every
+// The machine with an open port, connected, whose controller answers every
 // line with `reply`.
-struct Connected : Rig {
+struct Connected : ScriptedMachine {
     explicit Connected(QByteArray reply = "ok\r\n") {
-        serial.open(nullptr);
-        f().CNCConnected = true;
         serial.onWrite = [this, reply](const QByteArray& b) {
             if (b.endsWith('\r')) serial.feed(reply);
         };
@@ -51,9 +49,9 @@ TEST(CommandChannel, JudgesAndLogsEveryAnswer) {
     for (const AnswerCase& c : cases) {
         Connected rig(c.reply);
         SCOPED_TRACE(c.reply);
-        EXPECT_EQ(rig.f().CNC_SendCommand("G0X1"), c.accepted);
+        EXPECT_EQ(rig.channel.send("G0X1"), c.accepted);
         EXPECT_EQ(rig.serial.written, QByteArrayList{"G0X1\r"});
-        EXPECT_EQ(rig.f().LogLines(), QStringList{c.logLine});
+        EXPECT_EQ(rig.log, QStringList{c.logLine});
         // 100 ms at least, in 10 ms steps
         EXPECT_EQ(rig.clock.now, c.waitedMs);
         EXPECT_EQ(rig.clock.sleeps, c.waitedMs / 10);
@@ -66,10 +64,10 @@ TEST(CommandChannel, JudgesAndLogsEveryAnswer) {
 TEST(CommandChannel, AnswerLimitIsTenSecondsOnTheClock) {
     Connected rig("");
     rig.clock.onSleep = [&](int) { rig.clock.now += 5; };
-    EXPECT_FALSE(rig.f().CNC_SendCommand("G0X1"));
+    EXPECT_FALSE(rig.channel.send("G0X1"));
     EXPECT_EQ(rig.clock.now, 10005);
     EXPECT_EQ(rig.clock.sleeps, 667);
-    EXPECT_EQ(rig.f().LogLines(), QStringList{"G0X1 "});
+    EXPECT_EQ(rig.log, QStringList{"G0X1 "});
 }
 
 // What the controller says unasked is logged as it comes: its own messages
@@ -88,28 +86,28 @@ TEST(CommandChannel, UnaskedLinesAreLoggedAsTheyCome) {
         SCOPED_TRACE(c.received.toStdString());
         Connected rig;
         rig.serial.feed(c.received);
-        rig.f().ReadCOMport();
-        EXPECT_EQ(rig.f().LogLines(), c.log);
+        rig.connection.read();
+        EXPECT_EQ(rig.log, c.log);
     }
 }
 
 TEST(CommandChannel, NotConnectedWritesAndLogsNothing) {
-    Rig rig;
+    VirtualMachine<ScriptedSerial> rig;
     rig.serial.open(nullptr);
     rig.serial.feed("ok\r\n");
-    EXPECT_FALSE(rig.f().CNC_SendCommand("G0X1"));
+    EXPECT_FALSE(rig.channel.send("G0X1"));
     EXPECT_TRUE(rig.serial.written.isEmpty());
-    EXPECT_TRUE(rig.f().LogLines().isEmpty());
-    EXPECT_EQ(rig.f().ReadCOMport(), QString());
+    EXPECT_TRUE(rig.log.isEmpty());
+    EXPECT_EQ(rig.connection.read(), QString());
     EXPECT_EQ(rig.serial.inbox, QByteArray("ok\r\n"));  // the port was not read
 }
 
 TEST(CommandChannel, ConnectedButPortClosedSendsNothing) {
     Connected rig;
     rig.serial.close();
-    EXPECT_FALSE(rig.f().CNC_SendCommand("G0X1"));
+    EXPECT_FALSE(rig.channel.send("G0X1"));
     EXPECT_TRUE(rig.serial.written.isEmpty());
-    EXPECT_TRUE(rig.f().LogLines().isEmpty());
+    EXPECT_TRUE(rig.log.isEmpty());
 }
 
 // The controller answers every line once and in order: a late answer is
@@ -122,54 +120,59 @@ TEST(CommandChannel, LateAnswerIsTheLinesOwn) {
         if (rig.clock.now == 10250) rig.serial.feed("error:20\r\n");  // the second line's, late
         if (rig.clock.now == 10280) rig.serial.feed("ok\r\n");        // the third line's
     };
-    EXPECT_TRUE(rig.f().CNC_SendCommand("G0X1"));
+    EXPECT_TRUE(rig.channel.send("G0X1"));
     EXPECT_EQ(rig.clock.now, 150);
-    EXPECT_FALSE(rig.f().CNC_SendCommand("G0X2"));  // given up on after 10 s
+    EXPECT_FALSE(rig.channel.send("G0X2"));  // given up on after 10 s
     EXPECT_EQ(rig.clock.now, 10150);
-    EXPECT_TRUE(rig.f().CNC_SendCommand("G0X3"));
+    EXPECT_TRUE(rig.channel.send("G0X3"));
     EXPECT_EQ(rig.clock.now, 10280);
-    EXPECT_EQ(rig.f().LogLines(), (QStringList{"G0X1 ok", "G0X2 ", "G0X3 ok"}));
+    EXPECT_EQ(rig.log, (QStringList{"G0X1 ok", "G0X2 ", "G0X3 ok"}));
 }
 
 TEST(CommandChannel, RealTimeBytesGoOutAlone) {
     Connected rig;
-    rig.f().WriteCOMport("?");
-    rig.f().WriteCOMport(QByteArray(1, kSoftReset));
+    rig.connection.write("?");
+    rig.connection.write(QByteArray(1, kSoftReset));
     EXPECT_EQ(rig.serial.written, (QByteArrayList{"?", "\x18"}));
-    EXPECT_TRUE(rig.f().LogLines().isEmpty());
+    EXPECT_TRUE(rig.log.isEmpty());
 }
 
+// Opening reports nothing: CONNECT tells the operator.
 TEST(CommandChannel, OpenFailureIsSilent) {
-    Rig rig;
+    VirtualMachine<ScriptedSerial> rig;
     rig.serial.openSucceeds = false;
-    EXPECT_FALSE(rig.f().OpenCOMport("ttyUSB7"));
+    EXPECT_FALSE(rig.connection.open("ttyUSB7"));
     EXPECT_EQ(rig.serial.device(), "ttyUSB7");
     EXPECT_EQ(rig.serial.flowControlNoneCalls, 1);
-    EXPECT_TRUE(rig.dialogs.messages.isEmpty());
-    EXPECT_TRUE(rig.f().LogLines().isEmpty());
+    EXPECT_TRUE(rig.reports.isEmpty());
+    EXPECT_TRUE(rig.log.isEmpty());
 }
 
 TEST(GrblProtocol, StatusReportsOfBothFormsAndBrokenOnes) {
     struct Case {
         const char* answer;
-        std::optional<Real> x, y;
+        std::optional<Real> x, y, z;
     };
     const Case cases[] = {
-        {"<Idle|MPos:1.000,-2.500,0.000|FS:0,0>\r\n", 1.0L, -2.5L},
-        {"<Idle,MPos:1.000,-2.500,0.000,WPos:1.000,-2.500,0.000>\r\n", 1.0L, -2.5L},
-        {"<Idle|WPos:+3.5,4,0>", 3.5L, 4.0L},
-        {"<Idle|MPos:1.0x,2.000,0.000>", std::nullopt, 2.0L},  // a bad X keeps a good Y
-        {"<Idle|MPos:1.000,2.000>", 1.0L, std::nullopt},       // no comma after Y
-        {"<Idle|MPos:1.000>", std::nullopt, std::nullopt},     // no comma after X
-        {"ok\r\n", std::nullopt, std::nullopt},
-        {"", std::nullopt, std::nullopt},
-        {"<Idle|MPos:1e3,2,0>", std::nullopt, 2.0L},  // no exponent in a report
+        {"<Idle|MPos:1.000,-2.500,0.000|FS:0,0>\r\n", 1.0L, -2.5L, 0.0L},
+        {"<Idle,MPos:1.000,-2.500,-0.250,WPos:1.000,-2.500,0.000>\r\n", 1.0L, -2.5L, -0.25L},
+        {"<Idle|WPos:+3.5,4,0>", 3.5L, 4.0L, 0.0L},
+        {"<Run|MPos:3.5,4,-1.75|Bf:15,128>", 3.5L, 4.0L, -1.75L},
+        // a bad X keeps a good Y
+        {"<Idle|MPos:1.0x,2.000,0.000>", std::nullopt, 2.0L, 0.0L},
+        {"<Idle|MPos:1.000,2.000>", 1.0L, std::nullopt, std::nullopt},  // no comma after Y
+        {"<Idle|MPos:1.000,2.000,>", 1.0L, 2.0L, std::nullopt},         // no Z
+        {"<Idle|MPos:1.000>", std::nullopt, std::nullopt, std::nullopt},  // no comma after X
+        {"ok\r\n", std::nullopt, std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt, std::nullopt},
+        {"<Idle|MPos:1e3,2,0>", std::nullopt, 2.0L, 0.0L},  // no exponent in a report
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
         const StatusPosition p = parseStatusPosition(c.answer);
         EXPECT_EQ(p.x, c.x);
         EXPECT_EQ(p.y, c.y);
+        EXPECT_EQ(p.z, c.z);
     }
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "machine/grbl_lines.h"
-#include "support/rig.h"
+#include "support/machine_rig.h"
 
 using namespace qv;
 using namespace qv::test;
@@ -15,11 +15,9 @@ using namespace qv::test;
 namespace {
 
 // Connected; `at(ms, bytes)` makes the bytes arrive once the clock reaches ms.
-struct Timed : Rig {
+struct Timed : ScriptedMachine {
     std::vector<std::pair<qint64, QByteArray>> arrivals;
     Timed() {
-        serial.open(nullptr);
-        f().CNCConnected = true;
         clock.onSleep = [this](int) { deliver(); };
     }
     void at(qint64 ms, QByteArray bytes) { arrivals.emplace_back(ms, std::move(bytes)); }
@@ -114,6 +112,33 @@ TEST(GrblLines, EachLineIsSortedIntoItsKind) {
     }
 }
 
+// A status report's position and speed are read once, when it is sorted;
+// every other line has none.
+TEST(GrblLines, ReportCarriesItsPositionAndSpeed) {
+    const struct {
+        const char* line;
+        StatusPosition position;
+        std::optional<Real> feed;
+    } cases[] = {
+        {"<Run|MPos:1.500,-2.000,-0.750|FS:300,1000>", {1.5L, -2.0L, -0.75L}, 300.0L},
+        {"<Jog|WPos:0.000,10.000,2.000|F:60>", {0.0L, 10.0L, 2.0L}, 60.0L},
+        {"<Idle,MPos:5.000,6.000,0.000,WPos:5.000,6.000,0.000>", {5.0L, 6.0L, 0.0L}, {}},
+        {"<Idle|MPos:5.0x,6.000,0.000|FS:0,0>", {{}, 6.0L, 0.0L}, 0.0L},
+        {"<Idle|>", {}, {}},
+        {"ok", {}, {}},
+        {"ALARM:1", {}, {}},
+        {"[MSG:Pgm End]", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const GrblLine sorted = sortLine(QString::fromLatin1(c.line));
+        EXPECT_EQ(sorted.position.x, c.position.x);
+        EXPECT_EQ(sorted.position.y, c.position.y);
+        EXPECT_EQ(sorted.position.z, c.position.z);
+        EXPECT_EQ(sorted.feed, c.feed);
+    }
+}
+
 // Whatever a line holds, the log shows it in printable ASCII.
 TEST(GrblLines, PrintableLineShowsEveryByte) {
     const struct {
@@ -162,9 +187,9 @@ TEST(CommandStream, LineIsJudgedByItsOwnAnswerWhenItComes) {
         SCOPED_TRACE(c.name);
         Timed rig;
         rig.arrivals = c.arrivals;
-        EXPECT_EQ(rig.f().CNC_SendCommand("G0X1"), c.accepted);
+        EXPECT_EQ(rig.channel.send("G0X1"), c.accepted);
         EXPECT_EQ(rig.serial.written, QByteArrayList{"G0X1\r"});
-        EXPECT_EQ(rig.f().LogLines(), QStringList{c.logLine});
+        EXPECT_EQ(rig.log, QStringList{c.logLine});
         EXPECT_EQ(rig.clock.now, c.endsAt);
     }
 }
@@ -177,9 +202,9 @@ TEST(CommandStream, LateOkIsNotCreditedToTheNextLine) {
     rig.serial.onWrite = [&](const QByteArray& b) {
         if (b.endsWith('\r')) rig.at(rig.clock.now + 150, "ok\r\n");
     };
-    EXPECT_TRUE(rig.f().CNC_SendCommand("G0X1"));
-    EXPECT_TRUE(rig.f().CNC_SendCommand("G0X2"));
-    EXPECT_EQ(rig.f().LogLines(), (QStringList{"G0X1 ok", "G0X2 ok"}));
+    EXPECT_TRUE(rig.channel.send("G0X1"));
+    EXPECT_TRUE(rig.channel.send("G0X2"));
+    EXPECT_EQ(rig.log, (QStringList{"G0X1 ok", "G0X2 ok"}));
 }
 
 TEST(CommandStream, WaitForTheAnswerEndsWithTheLinkOrStop) {
@@ -188,8 +213,8 @@ TEST(CommandStream, WaitForTheAnswerEndsWithTheLinkOrStop) {
         std::function<void(Timed&)> cut;
     } cases[] = {
         {"port closed", [](Timed& r) { r.serial.close(); }},
-        {"disconnected", [](Timed& r) { r.f().CNCConnected = false; }},
-        {"stop", [](Timed& r) { r.f().JobRunning = r.f().JobStopped = true; }},
+        {"disconnected", [](Timed& r) { r.state.CNCConnected = false; }},
+        {"stop", [](Timed& r) { r.state.JobRunning = r.state.JobStopped = true; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,9 +222,9 @@ TEST(CommandStream, WaitForTheAnswerEndsWithTheLinkOrStop) {
         rig.clock.onSleep = [&](int) {
             if (rig.clock.now == 300) c.cut(rig);
         };
-        EXPECT_FALSE(rig.f().CNC_SendCommand("G0X1"));
+        EXPECT_FALSE(rig.channel.send("G0X1"));
         EXPECT_EQ(rig.clock.now, 300);
-        EXPECT_EQ(rig.f().LogLines(), QStringList{"G0X1 "});
+        EXPECT_EQ(rig.log, QStringList{"G0X1 "});
     }
 }
 
@@ -209,14 +234,14 @@ TEST(CommandStream, StatusQueryTakesTheReport) {
     Timed rig;
     rig.at(20, "ok\r\n<Run|MPos:1.5");
     rig.at(30, "00,0.000,0.000|FS:500,0>\r\n");
-    EXPECT_EQ(rig.f().CNC_StreamStatus(), "<Run|MPos:1.500,0.000,0.000|FS:500,0>");
+    EXPECT_EQ(rig.connection.streamStatus(), "<Run|MPos:1.500,0.000,0.000|FS:500,0>");
     EXPECT_EQ(rig.clock.now, 30);
 
     const qint64 before = rig.clock.now;
-    EXPECT_EQ(rig.f().CNC_StreamStatus(), QString());
+    EXPECT_EQ(rig.connection.streamStatus(), QString());
     EXPECT_EQ(rig.clock.now - before, 500);
     EXPECT_EQ(rig.serial.written, (QByteArrayList{"?", "?"}));
-    EXPECT_TRUE(rig.f().LogLines().isEmpty());
+    EXPECT_TRUE(rig.log.isEmpty());
 }
 
 // What else the controller sends on the stream. After an alarm the lines
@@ -270,9 +295,9 @@ TEST(CommandStream, AnswersBesideAlarmsNoiseAndMessages) {
         Timed rig;
         rig.arrivals = c.arrivals;
         QList<bool> accepted;
-        for (const char* line : {"G0X1", "G0X2", "G0X3"}) accepted << rig.f().CNC_SendCommand(line);
+        for (const char* line : {"G0X1", "G0X2", "G0X3"}) accepted << rig.channel.send(line);
         EXPECT_EQ(accepted, c.accepted);
-        QStringList log = rig.f().LogLines();
+        QStringList log = rig.log;
         log.removeIf([](const QString& l) { return l.startsWith("CNC ALARM"); });
         EXPECT_EQ(log, c.log);
         EXPECT_EQ(rig.serial.written.size(), c.written);

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "machine/grbl_protocol.h"
-#include "support/sim_serial.h"
+#include "support/machine_rig.h"
 
 using namespace qv;
 using namespace qv::test;
@@ -36,19 +36,17 @@ TEST(LinkFaults, AlarmInAnAnswer) {
 // "M3" while a move line waits for its answer) reads first: the answer it
 // finds first is the older line's, and stays that line's.
 TEST(LinkFaults, NestedCommandLeavesTheOlderLineItsAnswer) {
-    SimRig rig;
-    TForm1& f = rig.f();
+    SimMachine rig;
     rig.connect();
-    f.Memo1->clear();
     bool nested = false;
     rig.clock.onSleep = [&](int ms) {
         rig.serial.sim.advance(ms);
         if (nested) return;
         nested = true;
-        f.CNC_SendCommand("M3");  // answered only once the move has ended
+        rig.channel.send("M3");  // answered only once the move has ended
     };
-    EXPECT_TRUE(f.CNC_SendCommand("G90F400G0X10.000Y0.000"));
-    EXPECT_EQ(f.LogLines(), (QStringList{"M3 ok", "G90F400G0X10.000Y0.000 ok"}));
+    EXPECT_TRUE(rig.channel.send("G90F400G0X10.000Y0.000"));
+    EXPECT_EQ(rig.log, (QStringList{"M3 ok", "G90F400G0X10.000Y0.000 ok"}));
 }
 
 // Waits for the machine end when it cannot come: a controller in alarm, a
@@ -66,10 +64,7 @@ TEST(LinkFaults, WaitEndsAtAnAlarmOrAClosedPort) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig;
-        TForm1& f = rig.f();
-        rig.serial.open(nullptr);
-        f.CNCConnected = true;
+        ScriptedMachine rig;
         int queries = 0;
         rig.serial.onWrite = [&](const QByteArray& b) {
             if (b != "?") return;
@@ -77,30 +72,35 @@ TEST(LinkFaults, WaitEndsAtAnAlarmOrAClosedPort) {
             rig.serial.feed(c.report);
             if (c.closePort) rig.serial.close();  // the serial layer gave up on the device
         };
-        EXPECT_FALSE(f.CNC_WaitFinished());
+        EXPECT_FALSE(rig.channel.waitFinished());
         EXPECT_EQ(queries, 1);
-        EXPECT_EQ(f.pnRUN->color(), clGreen);
+        EXPECT_EQ(rig.waits, (QList<bool>{true, false}));
     }
 }
 
-// The port watch closes the port while the connection is being made.
+// The port watch closes the port while the connection is being made. The
+// window shows the last report (tests/machine/connection_test.cpp).
 TEST(LinkFaults, PortLostWhileConnecting) {
     struct Case {
         const char* name;
         const char* lostAfter;  // the last line the controller received before
-        const char* row;
-        TColor lamp;
+        QStringList reports;
     };
     const Case cases[] = {
         // No banner came: the connect ends as with a silent controller.
-        {"during the reset exchange", "[RESET]", "NO RESPONSE FROM GRBL-CNC", clOrange},
-        // After the banner the watch's row stays, and the jog panel stays off.
-        {"right after the banner", "$X", "CONNECTION LOST TO CNC (ttyUSB0:)", clRed},
+        {"during the reset exchange",
+         "[RESET]",
+         {"opened ttyUSB0", "lost ttyUSB0", "interrupt", "jog off", "events", "noResponse",
+          "jog off"}},
+        // After the banner the watch's report stays, and the jog panel stays
+        // off: the controller takes no lines on a closed port.
+        {"right after the banner",
+         "$X",
+         {"opened ttyUSB0", "lost ttyUSB0", "interrupt", "jog off", "events", "jog on"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SimRig rig;
-        TForm1& f = rig.f();
+        SimMachine rig;
         bool lost = false;
         rig.clock.onSleep = [&](int ms) {
             rig.serial.sim.advance(ms);
@@ -108,19 +108,13 @@ TEST(LinkFaults, PortLostWhileConnecting) {
                 return;
             lost = true;
             rig.serial.ports.clear();
-            f.Timer1Timer();
+            rig.connection.watch();
         };
-        f.CNC_Connect();
+        rig.connection.connectOrClose();
         ASSERT_TRUE(lost);
-        EXPECT_FALSE(f.CNCConnected);
+        EXPECT_FALSE(rig.state.CNCConnected);
         EXPECT_FALSE(rig.serial.active());
-        EXPECT_EQ(f.pnSTATUS2->caption(), c.row);
-        EXPECT_EQ(f.pnSTATUS2->color(), clRed);
-        EXPECT_EQ(f.pnSTATUS2->fontColor(), clYellow);
-        EXPECT_EQ(f.pnCONNECTED->color(), c.lamp);
-        EXPECT_EQ(f.btCONNECT->text(), "CONNECT");
-        for (TShape* s : {f.btJOG_ZUP, f.btJOG_ZDN, f.btJOG_YUP, f.btJOG_YDN, f.btJOG_XUP,
-                          f.btJOG_XDN, f.btJOGDrillMotor})
-            EXPECT_EQ(s->brushColor(), clForm);
+        EXPECT_EQ(rig.reports, c.reports);
+        EXPECT_FALSE(rig.connection.takesLines());
     }
 }
