@@ -50,8 +50,13 @@ BoardLoad BoardLoader::load(const QString& fileName) {
 }
 
 BoardLoad BoardLoader::loadWithLibrary(const QString& fileName, const QByteArray& bytes) {
-    std::optional<LoadedBoard> board = readWithLibrary(fileName, bytes, dialogs_);
-    if (!board) return {};
+    bool cancelled = false;
+    std::optional<LoadedBoard> board = readWithLibrary(fileName, bytes, dialogs_, &cancelled);
+    if (!board) {
+        BoardLoad none;
+        none.cancelled = cancelled;
+        return none;
+    }
     return finish(std::move(*board), bytes);
 }
 

@@ -33,6 +33,10 @@ struct BoardLoad {
     // not be opened or read, the library refused it, the operator cancelled),
     // and the operator has been told why where he did not cancel himself.
     bool loaded = false;
+    // The operator cancelled a question asked before the board was shown
+    // (the reading, the one drill size): nothing was shown, and the window
+    // stays exactly as it was, the board before included.
+    bool cancelled = false;
     // The board's job record; none without holes or when the read fell short.
     std::unique_ptr<JobRecord> record;
     // The operator continues the board: `flags` (dfDrilled and dfIgnored as

@@ -28,9 +28,9 @@ prep::DrillLoad loadWithLibrary(const QString& fileName, const QByteArray& bytes
 
 // More holes than the table holds: rather than cut the board off somewhere,
 // the operator chooses one drill size whose holes fit. Nothing when none
-// fits (he is told so) or he cancels.
+// fits (he is told so) or he cancels (`cancelled`).
 std::optional<Real> chooseOneSize(const prep::DrillLoad& load, const QString& shown,
-                                  Dialogs& dialogs) {
+                                  Dialogs& dialogs, bool& cancelled) {
     std::vector<DrillSizeGroup> fitting;
     QStringList offered;
     for (const DrillSizeGroup& g : cadSizeGroups(load))
@@ -51,14 +51,20 @@ std::optional<Real> chooseOneSize(const prep::DrillLoad& load, const QString& sh
     const int chosen =
         dialogs.choose(tooMany + QStringLiteral("\nLoad the holes of one drill size:"), offered,
                        QStringLiteral("Cancel"));
-    if (chosen < 0 || chosen >= int(fitting.size())) return std::nullopt;
+    if (chosen < 0 || chosen >= int(fitting.size())) {
+        cancelled = true;
+        return std::nullopt;
+    }
     return jobSizeOf(fitting[std::size_t(chosen)]);
 }
 
 }  // namespace
 
 std::optional<LoadedBoard> readWithLibrary(const QString& fileName, const QByteArray& bytes,
-                                           Dialogs& dialogs) {
+                                           Dialogs& dialogs, bool* cancelled) {
+    bool ignored = false;
+    bool& operatorCancelled = cancelled ? *cancelled : ignored;
+    operatorCancelled = false;
     const prep::DrillLoad load = loadWithLibrary(fileName, bytes);
     // Nothing is loaded until the reading is sure or confirmed.
     if (load.verdict == prep::LoadVerdict::Refused) {
@@ -67,12 +73,14 @@ std::optional<LoadedBoard> readWithLibrary(const QString& fileName, const QByteA
     }
     if (load.needsConfirmation() &&
         !dialogs.question(cadQuestionText(load), QStringLiteral("Use it"), QStringLiteral("Cancel"),
-                          Dialogs::Default::No))
+                          Dialogs::Default::No)) {
+        operatorCancelled = true;
         return std::nullopt;
+    }
     LoadedBoard board = LoadedBoard::named(fileName);
     std::optional<Real> onlySize;
     if (load.holes.size() > std::size_t(MaxDrills)) {
-        onlySize = chooseOneSize(load, board.shownName, dialogs);
+        onlySize = chooseOneSize(load, board.shownName, dialogs, operatorCancelled);
         if (!onlySize) return std::nullopt;
     }
     fillDrillTable(load, onlySize, board);

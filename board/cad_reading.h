@@ -21,9 +21,10 @@ namespace qv {
 // The whole of a drill file's `bytes` read by the library, asking the
 // operator through `dialogs` where he must decide. Nothing when nothing is
 // to be loaded: the library refused the file (he is shown why), or he did
-// not confirm the guessed reading, or chose no drill size.
+// not confirm the guessed reading, or chose no drill size; `cancelled`
+// (when given) tells the last two from the first.
 std::optional<LoadedBoard> readWithLibrary(const QString& fileName, const QByteArray& bytes,
-                                           Dialogs& dialogs);
+                                           Dialogs& dialogs, bool* cancelled = nullptr);
 
 // The holes of `load` in the file's order (in mm, as the library gives them,
 // inches already converted), at most MaxDrills, into `board`: points,

@@ -46,6 +46,7 @@ class SerialPort;
 class JobEngine;
 struct LoadedBoard;
 struct BoardLoad;
+class BoardLoader;
 class JogEngine;
 enum class JogControl;
 
@@ -333,9 +334,12 @@ class TForm1 : public QWidget, public State {
     void ShowNoBoard();
     // The board read: its name on the panels, the table, the list, the log
     // and the board view; the loader calls it before it asks the operator
-    // anything more (BoardShow).
+    // anything more.
     void ShowLoadedFile(const LoadedBoard& board);
-    std::function<void(const LoadedBoard&)> BoardShow();
+    // One load through the loader (`read` calls it): the window emptied only
+    // once the load comes to something, left as it was when the operator
+    // cancels. Whether a board was loaded.
+    bool LoadBoard(const std::function<BoardLoad(BoardLoader&)>& read);
     // The end of a load: the board's record, and the board continued when
     // the operator said so. Whether a board was loaded.
     bool ShowBoardLoad(BoardLoad load);

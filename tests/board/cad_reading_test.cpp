@@ -129,6 +129,7 @@ TEST(CadReading, GuessedFormatIsUsedOnlyWhenTheOperatorSaysSo) {
         EXPECT_TRUE(q[0].endsWith("\n\nUse it only when the board has that size."))
             << q[0].toStdString();
         EXPECT_EQ(load.loaded, useIt);
+        EXPECT_EQ(load.cancelled, !useIt);
         if (!useIt) {
             // As a file that failed to open: nothing shown, no record.
             EXPECT_TRUE(rig.shown.empty());
@@ -153,6 +154,7 @@ TEST(CadReading, RefusedFileSaysWhy) {
         << rig.dialogs.messages[0].toStdString();
     EXPECT_TRUE(rig.dialogs.questions.isEmpty());
     EXPECT_FALSE(load.loaded);
+    EXPECT_FALSE(load.cancelled);  // told why: the window shows no board
     EXPECT_TRUE(rig.shown.empty());
 }
 
@@ -182,6 +184,7 @@ TEST(CadReading, BeyondTheTableOneDrillSizeIsOffered) {
                            QString::fromUtf8("Ø1.00 mm: 200 holes"),
                            QString::fromUtf8("Ø1.20 mm: 1 hole")}));
     EXPECT_FALSE(load.loaded);
+    EXPECT_TRUE(load.cancelled);
     EXPECT_TRUE(rig.shown.empty());
 
     rig.dialogs.choice = 1;
@@ -213,5 +216,6 @@ TEST(CadReading, BeyondTheTableWithNoSizeThatFits) {
                           "quorvandel-prep --per-tool."});
     EXPECT_TRUE(rig.dialogs.choices.isEmpty());
     EXPECT_FALSE(load.loaded);
+    EXPECT_FALSE(load.cancelled);
     EXPECT_TRUE(rig.shown.empty());
 }

@@ -120,3 +120,114 @@ TEST(DrillFile, ConnectedStatusNamesThePort) {
 }
 
 
+
+namespace {
+
+// What the operator sees of the window: enough to tell any change.
+struct WindowLook {
+    QImage board;
+    QStringList log, list;
+    int row;
+    QString x, y, status1, status2, title, fileName;
+    QColor xColour, yColour;
+    TColor status1Colour;
+    int count, nextDrill, hoverDrill;
+    bool operator==(const WindowLook&) const = default;
+};
+
+WindowLook lookOf(const TForm1& f) {
+    return {f.Platine->image(),
+            f.LogLines(),
+            listEntries(f),
+            f.liNEXTDRILL->currentRow(),
+            f.lbXPosition->text(),
+            f.lbYPosition->text(),
+            f.pnSTATUS1->caption(),
+            f.pnSTATUS2->caption(),
+            f.windowTitle(),
+            f.DrillFileName,
+            f.lbXPosition->palette().color(QPalette::WindowText),
+            f.lbYPosition->palette().color(QPalette::WindowText),
+            f.pnSTATUS1->color(),
+            f.DrillCount,
+            f.NextDrill,
+            f.HoverDrill};
+}
+
+const QByteArray kFiveHoles =
+    "X2.54Y2.54\r\nX5.08Y5.08\r\nX7.62Y5.08\r\nX10.16Y7.62\r\nX12.7Y5.08\r\n";
+
+// Inch, zeros and digits left for the reader to guess: the operator is asked.
+QByteArray guessedFile() {
+    QByteArray text = "M48\nM72\nT1C0.0320\nT2C0.0400\n%\nT1\n";
+    for (int i = 1; i <= 4; ++i)
+        text += "X" + QByteArray::number(1000 * i) + "Y1000\nX" + QByteArray::number(1000 * i) +
+                "Y2000\n";
+    return text + "T2\nX10000Y5000\nM30\n";
+}
+
+// More holes than the table holds: the operator is offered one drill size.
+QByteArray beyondTheTable() {
+    QByteArray text = "M48\nMETRIC,TZ,000.000\nT1C0.800\nT2C1.000\n%\nT1\n";
+    for (int i = 0; i < 1501; ++i) {
+        if (i == 1500) text += "T2\n";
+        text += "X" + QByteArray::number(2540 * (i % 60)) + "Y" +
+                QByteArray::number(2540 * (i / 60)) + "\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+// A question cancelled during a load (the reading, the one drill size)
+// leaves the board before on the window as the operator left it: its
+// picture with the marks, the list and its selection, the labels, the log,
+// the status. The next board that loads starts from clean labels and a
+// picture without the old board's marks.
+TEST(DrillFile, CancelledQuestionLeavesTheWindowAsItWas) {
+    const struct {
+        const char* name;
+        QByteArray file;
+        int questions, choices;
+    } cases[] = {
+        {"guessed reading", guessedFile(), 1, 0},
+        {"one drill size", beyondTheTable(), 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        TForm1& f = rig.f();
+        writeFile(rig.path("five.drl"), kFiveHoles);
+        f.LoadFile(rig.path("five.drl"));
+        f.liNEXTDRILL->selectAndScrollToTop(3);  // hole 4: its place in the labels
+        f.liNEXTDRILLClick();                    // and its red mark on the board
+        f.PlatineMouseMove(28, 327);             // the ring round hole 2
+        ASSERT_EQ(f.HoverDrill, 2);
+        f.ShowStatus1(clLime, clBlack, "Job finished!");
+        const WindowLook before = lookOf(f);
+        ASSERT_EQ(before.x, "X:  10.160");
+
+        writeFile(rig.path("other.drl"), c.file);
+        f.LoadFile(rig.path("other.drl"));
+        EXPECT_EQ(rig.dialogs.questions.size(), c.questions);
+        EXPECT_EQ(rig.dialogs.choices.size(), c.choices);
+        EXPECT_TRUE(rig.dialogs.messages.isEmpty());
+        EXPECT_TRUE(lookOf(f) == before);
+        EXPECT_EQ(lookOf(f).log, before.log);
+        EXPECT_EQ(f.pnSTATUS1->caption(), "Job finished!");
+
+        // A board that loads: the labels of no hole, and the picture of
+        // the new board alone, as a fresh window draws it.
+        writeFile(rig.path("two.drl"), "X1Y1\nX20Y10\n");
+        f.LoadFile(rig.path("two.drl"));
+        EXPECT_EQ(f.lbXPosition->text(), "X:----.---");
+        EXPECT_EQ(f.lbYPosition->text(), "Y:----.---");
+        EXPECT_EQ(f.lbXPosition->palette().color(QPalette::WindowText), toQColor(clGray));
+        EXPECT_EQ(f.lbYPosition->palette().color(QPalette::WindowText), toQColor(clGray));
+        Rig fresh;
+        writeFile(fresh.path("two.drl"), "X1Y1\nX20Y10\n");
+        fresh.f().LoadFile(fresh.path("two.drl"));
+        EXPECT_TRUE(f.Platine->image() == fresh.f().Platine->image());
+        EXPECT_EQ(f.HoverDrill, 0);
+    }
+}
