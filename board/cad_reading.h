@@ -41,8 +41,27 @@ std::vector<DrillSizeGroup> cadSizeGroups(const prep::DrillLoad& load);
 // INCH,TZ", "T1: 0.61 mm 23 holes", "! 3 holes lie outside the travel".
 QStringList cadLogLines(const prep::DrillLoad& load);
 
-// The question before a guessed format is used: why, the reading and the
-// board it gives, the runner-up.
-QString cadQuestionText(const prep::DrillLoad& load);
+// One reading of the numbers the library weighed, as the operator is
+// offered it when the file does not say how its numbers are written.
+struct ReadingOffer {
+    prep::NumberFormat format;
+    QString name;  // "inch, 2:4, leading zeros left out"
+    // The name and the board it gives: "...: board 90.9 x 35.7 mm, holes
+    // 0.50 to 2.00 mm" ("no hole sizes" when the file gives none).
+    QString text;
+    bool taken = false;  // the reading the library read the holes by
+};
+
+// Whether the operator chooses the reading: it was guessed, or no reading
+// fits well enough to take unasked (the library refused the file only for
+// that). A file with nothing to read is refused with its reason instead.
+bool readingToChoose(const prep::DrillLoad& load);
+
+// The readings weighed, likeliest first; of several that give the same
+// board and text, the likeliest.
+std::vector<ReadingOffer> readingOffers(const prep::DrillLoad& load);
+
+// The box's text above the readings: why the operator is asked.
+QString readingChoiceText(const prep::DrillLoad& load, const QString& shownName);
 
 }  // namespace qv

@@ -3,6 +3,9 @@
 #include "ui/platform.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -67,18 +70,32 @@ class RealDialogs : public Dialogs {
         box.exec();
         return box.clickedButton() == yesButton;
     }
+    // The options one below the other, likeliest first as they come, each
+    // as wide as its text (a reading with its board is a long line), and
+    // `cancel` last. Cancel is the default and has the focus: Enter or
+    // Escape choose nothing; Tab moves on to the first option.
     int choose(const QString& text, const QStringList& options, const QString& cancel) override {
-        QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationName(), text);
-        std::vector<QPushButton*> buttons;
-        for (const QString& option : options)
-            buttons.push_back(box.addButton(option, QMessageBox::AcceptRole));
-        QPushButton* cancelButton = box.addButton(cancel, QMessageBox::RejectRole);
-        box.setDefaultButton(cancelButton);
-        box.setEscapeButton(cancelButton);
+        QDialog box(QApplication::activeWindow());
+        box.setWindowTitle(QGuiApplication::applicationName());
+        auto* layout = new QVBoxLayout(&box);
+        layout->addWidget(new QLabel(text, &box));
+        int chosen = -1;
+        for (int i = 0; i < options.size(); ++i) {
+            auto* button = new QPushButton(options[i], &box);
+            button->setAutoDefault(false);
+            layout->addWidget(button);
+            QObject::connect(button, &QPushButton::clicked, &box, [&box, &chosen, i] {
+                chosen = i;
+                box.accept();
+            });
+        }
+        auto* cancelButton = new QPushButton(cancel, &box);
+        layout->addWidget(cancelButton);
+        QObject::connect(cancelButton, &QPushButton::clicked, &box, &QDialog::reject);
+        cancelButton->setDefault(true);
+        cancelButton->setFocus();
         box.exec();
-        for (std::size_t i = 0; i < buttons.size(); ++i)
-            if (box.clickedButton() == buttons[i]) return int(i);
-        return -1;
+        return box.result() == QDialog::Accepted ? chosen : -1;
     }
     QString openFile(const QString& filter, const QString& folder) override {
         return QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), folder,

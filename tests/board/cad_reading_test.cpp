@@ -108,40 +108,91 @@ TEST(CadReading, DeclaredFormatsLoadInPlaceAndTheLogSaysHow) {
     }
 }
 
-// A file that does not say how its numbers are written: the operator is
-// shown the reading with its board and the runner-up before anything is
-// shown, and nothing is loaded unless he says "Use it".
-TEST(CadReading, GuessedFormatIsUsedOnlyWhenTheOperatorSaysSo) {
-    QFile mixtape(QStringLiteral(QV_TEST_DATA "/prep/mixtape.txt"));
-    ASSERT_TRUE(mixtape.open(QIODevice::ReadOnly));
-    const QByteArray guessed = mixtape.readAll();
-    for (const bool useIt : {false, true}) {
-        SCOPED_TRACE(useIt);
+// Inch stated, the digits not, and a drill of 25.4 mm: no reading gives a
+// plausible board, so none is taken unasked.
+const QByteArray kNoPlausibleReading =
+    "M48\nINCH\nT1C1.0\n%\nT1\nX1000Y1000\nX3000Y1000\nX3000Y3000\nX1000Y3000\n"
+    "X2000Y2000\nX2000Y1000\nX1000Y2000\nM30\n";
+
+QByteArray mixtape() {
+    QFile f(QStringLiteral(QV_TEST_DATA "/prep/mixtape.txt"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A file that does not say how its numbers are written, read by a guess
+// (mixtape: the inch digits and zeros) or by no reading that fits well
+// enough to take unasked: before anything is shown the operator chooses
+// among the readings weighed, likeliest first, each with its board; Cancel
+// (the box's default) loads nothing. The holes are those of the reading
+// chosen, and the log says who chose it.
+TEST(CadReading, ReadingIsChosenAmongThoseWeighed) {
+    const QString mixtapeWhy =
+        "MIXTAPE.TXT does not say how its numbers are written.\n\n"
+        "The readings weighed, likeliest first: choose the one that gives the board's size.";
+    const QString refusedWhy =
+        "NONE.DRL does not say how its numbers are written, and no reading fits well enough to "
+        "take it unasked.\n\n"
+        "The readings weighed, likeliest first: choose the one that gives the board's size.";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString fileName;
+        QString why;
+        QStringList firstOffers;
+        int offers;
+        int pick;  // -1: Cancel
+        int count;
+        const char* firstHole[2];
+        QStringList log;  // lines the log holds
+    } cases[] = {
+        {"guessed, cancelled", mixtape(), "mixtape.txt", mixtapeWhy, {}, 8, -1, 0, {}, {}},
+        {"guessed, the likeliest", mixtape(), "mixtape.txt", mixtapeWhy,
+         {"inch, 2:4, leading zeros left out: board 90.9 x 35.7 mm, holes 0.50 to 2.00 mm",
+          "inch, 2:5, leading zeros left out: board 9.1 x 3.6 mm, holes 0.50 to 2.00 mm"},
+         8, 0, 85, {"17.788", "6.812"},
+         {"Zeros: leading zeros left out, guessed from the holes",
+          "Reading confirmed: inch, 2:4, leading zeros left out"}},
+        {"guessed, another", mixtape(), "mixtape.txt", mixtapeWhy, {}, 8, 1, 85, {"1.779", "0.681"},  // a tenth as far out
+         {"Digits: 2:5, chosen by the operator",
+          "Reading confirmed: inch, 2:5, leading zeros left out"}},
+        {"none plausible, cancelled", kNoPlausibleReading, "none.drl", refusedWhy, {}, 4, -1, 0,
+         {}, {}},
+        {"none plausible, chosen", kNoPlausibleReading, "none.drl", refusedWhy,
+         {"inch, 2:3, all zeros written: board 50.8 x 50.8 mm, holes 25.40 mm",
+          "inch, 2:4, all zeros written: board 5.1 x 5.1 mm, holes 25.40 mm"},
+         4, 0, 7, {"25.400", "25.400"},
+         {"Units: inch, from header line 2: INCH", "Digits: 2:3, chosen by the operator",
+          "Reading confirmed: inch, 2:3, all zeros written"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         LoaderRig rig;
-        rig.dialogs.answerYes = useIt;
-        const BoardLoad load = rig.load(guessed, "mixtape.txt");
-        ASSERT_EQ(rig.dialogs.questions.size(), 1);
-        const QStringList q = rig.dialogs.questions.first();
-        EXPECT_EQ(q.mid(1), (QStringList{"Use it", "Cancel"}));
-        EXPECT_EQ(rig.dialogs.defaults, QStringList{"Cancel"});
-        EXPECT_TRUE(q[0].contains("\n\nRead as inch, ")) << q[0].toStdString();
-        EXPECT_TRUE(q[0].contains(" mm\nor else as ")) << q[0].toStdString();
-        EXPECT_TRUE(q[0].endsWith("\n\nUse it only when the board has that size."))
-            << q[0].toStdString();
-        EXPECT_EQ(load.loaded, useIt);
-        EXPECT_EQ(load.cancelled, !useIt);
-        if (!useIt) {
-            // As a file that failed to open: nothing shown, no record.
+        rig.dialogs.choice = c.pick;
+        const BoardLoad load = rig.load(c.bytes, c.fileName);
+        EXPECT_TRUE(rig.dialogs.questions.isEmpty());
+        EXPECT_TRUE(rig.dialogs.messages.isEmpty());
+        ASSERT_EQ(rig.dialogs.choices.size(), 1);
+        const QStringList box = rig.dialogs.choices.first();
+        EXPECT_EQ(box.value(0), c.why);
+        EXPECT_EQ(box.value(1), "Cancel");
+        EXPECT_EQ(box.size() - 2, c.offers) << box.join('\n').toStdString();
+        for (int i = 0; i < c.firstOffers.size(); ++i) EXPECT_EQ(box.value(2 + i), c.firstOffers[i]);
+        EXPECT_EQ(load.loaded, c.pick >= 0);
+        EXPECT_EQ(load.cancelled, c.pick < 0);
+        if (c.pick < 0) {
             EXPECT_TRUE(rig.shown.empty());
             EXPECT_EQ(load.record, nullptr);
             continue;
         }
         ASSERT_EQ(rig.shown.size(), 1u);
         EXPECT_EQ(rig.boxesBeforeShow, std::vector<int>{1});
-        EXPECT_EQ(rig.board().count, 85);
-        EXPECT_EQ(rig.board().fileName, rig.path("mixtape.txt"));
-        EXPECT_EQ(rig.board().log.filter("Reading confirmed: inch, ").size(), 1)
-            << rig.board().log.join('\n').toStdString();
+        const LoadedBoard& b = rig.board();
+        ASSERT_EQ(b.count, c.count);
+        EXPECT_EQ(mm(b.points[1].X), c.firstHole[0]);
+        EXPECT_EQ(mm(b.points[1].Y), c.firstHole[1]);
+        for (const QString& line : c.log)
+            EXPECT_TRUE(b.log.contains(line)) << line.toStdString() << "\n"
+                                              << b.log.join('\n').toStdString();
     }
 }
 

@@ -190,7 +190,7 @@ TEST(DrillFile, CancelledQuestionLeavesTheWindowAsItWas) {
         QByteArray file;
         int questions, choices;
     } cases[] = {
-        {"guessed reading", guessedFile(), 1, 0},
+        {"guessed reading", guessedFile(), 0, 1},
         {"one drill size", beyondTheTable(), 0, 1},
     };
     for (const auto& c : cases) {

@@ -921,28 +921,46 @@ TEST_F(RealWindow, CadFilesOpenedWithFileShowTheirHolesInPlace) {
 }
 
 // A file that does not say how its numbers are written is used only once
-// the operator has seen the reading and said "Use it".
-TEST_F(RealWindow, GuessedFormatIsAskedAboutAndUsedOnUseIt) {
+// the operator has chosen a reading in the box. Cancel, the box's default,
+// leaves the board before on the screen, pixel for pixel.
+TEST_F(RealWindow, GuessedFormatIsChosenAndCancelLeavesTheBoardBefore) {
     ASSERT_NO_FATAL_FAILURE(startConnected());
-    // Only M72: inch, zeros and digits guessed from the holes (a 0.1 in pitch).
+    ASSERT_NO_FATAL_FAILURE(writeFile(dir.filePath("eagle.drl"), kEagleBoard));
+    ASSERT_NO_FATAL_FAILURE(chooseInFileDialog(dir.filePath("eagle.drl")));
+    ASSERT_TRUE(waitFor([&] { return colourAt(shot(), kHoles[2]) == clBlack; }, kActLimit))
+        << "the board before shows no hole";
+    pause(Ms(300));
+    const QRect boardArea(kBoard, QSize(508, 355));
+    const QImage before = shot().copy(boardArea);
+
+    // Only M72: inch, zeros and digits guessed from the holes (a 0.1 in
+    // pitch); the likeliest reading puts the first hole at 2.54 mm.
     QByteArray text = "M48\nM72\nT1C0.0320\nT2C0.0400\n%\nT1\n";
     for (int i = 1; i <= 4; ++i)
         text += "X" + QByteArray::number(1000 * i) + "Y1000\nX" + QByteArray::number(1000 * i) +
                 "Y2000\n";
     text += "T2\nX10000Y5000\nM30\n";
     ASSERT_NO_FATAL_FAILURE(writeFile(dir.filePath("guess.drl"), text));
-    ASSERT_NO_FATAL_FAILURE(chooseInFileDialog(dir.filePath("guess.drl")));
-    const unsigned long box = desktop.findWindow(kMessageBoxTitle, Ms(15000));
-    ASSERT_NE(box, 0u) << "the guessed format was used without asking";
-    pause(Ms(300));
-    EXPECT_EQ(colourAt(shot(), kHoles[0]), clOlive) << "holes shown before the answer";
-    activate(box);
-    // Cancel is the default: back to "Use it", then press it.
-    xdo({"key", "shift+Tab", "space"});
+    const auto openGuessed = [&] {
+        ASSERT_NO_FATAL_FAILURE(chooseInFileDialog(dir.filePath("guess.drl")));
+        const unsigned long box = desktop.findWindow(kMessageBoxTitle, Ms(15000));
+        ASSERT_NE(box, 0u) << "the guessed format was used without asking";
+        pause(Ms(300));
+        activate(box);
+    };
+    ASSERT_NO_FATAL_FAILURE(openGuessed());
+    EXPECT_EQ(shot().copy(boardArea), before) << "the board changed before the answer";
+    xdo({"key", "Return"});  // Cancel
     ASSERT_TRUE(waitFor([&] { return desktop.visibleWindow(kMessageBoxTitle) == 0; }, Ms(10000)));
-    // 0.1 in = 2.54 mm: the first hole lies where kBoardFile's first does.
-    ASSERT_TRUE(waitFor([&] { return colourAt(shot(), kHoles[0]) == clBlack; }, kActLimit))
-        << "\"Use it\" loaded no board";
+    pause(Ms(500));
+    EXPECT_EQ(shot().copy(boardArea), before) << "Cancel changed the board before";
+
+    // Tab from Cancel to the first reading, the likeliest, and take it.
+    ASSERT_NO_FATAL_FAILURE(openGuessed());
+    xdo({"key", "Tab", "space"});
+    ASSERT_TRUE(waitFor([&] { return desktop.visibleWindow(kMessageBoxTitle) == 0; }, Ms(10000)));
+    ASSERT_TRUE(waitFor([&] { return colourAt(shot(), kHoles[2]) == clOlive; }, kActLimit))
+        << "the chosen reading loaded no board";
     pause(Ms(300));
     expectMarker(shot(), kHoles[0].x(), kHoles[0].y(), kCrossPicture, clYellow, clOlive);
 }
