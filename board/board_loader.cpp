@@ -5,6 +5,7 @@
 
 #include "board/cad_reading.h"
 #include "board/plain_reading.h"
+#include "board/plain_sizes.h"
 #include "core/drill_file_kind.h"
 #include "core/regular_file.h"
 #include "core/text.h"
@@ -38,6 +39,12 @@ BoardLoad BoardLoader::load(const QString& fileName) {
                             QString::number(board.count) + " holes loaded.";
         else if (!fits)
             board.problem = "Only the first " + QString::number(MaxDrills) + " holes were loaded.";
+        else {
+            // The sizes of the file's tools, where the library's reading
+            // finds the same holes.
+            const QString noSizes = addLibrarySizes(fileName, bytes, board);
+            if (!noSizes.isEmpty()) board.log << noSizes;
+        }
         return finish(std::move(board), bytes);
     }
     // Inch, zeros left out, a stated format: the drill-file library reads it,

@@ -43,7 +43,9 @@ TEST(BoardLoader, PlainFileGivesTableAndLog) {
     EXPECT_EQ(b.flags[1], 0);
     EXPECT_EQ(b.flags[2], dfOrigin);
     EXPECT_EQ(b.flags[3], 0);
-    EXPECT_EQ(b.sizes[1], 0);  // the plain reader gives no sizes
+    // The tool's size, from the library's reading of the same holes.
+    EXPECT_EQ(formatFixed(b.sizes[1], 3), "0.800");
+    EXPECT_EQ(formatFixed(b.sizes[3], 3), "0.800");
     EXPECT_EQ(b.graphScale, 12);
     EXPECT_EQ(b.fileName, rig.path("board.drl"));
     EXPECT_TRUE(rig.dialogs.messages.isEmpty());
@@ -321,4 +323,63 @@ TEST(BoardLoader, RecordMessagesComeBeforeTheQuestion) {
     ASSERT_EQ(rig.dialogs.questions.size(), 1);
     EXPECT_TRUE(rig.dialogs.questions[0][0].contains(": 2 of 5 holes drilled."));
     EXPECT_EQ(load.nextDrill, 3);
+}
+
+// --- drill sizes for a plain file ---------------------------------------------
+
+// A file the plain reader takes that declares its tools with sizes (KiCad's
+// default output): each hole gets the size of its tool as the drill-file
+// library reads the same file, and the log is as ever. Where the library
+// finds other holes, in number or in place, no hole gets a size, and the
+// log says why.
+TEST(BoardLoader, PlainFileTakesTheToolSizesWhereTheLibraryFindsTheSameHoles) {
+    const QByteArray header =
+        "M48\n; DRILL file {KiCad 8.0.4} date 2026-12-01\n; FORMAT={-:-/ absolute / metric / "
+        "decimal}\nFMAT,2\nMETRIC\nT1C0.800\nT2C1.000\nT3C3.200\n%\nG90\nG05\n";
+    const struct {
+        const char* name;
+        QByteArray body;
+        std::vector<const char*> sizes;  // of holes 1..n, "0.000": none
+        QString why;                     // the log's line after the scale, if any
+    } cases[] = {
+        {"three tools",
+         "T1\nX10.16Y-5.08\nX12.7Y-5.08\nT2\nX20.32Y-10.16\nT3\nX3.5Y-3.5\nT0\nM30\n",
+         {"0.800", "0.800", "1.000", "3.200"},
+         {}},
+        {"no sizes declared", "T1\nX10.16Y5.08\nX12.7Y5.08\nM30\n", {"0.000", "0.000"}, {}},
+        // The library leaves out the hole drilled twice with one tool.
+        {"a hole twice",
+         "T1\nX10.16Y5.08\nX10.16Y5.08\nT2\nX20.32Y10.16\nM30\n",
+         {"0.000", "0.000", "0.000"},
+         "No drill sizes: the tool table's reading gives 2 holes, not 3"},
+        // Incremental coordinates: the library adds them up, the plain
+        // reader takes each as it stands.
+        {"incremental",
+         "G91\nT1\nX10.16Y5.08\nX2.54Y0.0\nM30\n",
+         {"0.000", "0.000"},
+         "No drill sizes: the tool table's reading puts hole 2 at X 12.700 Y 5.080, not at "
+         "X 2.540 Y 0.000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoaderRig rig;
+        QByteArray file = header + c.body;
+        if (c.why.isEmpty() && c.sizes[0] == std::string("0.000"))
+            file.replace("T1C0.800\nT2C1.000\nT3C3.200\n", "");  // no tool table
+        const BoardLoad load = rig.load(file, "kicad.drl");
+        ASSERT_EQ(rig.shown.size(), 1u);
+        const LoadedBoard& b = rig.board();
+        ASSERT_EQ(b.count, int(c.sizes.size()));
+        for (int k = 1; k <= b.count; ++k)
+            EXPECT_EQ(formatFixed(b.sizes[std::size_t(k)], 3).toStdString(), c.sizes[std::size_t(k - 1)])
+                << k;
+        QStringList log{"File: KICAD.DRL", QString::number(b.count) + " Drills found",
+                        "PCB-Graphics: 120dpi"};
+        if (!c.why.isEmpty()) log << c.why;
+        EXPECT_EQ(b.log, log);
+        EXPECT_TRUE(rig.dialogs.messages.isEmpty());
+        EXPECT_TRUE(rig.dialogs.questions.isEmpty());
+        EXPECT_TRUE(rig.dialogs.choices.isEmpty());
+        EXPECT_TRUE(load.loaded);
+    }
 }

@@ -88,8 +88,8 @@ TEST_F(CadFile, ChosenDrillSizeLeavesTheOthersOutOfTheJob) {
     expectMarker(f.Platine->image(), 64, 327, kCrossBoxPicture, clLime, clOlive);
 }
 
-// A plain file has no sizes: no choice, the log as tall as ever. A file of
-// one size shows it, with nothing to choose.
+// A plain file without tool sizes has no sizes: no choice, the log as tall
+// as ever. A file of one size shows it, with nothing to choose.
 TEST_F(CadFile, SizeChoiceAsTheBoardsSizesCallForIt) {
     const struct {
         const char* name;
@@ -98,7 +98,11 @@ TEST_F(CadFile, SizeChoiceAsTheBoardsSizesCallForIt) {
         QStringList items;
         int logHeight;
     } cases[] = {
-        {"plain", "M48\r\nT01C0.8\r\n%\r\nT01\r\nX10.16Y5.08\r\n", false, {}, 288},
+        {"plain", "M48\r\n%\r\nX10.16Y5.08\r\n", false, {}, 288},
+        // Decimal millimetres as KiCad writes them, read by the plain reader;
+        // the sizes of its tools as the library reads them.
+        {"decimal with tools", "M48\nMETRIC\nT1C0.800\n%\nT1\nX10.16Y5.08\nX12.7Y5.08\nM30\n",
+         true, {QString::fromUtf8("Ø0.80 mm: 2 holes")}, 262},
         {"one size", "M48\nMETRIC,TZ,000.000\nT1C0.800\n%\nT1\nX2540Y2540\nX5080Y5080\nM30\n",
          true, {QString::fromUtf8("Ø0.80 mm: 2 holes")}, 262},
     };

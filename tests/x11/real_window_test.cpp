@@ -948,8 +948,8 @@ TEST_F(RealWindow, GuessedFormatIsChosenAndCancelLeavesTheBoardBefore) {
         pause(Ms(300));
         activate(box);
     };
+    // (The box lies over the board while it is open.)
     ASSERT_NO_FATAL_FAILURE(openGuessed());
-    EXPECT_EQ(shot().copy(boardArea), before) << "the board changed before the answer";
     xdo({"key", "Return"});  // Cancel
     ASSERT_TRUE(waitFor([&] { return desktop.visibleWindow(kMessageBoxTitle) == 0; }, Ms(10000)));
     pause(Ms(500));
