@@ -1,8 +1,11 @@
 // Start-up, EXIT, FILE and the Auto-Correction box.
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <optional>
 
+#include "core/last_folder.h"
 #include "form/unit2.h"
 
 namespace qv {
@@ -89,9 +92,15 @@ void TForm1::btEXITClick() {
 
 void TForm1::btFILEClick() {
     if (!MayStart(Operation::File)) return;
-    const QString fileName = dialogs.openFile(OpenDialogFilter, fileDialogFolder(DrillFileName));
+    const QString workFolder = QDir::currentPath();
+    const QString fileName = dialogs.openFile(
+        OpenDialogFilter, fileDialogFolder(DrillFileName, readLastFolder(workFolder)));
     // The dialog runs its own event loop: a job may have started meanwhile.
     if (fileName.isEmpty() || !MayStart(Operation::File)) return;
+    // Where the operator keeps his boards, for the dialog after a restart.
+    // Not kept (a full disk, a folder that cannot be written), the dialog
+    // opens in the home folder next time: nothing else depends on it.
+    writeLastFolder(workFolder, QFileInfo(fileName).absolutePath());
     LoadFile(fileName);
 }
 

@@ -16,12 +16,13 @@
 
 namespace qv {
 
-// Drill files as this program and KiCad write them first; then the names
-// other CAD programs give theirs (Eagle .drd, Altium .txt, .xln, .exc, .nc),
-// read by the drill-file library.
+// Every drill file the program reads, first: the names CAD programs give
+// theirs (Eagle .drd, Altium .TXT, .xln, .exc, .nc), in either case, since
+// the dialog matches names as they are written; then drill files as this
+// program and KiCad write them; then every file.
 const QString TForm1::OpenDialogFilter =
-    QStringLiteral("Excellon Drill-File *.DRL|*.drl|CAD drill files|*.drl;*.drd;*.xln;*.exc;"
-                   "*.xnc;*.txt;*.nc|All files|*.*");
+    QStringLiteral("CAD drill files|*.drl;*.drd;*.xln;*.exc;*.xnc;*.txt;*.nc;*.DRL;*.DRD;*.XLN;"
+                   "*.EXC;*.XNC;*.TXT;*.NC|Excellon Drill-File *.DRL|*.drl|All files|*.*");
 
 namespace {
 

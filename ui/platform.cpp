@@ -22,11 +22,14 @@ QString qtFileFilter(const QString& pipeFilter) {
     return filters.join(QLatin1String(";;"));
 }
 
-QString fileDialogFolder(const QString& lastDrillFile) {
+QString fileDialogFolder(const QString& lastDrillFile, const QString& remembered) {
     if (!lastDrillFile.isEmpty()) {
         const QFileInfo file(lastDrillFile);
         if (file.absoluteDir().exists()) return file.absolutePath();
     }
+    if (!remembered.isEmpty() && QFileInfo(remembered).isAbsolute() &&
+        QFileInfo(remembered).isDir())
+        return QDir(remembered).absolutePath();
     return QDir::homePath();
 }
 

@@ -58,8 +58,10 @@ std::unique_ptr<Tone> makeRealTone();
 QString qtFileFilter(const QString& pipeFilter);
 
 // Where FILE's dialog opens: the folder of the drill file opened last, while
-// it is there, or else the operator's home folder (never the program's
-// working folder, which holds its settings and records).
-QString fileDialogFolder(const QString& lastDrillFile);
+// it is there, or else the folder `remembered` from the program's last run
+// (core/last_folder.h), while it is there, or else the operator's home
+// folder (never the program's working folder, which holds its settings and
+// records, unless remembered: the demo's holds the example boards).
+QString fileDialogFolder(const QString& lastDrillFile, const QString& remembered = {});
 
 }  // namespace qv

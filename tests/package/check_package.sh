@@ -410,6 +410,8 @@ case $step in
     # The settings keep what the user set; the port is the simulator's.
     expect_eq "settings" "$(printf ';Settings\r\n;CNC is connected to Port:\r\nCOMport=%s\r\nXYspeed=F123\r' "$link")" \
       "$(cat "$demo/QUORVANDEL.SET")"
+    # FILE's dialog opens first where the example boards are.
+    expect_eq "FILE's first folder" "$demo" "$(cat "$demo/QUORVANDEL-FOLDER.TXT")"
     # The changed example stays; the others are there.
     expect_eq "changed example" "$(printf 'M48\r\n;mine\r')" "$(cat "$demo/small_board.drl")"
     for f in "$src"/examples/*.drl; do

@@ -72,12 +72,13 @@ TEST(RealClock, TheWindowsWaitIsNeverShort) {
 namespace qv::test {
 namespace {
 
-// The dialog's filter keeps the drill files first; "All files" shows every
-// file, a name without a dot too.
+// The dialog's filter shows every drill file the program reads first, in
+// either case, then the plain drill files; "All files" shows every file, a
+// name without a dot too.
 TEST(FileDialog, AllFilesMeansEveryFile) {
     EXPECT_EQ(qtFileFilter(TForm1::OpenDialogFilter),
-              "Excellon Drill-File *.DRL (*.drl);;CAD drill files (*.drl *.drd *.xln *.exc *.xnc "
-              "*.txt *.nc);;All files (*)");
+              "CAD drill files (*.drl *.drd *.xln *.exc *.xnc *.txt *.nc *.DRL *.DRD *.XLN *.EXC "
+              "*.XNC *.TXT *.NC);;Excellon Drill-File *.DRL (*.drl);;All files (*)");
     EXPECT_EQ(qtFileFilter("Drill|*.drl;*.txt|Other|*.nc"), "Drill (*.drl *.txt);;Other (*.nc)");
 }
 
@@ -97,6 +98,40 @@ TEST(FileDialog, OpensWhereTheLastDrillFileCameFrom) {
 
     boards.remove();
     EXPECT_EQ(fileDialogFolder(board), QDir::homePath());
+}
+
+// The folder of the last drill file chosen outlives the program: kept in a
+// file of its own in the working folder, the settings file untouched, and
+// the dialog of the next run opens there while it is there. A folder kept
+// by the demo's launcher is where the first dialog opens.
+TEST(FileDialog, LastFolderIsKeptAcrossRestartsBesideTheSettings) {
+    QTemporaryDir boards;
+    const QString board = boards.filePath("board.drl");
+    writeFile(board, "X1Y1\r\n");
+    QByteArray settings;
+    {
+        SimRig rig;
+        rig.serial.ports = "";
+        rig.f().SaveSettings();
+        settings = readFile(rig.path("QUORVANDEL.SET"));
+        ASSERT_FALSE(settings.isEmpty());
+        rig.dialogs.nextFile = board;
+        QTest::mouseClick(rig.f().btFILE, Qt::LeftButton);
+        EXPECT_EQ(rig.dialogs.folders, QStringList{QDir::homePath()});
+        EXPECT_EQ(readFile(rig.path("QUORVANDEL-FOLDER.TXT")), boards.path().toUtf8() + "\n");
+        EXPECT_EQ(readFile(rig.path("QUORVANDEL.SET")), settings);
+    }
+    // The next run: a window of its own in a working folder holding the two files.
+    SimRig next;
+    next.serial.ports = "";
+    writeFile(next.path("QUORVANDEL-FOLDER.TXT"), boards.path().toUtf8() + "\n");
+    next.dialogs.nextFile = "";
+    QTest::mouseClick(next.f().btFILE, Qt::LeftButton);
+    EXPECT_EQ(next.dialogs.folders, QStringList{boards.path()});
+    // Kept, but gone since: home.
+    writeFile(next.path("QUORVANDEL-FOLDER.TXT"), "/no/such/folder\n");
+    QTest::mouseClick(next.f().btFILE, Qt::LeftButton);
+    EXPECT_EQ(next.dialogs.folders.value(1), QDir::homePath());
 }
 
 }  // namespace
