@@ -10,7 +10,8 @@
 // it reads the file right (readsAsPlainMillimetres, core/drill_file_kind.h:
 // decimal millimetres, the program's own files, KiCad's default), else the
 // drill-file library (board/cad_reading.h), and that one only for a file
-// read whole.
+// read whole. The plain reader's holes take the sizes of the file's tools
+// where the library finds the same holes (board/plain_sizes.h).
 //
 // Where resume happens: BoardLoader::resume below, once the board is shown.
 
