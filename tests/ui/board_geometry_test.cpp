@@ -257,14 +257,14 @@ TEST(BoardGeometry, HoverRingGoesToAHoleWithinFivePixelsOrStays) {
         {apart, 2, 52, 327, 12, 1, 1},      // on the ringed hole: it stays
         {apart, 2, 36 - 4, 335, 8, 0, 0},   // scale 8: four pixels are too far
         {apart, 2, 36 - 3, 335, 8, 0, 1},
-        {close, 2, 13, 327, 12, 0, 1},    // three pixels from both: the lower number
-        {close, 2, 9, 327, 12, 1, 2},     // the ring moves to drill 2
-        {close, 2, 300, 100, 12, 2, 2},   // an empty stretch of board: the ring stays
-        {close, 0, 16, 327, 12, 0, 0},    // no drills
+        {close, 2, 13, 327, 12, 0, 1},   // three pixels from both: the lower number
+        {close, 2, 9, 327, 12, 1, 2},    // the ring moves to drill 2
+        {close, 2, 300, 100, 12, 2, 2},  // an empty stretch of board: the ring stays
+        {close, 0, 16, 327, 12, 0, 0},   // no drills
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " @" << c.scale << " from "
-                                          << c.current);
+        SCOPED_TRACE(::testing::Message()
+                     << c.x << "," << c.y << " @" << c.scale << " from " << c.current);
         EXPECT_EQ(hoverDrillAt(c.points, c.count, c.x, c.y, c.scale, 355, c.current), c.want);
     }
 }
