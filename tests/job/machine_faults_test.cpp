@@ -301,7 +301,7 @@ TEST(MachineFaults, StalledControllerStopsTheJobBeforeThePlunge) {
              });
     qint64 noProgressAtMs = -1;
     rig.during = [&] {
-        if (noProgressAtMs < 0 && rig.noProgress > 0) noProgressAtMs = rig.clock.now;
+        if (noProgressAtMs < 0 && rig.noProgressReports > 0) noProgressAtMs = rig.clock.now;
     };
     rig.run();
     EXPECT_EQ(rig.lines(),
