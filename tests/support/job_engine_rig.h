@@ -12,9 +12,11 @@
 
 #include <QStringList>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "core/activity.h"
+#include "core/may_start.h"
 #include "job/job_display.h"
 #include "job/job_engine.h"
 #include "machine/command_channel.h"
@@ -78,6 +80,9 @@ struct JobEngineRig : JobHost, ConnectionHost {
     Connection connection{link, channel, s, activities, *this};
     JobEngine job{s, channel, clock, activities, *this};
     bool waitingLamp = false;
+    // The hole the drill list shows last; the angle and size error shown.
+    std::int32_t listed = 0;
+    std::pair<Real, Real> alignment{-1, -1};
 
     // The operator does `act` once, at the first 10 ms step of the waits
     // where `condition` holds; one act a step, the earliest scripted first.
@@ -189,8 +194,10 @@ struct JobEngineRig : JobHost, ConnectionHost {
     }
     void showDrillpoints() override {}
     void clearBoard() override {}
-    void showDrillInList(std::int32_t) override {}
-    void showAlignment(Real, Real) override {}
+    void showDrillInList(std::int32_t drill) override { listed = drill; }
+    void showAlignment(Real angleError, Real sizeError) override {
+        alignment = {angleError, sizeError};
+    }
     void enableJogPanel(bool on) override { jogPanelOn = on; }
     void processEvents() override {}
     void delay(int ms) override {
@@ -223,6 +230,13 @@ struct JobEngineRig : JobHost, ConnectionHost {
     }
     // RUN's click, as the window's: a job, or the release of a stopped one.
     void run() { s.JobStopped ? job.release() : job.start(); }
+    // RUN's click as the window takes it: only when the may-start table
+    // allows it (connected, a drill file loaded, nothing under way).
+    void clickRun() {
+        if (startAllowed(s.JobStopped ? Operation::Release : Operation::Run,
+                         activityNow(activities, s)))
+            run();
+    }
     // The lines the controller received, status queries left out.
     QStringList lines() const { return serial.lines(); }
     QStringList flags() const {
