@@ -430,3 +430,39 @@ TEST(MachineFaults, JogPanelStaysOffAfterAPortLostDuringAJob) {
     EXPECT_EQ(f.pnSTATUS1->caption(), "CNC released after STOP");
     EXPECT_EQ(f.btJOG_XUP->brushColor(), clForm);
 }
+
+// The alarm during a plunge on the engines alone: the connection judges it
+// (the job stops, the controller stays locked, the jog panel off), the job
+// engine unwinds with the alarm's reason and advice, and the next start
+// brings the controller up again and drills on.
+TEST(MachineFaults, AlarmInAJobIsJudgedByTheConnection) {
+    JobEngineRig rig;
+    rig.connect();
+    rig.when([&] { return rig.lines().count(kPlunge) == 2; }, [&] { rig.serial.sim.raiseAlarm(1); });
+    rig.run();
+    EXPECT_EQ(rig.lines(), (kStart + hole(kMove1) + QStringList{kMove2, kPlunge, "M5", "G92X0Y0"}));
+    EXPECT_TRUE(rig.serial.sim.locked());
+    EXPECT_TRUE(rig.connection.locked());
+    EXPECT_FALSE(rig.jogPanelOn);
+    EXPECT_TRUE(rig.awaitingRelease);
+    EXPECT_EQ(rig.upper, "<<<<< JOB STOPPED >>>>>");
+    EXPECT_EQ(rig.lower, "CNC ALARM: 1");
+    EXPECT_EQ(rig.flags(), (QStringList{"1", "0", "0"}));
+    EXPECT_EQ(rig.logLines.filter("not confirmed by the machine"),
+              QStringList{"Drill Nr.: 2 not confirmed by the machine"});
+    EXPECT_EQ(rig.logLines.last(),
+              "Next: free the machine (a limit switch?), STOP resets and unlocks it, then "
+              "lift the drill with the Z arrow and RELEASE; the next job asks for the origin "
+              "again");
+    EXPECT_TRUE(rig.alarms.isEmpty());  // shown by the job's stop, not as an idle alarm
+
+    rig.run();  // RELEASE
+    EXPECT_FALSE(rig.awaitingRelease);
+    rig.serial.logStart = rig.serial.sim.log().size();
+    rig.run();
+    EXPECT_EQ(rig.lines().mid(0, 3), kInit);
+    EXPECT_FALSE(rig.serial.sim.locked());
+    EXPECT_FALSE(rig.connection.locked());
+    EXPECT_EQ(rig.upper, "Job finished!");
+    EXPECT_TRUE(rig.drilled(3));
+}

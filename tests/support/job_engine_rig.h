@@ -198,7 +198,8 @@ struct JobEngineRig : JobHost, ConnectionHost {
     void showAlignment(Real angleError, Real sizeError) override {
         alignment = {angleError, sizeError};
     }
-    void enableJogPanel(bool on) override { jogPanelOn = on; }
+    // As the window's panel: usable only while the controller takes lines.
+    void enableJogPanel(bool on) override { jogPanelOn = on && connection.takesLines(); }
     void processEvents() override {}
     void delay(int ms) override {
         for (int step = 0; step < ms; step += 10) clock.sleepMs(10);
