@@ -328,41 +328,43 @@ TEST(MachineFaults, StalledControllerStopsTheJobBeforeThePlunge) {
 TEST(MachineFaults, StopIsRefusedWhileAJobStartsOrUnwinds) {
     struct Case {
         const char* name;
-        std::function<bool(TForm1&, JobRig&)> stopAgain;
+        std::function<bool(JobEngineRig&)> stopAgain;
         bool firstStop;  // a STOP during the move to hole 2 comes first
     };
     const Case cases[] = {
         {"during RUN's reset exchange",
-         [](TForm1& f, JobRig& r) { return f.JobBusy() && r.lines() == QStringList{"[RESET]"}; },
+         [](JobEngineRig& r) {
+             return activityNow(r.activities, r.s).jobBusy() && r.lines() == QStringList{"[RESET]"};
+         },
          false},
         {"during STOP's own sequence",
-         [](TForm1& f, JobRig&) { return f.pnSTATUS2->caption() == "<<<<< CNC STOPPED >>>>>"; },
-         true},
-        {"while the stopped job unwinds",
-         [](TForm1& f, JobRig&) { return f.btRunJob->text() == "RELEASE"; }, true},
+         [](JobEngineRig& r) { return r.lower == "<<<<< CNC STOPPED >>>>>"; }, true},
+        {"while the stopped job unwinds", [](JobEngineRig& r) { return r.awaitingRelease; }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        JobRig rig;
-        TForm1& f = rig.f();
+        JobEngineRig rig;
+        rig.connect();
+        rig.s.JobRunning = false;  // as before RUN's click
+        rig.s.DrillFileName = "board.drl";
         bool busy = false;
-        if (c.firstStop) rig.when(JobRig::showing("Moving... 2/3"), [&] { rig.click(f.btSTOP); });
-        rig.when([&](TForm1& f) { return c.stopAgain(f, rig); },
+        if (c.firstStop)
+            rig.when([&] { return rig.lower == "Moving... 2/3"; }, [&] { rig.clickStop(); });
+        rig.when([&] { return c.stopAgain(rig); },
                  [&] {
-                     rig.click(f.btSTOP);
-                     QMetaObject::invokeMethod(
-                         &f, [&] { busy = f.JobBusy(); }, Qt::QueuedConnection);
+                     rig.clickStop();
+                     busy = activityNow(rig.activities, rig.s).jobBusy();
                  });
-        rig.run();
+        rig.clickRun();
         EXPECT_TRUE(busy);  // the second STOP came while the job was still on
         if (c.firstStop) {
             EXPECT_EQ(rig.lines(), (kStart + hole(kMove1) + QStringList{kMove2} + kStopped +
                                     QStringList{"M5", "G92X0Y0"}));
-            EXPECT_EQ(f.btRunJob->text(), "RELEASE");
+            EXPECT_TRUE(rig.awaitingRelease);
         } else {
             EXPECT_EQ(rig.lines(), (kStart + hole(kMove1) + hole(kMove2) + hole(kMove3) +
                                     QStringList{"M5"} + kReturn));
-            EXPECT_EQ(f.pnSTATUS1->caption(), "Job finished!");
+            EXPECT_EQ(rig.upper, "Job finished!");
         }
     }
 }

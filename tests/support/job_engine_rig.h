@@ -231,6 +231,12 @@ struct JobEngineRig : JobHost, ConnectionHost {
     }
     // RUN's click, as the window's: a job, or the release of a stopped one.
     void run() { s.JobStopped ? job.release() : job.start(); }
+    // STOP's click as the window's: the job's stop, or without a job the
+    // connection's reset when the may-start table allows it.
+    void clickStop() {
+        if (s.JobRunning) return job.stopByOperator();
+        if (startAllowed(Operation::StopIdle, activityNow(activities, s))) connection.resetIdle();
+    }
     // RUN's click as the window takes it: only when the may-start table
     // allows it (connected, a drill file loaded, nothing under way).
     void clickRun() {
