@@ -258,12 +258,17 @@ bool readUnitsLine(Scan& s, std::string_view line, int lineNo) {
 }
 
 // Allegro's nc_param.txt: "FORMAT 2.5", "OUTPUT_UNITS ENGLISH" or "METRIC",
-// "SUPPRESS_LEAD_ZEROES YES", "SUPPRESS_TRAIL_ZEROES NO". It tells what the
-// drill file itself leaves unsaid; what the drill file says comes first.
+// "SUPPRESS_LEAD_ZEROES YES", "SUPPRESS_TRAIL_ZEROES NO". Allegro 16 and 17
+// spell the keys with hyphens and give the digits apart ("INTEGER-PLACES 2",
+// "DECIMAL-PLACES 4"): both spellings are read. It tells what the drill file
+// itself leaves unsaid; what the drill file says comes first.
 void readSideParams(Scan& s, std::string_view text) {
     std::optional<bool> lead, trail;
     Evidence leadFrom, trailFrom;
+    std::optional<int> integerPlaces, decimalPlaces;
+    Evidence placesFrom;
     int lineNo = 0;
+    const auto isDigit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
     for (std::size_t at = 0; at < text.size();) {
         const std::string_view line = trim(nextLine(text, at));
         ++lineNo;
@@ -272,12 +277,20 @@ void readSideParams(Scan& s, std::string_view text) {
         for (const std::string& w : splitOn(upperAscii(line), ' '))
             if (!w.empty()) t.push_back(w);
         if (t.size() < 2) continue;
+        std::replace(t[0].begin(), t[0].end(), '-', '_');
         const Evidence ev{Evidence::SideFile, shortQuote(line), lineNo};
-        if (t[0] == "FORMAT" && t[1].size() == 3 && t[1][1] == '.' &&
-            std::isdigit(static_cast<unsigned char>(t[1][0])) &&
-            std::isdigit(static_cast<unsigned char>(t[1][2])) && !s.digits.known()) {
+        if (t[0] == "FORMAT" && t[1].size() == 3 && t[1][1] == '.' && isDigit(t[1][0]) &&
+            isDigit(t[1][2]) && !s.digits.known()) {
             s.digits = Digits{t[1][0] - '0', t[1][2] - '0'};
             s.digitsFrom = ev;
+        } else if ((t[0] == "INTEGER_PLACES" || t[0] == "DECIMAL_PLACES") && t[1].size() == 1 &&
+                   isDigit(t[1][0])) {
+            (t[0][0] == 'I' ? integerPlaces : decimalPlaces) = t[1][0] - '0';
+            // The evidence quotes the first of the two lines, and the other beside it.
+            placesFrom = placesFrom.text.empty()
+                             ? ev
+                             : Evidence{Evidence::SideFile, placesFrom.text + ", " + ev.text,
+                                        placesFrom.line};
         } else if (t[0] == "OUTPUT_UNITS" && s.units == Units::Unknown) {
             if (t[1] == "ENGLISH" || t[1] == "INCH") s.units = Units::Inch;
             if (t[1] == "METRIC" || t[1] == "MM") s.units = Units::Mm;
@@ -288,6 +301,10 @@ void readSideParams(Scan& s, std::string_view text) {
             (t[0][9] == 'L' ? lead : trail) = yes;
             (t[0][9] == 'L' ? leadFrom : trailFrom) = ev;
         }
+    }
+    if (integerPlaces && decimalPlaces && !s.digits.known()) {
+        s.digits = Digits{*integerPlaces, *decimalPlaces};
+        s.digitsFrom = placesFrom;
     }
     if (s.zeros != Zeros::Unknown || (!lead && !trail)) return;
     if (lead.value_or(false)) {

@@ -168,14 +168,14 @@ TEST(PrepCommandLine, ErrorsSayOneLineAndWriteNothing) {
         {{d.path("vague.drl"), "-o", d.path("out.drl")},
          1,
          me + d.path("vague.drl") +
-             ": cannot tell how the numbers are written: inch, 2:3, all zeros written: board "
-             "50.8 x 12.7 mm, or mm, 3:2, all zeros written: board 20.0 x 5.0 mm; give --units, "
+             ": cannot tell how the numbers are written: inch, 1:3, all zeros written: board "
+             "50.8 x 12.7 mm, or mm, 2:2, all zeros written: board 20.0 x 5.0 mm; give --units, "
              "--zeros and --digits\n"},
         {{d.path("few.drl"), "-o", d.path("out.drl")},
          1,
          me + d.path("few.drl") +
-             ": cannot tell how the numbers are written from only 2 holes: mm, 3:3, all zeros "
-             "written: board 60.0 x 0.0 mm, holes 0.80 to 0.80 mm, or mm, 4:4, all zeros "
+             ": cannot tell how the numbers are written from only 2 holes: mm, 2:3, all zeros "
+             "written: board 60.0 x 0.0 mm, holes 0.80 to 0.80 mm, or mm, 1:4, all zeros "
              "written: board 6.0 x 0.0 mm, holes 0.80 to 0.80 mm; give --units, --zeros and "
              "--digits\n"},
         {{"/dev/zero", "-o", d.path("out.drl")},

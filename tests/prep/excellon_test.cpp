@@ -476,8 +476,8 @@ TEST(PrepReading, FilesWithNothingToDrillOrNoDecidableFormat) {
         {"after the end", "M48\nMETRIC\n%\nM30\nX1.0Y1.0\n",
          "no holes found in the file (no coordinate lines such as X1000Y2000)"},
         {"three holes, no sizes, no header", "X1000Y1000\nX2000Y1000\nX3000Y1500\n",
-         "cannot tell how the numbers are written: inch, 2:3, all zeros written: board 50.8 x "
-         "12.7 mm, or mm, 3:2, all zeros written: board 20.0 x 5.0 mm; give --units, --zeros "
+         "cannot tell how the numbers are written: inch, 1:3, all zeros written: board 50.8 x "
+         "12.7 mm, or mm, 2:2, all zeros written: board 20.0 x 5.0 mm; give --units, --zeros "
          "and --digits"},
     };
     for (const ErrorCase& c : cases) {
@@ -510,8 +510,8 @@ TEST(PrepReading, AGuessFromTwoHolesIsADoubt) {
     ASSERT_EQ(r.error, "");
     EXPECT_TRUE(r.guessed);
     EXPECT_EQ(r.doubt,
-              "cannot tell how the numbers are written from only 2 holes: mm, 3:3, all zeros "
-              "written: board 60.0 x 0.0 mm, holes 0.80 to 0.80 mm, or mm, 4:4, all zeros "
+              "cannot tell how the numbers are written from only 2 holes: mm, 2:3, all zeros "
+              "written: board 60.0 x 0.0 mm, holes 0.80 to 0.80 mm, or mm, 1:4, all zeros "
               "written: board 6.0 x 0.0 mm, holes 0.80 to 0.80 mm; give --units, --zeros and "
               "--digits");
     ASSERT_EQ(r.holes.size(), 2u);

@@ -74,8 +74,8 @@ TEST(PrepLoad, AskedRefusedOrUnreadable) {
     EXPECT_EQ(few.question,
               "Only 2 holes, and where they lie is all that tells the readings apart: is this "
               "the board?");
-    EXPECT_EQ(few.chosen->text, "mm, 3:3, all zeros written: board 60.0 x 0.0 mm");
-    EXPECT_EQ(few.runnerUp->text, "mm, 4:4, all zeros written: board 6.0 x 0.0 mm");
+    EXPECT_EQ(few.chosen->text, "mm, 2:3, all zeros written: board 60.0 x 0.0 mm");
+    EXPECT_EQ(few.runnerUp->text, "mm, 1:4, all zeros written: board 6.0 x 0.0 mm");
     ASSERT_EQ(few.holes.size(), 2u);
     EXPECT_EQ(few.holes[1].x, 70.0);
     EXPECT_EQ(few.holes[1].diameter, 0.8);
@@ -84,8 +84,8 @@ TEST(PrepLoad, AskedRefusedOrUnreadable) {
     EXPECT_EQ(vague.verdict, LoadVerdict::Refused);
     EXPECT_FALSE(vague.unreadable);
     EXPECT_EQ(vague.refusal,
-              "vague.drl: cannot tell how the numbers are written: inch, 2:3, all zeros written: "
-              "board 50.8 x 12.7 mm, or mm, 3:2, all zeros written: board 20.0 x 5.0 mm; give "
+              "vague.drl: cannot tell how the numbers are written: inch, 1:3, all zeros written: "
+              "board 50.8 x 12.7 mm, or mm, 2:2, all zeros written: board 20.0 x 5.0 mm; give "
               "--units, --zeros and --digits");
     EXPECT_TRUE(vague.holes.empty());
     EXPECT_TRUE(vague.summary.empty());
