@@ -120,6 +120,12 @@ struct DrillReading {
     // then those of `chosen`; a program that can ask its operator shows chosen
     // and runnerUp, the command line refuses with this reason.
     std::string doubt;
+    // The readings were weighed and none is taken: none gives a plausible
+    // board, or two different boards come out nearly equal (`error` says
+    // which, in the command line's words). The holes are still those of the
+    // likeliest reading, `chosen`, for a program that lets its operator pick
+    // among the readings weighed; the command line refuses.
+    bool undecided = false;
     // Every reading weighed, in the order tried: all the open ones when the
     // format was guessed, the one declared when it was only checked.
     std::vector<Candidate> weighed;

@@ -216,6 +216,11 @@ std::optional<std::size_t> chooseReading(const Scan& s, const std::vector<Readin
         }
     }
     r.weighed = weighed;
+    // What was not known is guessed, whether the guess is then taken or not.
+    const Evidence guess{Evidence::Guess, "", 0};
+    if (known.units == Units::Unknown) r.unitsFrom = guess;
+    if (!known.decimal && known.zeros == Zeros::Unknown) r.zerosFrom = guess;
+    if (!known.decimal && !known.digits.known()) r.digitsFrom = guess;
     if (r.chosen->penalty > W.implausible) {
         r.error =
             "cannot tell how the numbers are written: no reading gives a plausible "
@@ -246,10 +251,6 @@ std::optional<std::size_t> chooseReading(const Scan& s, const std::vector<Readin
                       describe(*r.runnerUp) + "; give --units, --zeros and --digits";
         }
     }
-    const Evidence guess{Evidence::Guess, "", 0};
-    if (known.units == Units::Unknown) r.unitsFrom = guess;
-    if (!known.decimal && known.zeros == Zeros::Unknown) r.zerosFrom = guess;
-    if (!known.decimal && !known.digits.known()) r.digitsFrom = guess;
     return pick;
 }
 

@@ -80,15 +80,33 @@ TEST(PrepLoad, AskedRefusedOrUnreadable) {
     EXPECT_EQ(few.holes[1].x, 70.0);
     EXPECT_EQ(few.holes[1].diameter, 0.8);
 
+    // Two readings nearly as likely: offered, not refused; the holes are the
+    // likeliest reading's, the command line's advice stays with the command line.
     const DrillLoad vague = loadDrillText("X1000Y1000\nX2000Y1000\nX3000Y1500\n", "vague.drl");
-    EXPECT_EQ(vague.verdict, LoadVerdict::Refused);
+    EXPECT_EQ(vague.verdict, LoadVerdict::Confirm);
+    EXPECT_TRUE(vague.undecided);
     EXPECT_FALSE(vague.unreadable);
-    EXPECT_EQ(vague.refusal,
-              "vague.drl: cannot tell how the numbers are written: inch, 1:3, all zeros written: "
-              "board 50.8 x 12.7 mm, or mm, 2:2, all zeros written: board 20.0 x 5.0 mm; give "
-              "--units, --zeros and --digits");
-    EXPECT_TRUE(vague.holes.empty());
-    EXPECT_TRUE(vague.summary.empty());
+    EXPECT_EQ(vague.refusal, "");
+    EXPECT_EQ(vague.question,
+              "The file does not say how its numbers are written, and more than one reading "
+              "gives a likely board: which is the board?");
+    EXPECT_EQ(vague.chosen->text, "inch, 1:3, all zeros written: board 50.8 x 12.7 mm");
+    EXPECT_EQ(vague.runnerUp->text, "mm, 2:2, all zeros written: board 20.0 x 5.0 mm");
+    ASSERT_EQ(vague.holes.size(), 3u);
+    EXPECT_NEAR(vague.holes[2].x, 76.2, 1e-9);
+    EXPECT_EQ(vague.reading.error,
+              "cannot tell how the numbers are written: inch, 1:3, all zeros written: board 50.8 "
+              "x 12.7 mm, or mm, 2:2, all zeros written: board 20.0 x 5.0 mm; give --units, "
+              "--zeros and --digits");
+
+    // No coordinates at all: refused, with the reason and no advice.
+    const DrillLoad none = loadDrillText("M48\nINCH,TZ\nT1C0.032\n%\nM30\n", "none.drl");
+    EXPECT_EQ(none.verdict, LoadVerdict::Refused);
+    EXPECT_FALSE(none.undecided);
+    EXPECT_EQ(none.refusal,
+              "none.drl: no holes found in the file (no coordinate lines such as X1000Y2000)");
+    EXPECT_TRUE(none.holes.empty());
+    EXPECT_TRUE(none.summary.empty());
 
     QTemporaryDir dir;
     const DrillLoad folder = loadDrillFile(dir.path().toStdString());
@@ -99,27 +117,44 @@ TEST(PrepLoad, AskedRefusedOrUnreadable) {
 
 // Allegro writes the format into nc_param.txt beside the drill file: read
 // when it is there (whatever the case of its name), the file is declared.
+// Allegro 16 and 17 spell its keys with hyphens and give the digits apart.
 TEST(PrepLoad, AllegrosParameterFileBesideTheDrillFile) {
-    QTemporaryDir dir;
-    const std::string drill = dir.filePath("board-1-2.drl").toStdString();
-    writeText(drill,
-              ";T01 Holesize 1. = 32.000000 Tolerance = +2.000000/-2.000000 PLATED MILS "
-              "Quantity = 3\n%\nT01\nX5000Y8000\nX6000Y8000\nX7000Y8000\nM30\n");
-    EXPECT_EQ(loadDrillFile(drill).verdict, LoadVerdict::Refused);  // 2:4 or 2:3, alone
-    writeText(dir.filePath("NC_PARAM.TXT").toStdString(),
-              "FILE_TYPE=NC_PARAMETERS;\nFORMAT 2.4\nOUTPUT_UNITS ENGLISH\n"
-              "SUPPRESS_LEAD_ZEROES YES\nSUPPRESS_TRAIL_ZEROES NO\n");
-    const DrillLoad load = loadDrillFile(drill);
-    EXPECT_EQ(load.verdict, LoadVerdict::Ready);
-    EXPECT_TRUE(load.declared);
-    ASSERT_GE(load.summary.size(), 5u);
-    EXPECT_EQ(std::vector<std::string>(load.summary.begin() + 2, load.summary.begin() + 5),
-              (std::vector<std::string>{
-                  "  Units        inch, from nc_param.txt line 3: OUTPUT_UNITS ENGLISH",
-                  "  Zeros        leading zeros left out, from nc_param.txt line 4: "
-                  "SUPPRESS_LEAD_ZEROES YES",
-                  "  Digits       2:4, from nc_param.txt line 2: FORMAT 2.4"}));
-    ASSERT_EQ(load.holes.size(), 3u);
-    EXPECT_NEAR(load.holes[2].x, 17.78, 1e-9);
-    EXPECT_NEAR(load.holes[2].diameter, 0.8128, 1e-9);
+    const struct {
+        const char* spelling;
+        const char* params;
+        std::vector<std::string> summary;  // units, zeros, digits
+    } cases[] = {
+        {"underscores",
+         "FILE_TYPE=NC_PARAMETERS;\nFORMAT 2.4\nOUTPUT_UNITS ENGLISH\n"
+         "SUPPRESS_LEAD_ZEROES YES\nSUPPRESS_TRAIL_ZEROES NO\n",
+         {"  Units        inch, from nc_param.txt line 3: OUTPUT_UNITS ENGLISH",
+          "  Zeros        leading zeros left out, from nc_param.txt line 4: "
+          "SUPPRESS_LEAD_ZEROES YES",
+          "  Digits       2:4, from nc_param.txt line 2: FORMAT 2.4"}},
+        {"hyphens (Allegro 16, 17)",
+         "FILE_TYPE=NC_PARAMETERS;\nINTEGER-PLACES 2\nDECIMAL-PLACES 4\nOUTPUT-UNITS ENGLISH\n"
+         "SUPPRESS-LEAD-ZEROES NO\nSUPPRESS-TRAIL-ZEROES NO\n",
+         {"  Units        inch, from nc_param.txt line 4: OUTPUT-UNITS ENGLISH",
+          "  Zeros        all zeros written, from nc_param.txt line 5: SUPPRESS-LEAD-ZEROES NO",
+          "  Digits       2:4, from nc_param.txt line 2: INTEGER-PLACES 2, DECIMAL-PLACES 4"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spelling);
+        QTemporaryDir dir;
+        const std::string drill = dir.filePath("board-1-2.drl").toStdString();
+        writeText(drill,
+                  ";T01 Holesize 1. = 32.000000 Tolerance = +2.000000/-2.000000 PLATED MILS "
+                  "Quantity = 3\n%\nT01\nX5000Y8000\nX6000Y8000\nX7000Y8000\nM30\n");
+        EXPECT_TRUE(loadDrillFile(drill).undecided);  // 2:4 or 2:3, alone
+        writeText(dir.filePath("NC_PARAM.TXT").toStdString(), c.params);
+        const DrillLoad load = loadDrillFile(drill);
+        EXPECT_EQ(load.verdict, LoadVerdict::Ready);
+        EXPECT_TRUE(load.declared);
+        ASSERT_GE(load.summary.size(), 5u);
+        EXPECT_EQ(std::vector<std::string>(load.summary.begin() + 2, load.summary.begin() + 5),
+                  c.summary);
+        ASSERT_EQ(load.holes.size(), 3u);
+        EXPECT_NEAR(load.holes[2].x, 17.78, 1e-9);
+        EXPECT_NEAR(load.holes[2].diameter, 0.8128, 1e-9);
+    }
 }
