@@ -99,6 +99,22 @@ TEST(PrepLoad, AskedRefusedOrUnreadable) {
               "x 12.7 mm, or mm, 2:2, all zeros written: board 20.0 x 5.0 mm; give --units, "
               "--zeros and --digits");
 
+    // Four holes and a routed outline, as Easy-PC writes them: a board and one
+    // ten times smaller lie nearly as likely. Both are offered with every
+    // reading weighed, the likeliest's holes loaded.
+    const DrillLoad outline = loadDrillText(
+        "M48\nT1C0.035\nT2C0.0787\n%\nT1\nX1000Y1000\nX28000Y1000\nX1000Y15000\n"
+        "X28000Y15000\nT2\nG00X0Y0\nM15\nG01X30000Y0\nY16000\nX0\nY0\nM16\nM30\n",
+        "outline.drl");
+    EXPECT_EQ(outline.verdict, LoadVerdict::Confirm);
+    EXPECT_TRUE(outline.undecided);
+    EXPECT_EQ(outline.chosen->text, "inch, 2:4, leading zeros left out: board 71.1 x 38.1 mm");
+    EXPECT_EQ(outline.runnerUp->text, "inch, 2:5, leading zeros left out: board 7.1 x 3.8 mm");
+    EXPECT_EQ(outline.reading.weighed.size(), 12u);
+    ASSERT_EQ(outline.holes.size(), 5u);  // the four holes and the outline's ends, which meet
+    EXPECT_NEAR(outline.holes[1].x, 71.12, 1e-9);
+    EXPECT_EQ(outline.refusal, "");
+
     // No coordinates at all: refused, with the reason and no advice.
     const DrillLoad none = loadDrillText("M48\nINCH,TZ\nT1C0.032\n%\nM30\n", "none.drl");
     EXPECT_EQ(none.verdict, LoadVerdict::Refused);
