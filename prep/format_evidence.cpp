@@ -355,6 +355,11 @@ NumberFormat knownFormat(Scan& s, const ReadOptions& options, DrillReading& r) {
                                                          "the numbers carry decimal points", 0};
         if (r.zerosFrom.kind != Evidence::HeaderLine) r.zerosFrom = ev;
         if (r.digitsFrom.kind != Evidence::HeaderLine) r.digitsFrom = ev;
+        if (options.decimalMeansMm && known.units == Units::Unknown) {
+            known.units = Units::Mm;
+            r.unitsFrom = {Evidence::Assumed,
+                           "the numbers carry decimal points and no line states inch", 0};
+        }
         if (s.withoutPoint > 0)
             s.warnings.push_back(
                 std::to_string(s.withoutPoint) +

@@ -24,6 +24,8 @@ std::string evidenceText(const Evidence& e) {
             return "guessed from the holes";
         case Evidence::NotNeeded:
             return "not needed: " + e.text;
+        case Evidence::Assumed:
+            return "assumed: " + e.text;
         default:
             return "not stated";
     }
