@@ -50,8 +50,9 @@ DrillLoad loadDrillText(std::string_view text, const std::string& name,
     for (const Tool& t : r.tools)
         if (t.holes + t.slotCount > 0)
             load.tools.push_back({t.number, t.diameter, t.holes, t.slotCount});
-    load.summary = linesOf(summaryText(name, r, load.plan));
-    load.warnings = summaryWarnings(r, load.plan);
+    // The window's words: no options the operator there cannot give.
+    load.summary = linesOf(summaryText(name, r, load.plan, Audience::Window));
+    load.warnings = summaryWarnings(r, load.plan, Audience::Window);
     if (!r.guessed) {
         load.verdict = LoadVerdict::Ready;
     } else if (r.undecided) {

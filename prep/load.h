@@ -77,7 +77,8 @@ struct DrillLoad {
     std::vector<LoadedTool> tools;  // those with holes or slots, as they appear
     // quorvandel-prep's summary line by line: the file, the CAD program, the
     // units, zeros and digits with where each came from, the guess and its
-    // runner-up, the board, the holes and drill sizes, the warnings. Empty
+    // runner-up, the board, the holes and drill sizes, the warnings, without
+    // the command line's advice to give --units, --zeros and --digits. Empty
     // when refused.
     std::vector<std::string> summary;
     std::vector<std::string> warnings;  // also in the summary

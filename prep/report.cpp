@@ -154,17 +154,29 @@ std::string explainText(const DrillReading& r) {
     return out;
 }
 
-std::vector<std::string> summaryWarnings(const DrillReading& r, const Plan& plan) {
+std::vector<std::string> summaryWarnings(const DrillReading& r, const Plan& plan,
+                                         Audience audience) {
     std::vector<std::string> warnings = r.warnings;
     warnings.insert(warnings.end(), plan.warnings.begin(), plan.warnings.end());
     if (r.guessed)
         warnings.insert(warnings.begin(),
                         "The number format is a guess (see above): check the board size before "
                         "drilling, or give --units, --zeros and --digits.");
+    if (audience == Audience::Window) {
+        // The command line's advice, cut where it closes a warning.
+        for (const std::string advice : {", or give --units, --zeros and --digits.",
+                                         " Check --units, --zeros and --digits."})
+            for (std::string& w : warnings)
+                if (w.size() > advice.size() &&
+                    w.compare(w.size() - advice.size(), advice.size(), advice) == 0)
+                    w.replace(w.size() - advice.size(), advice.size(),
+                              advice[0] == ',' ? "." : "");
+    }
     return warnings;
 }
 
-std::string summaryText(const std::string& fileName, const DrillReading& r, const Plan& plan) {
+std::string summaryText(const std::string& fileName, const DrillReading& r, const Plan& plan,
+                        Audience audience) {
     std::string out;
     auto line = [&](const std::string& l) { out += l + "\n"; };
     line(fileName);
@@ -220,7 +232,7 @@ std::string summaryText(const std::string& fileName, const DrillReading& r, cons
         line("Done:");
         for (const std::string& d : plan.done) line("  " + d);
     }
-    const std::vector<std::string> warnings = summaryWarnings(r, plan);
+    const std::vector<std::string> warnings = summaryWarnings(r, plan, audience);
     if (!warnings.empty()) {
         line("Warnings:");
         for (const std::string& w : warnings) line("  ! " + w);

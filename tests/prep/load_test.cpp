@@ -59,12 +59,17 @@ TEST(PrepLoad, TheVerdictAndTheReadingsOffered) {
             EXPECT_EQ(load.holes[i].y, h.y);
             EXPECT_EQ(load.holes[i].diameter, load.reading.tool(h.tool)->diameter);
         }
-        EXPECT_EQ(load.summary,
-                  linesOf(summaryText(dataFile(c.file), load.reading, load.plan)));
-        EXPECT_EQ(load.warnings, summaryWarnings(load.reading, load.plan));
+        EXPECT_EQ(load.summary, linesOf(summaryText(dataFile(c.file), load.reading, load.plan,
+                                                    Audience::Window)));
+        EXPECT_EQ(load.warnings, summaryWarnings(load.reading, load.plan, Audience::Window));
+        for (const std::string& l : load.summary)
+            EXPECT_EQ(l.find("--units"), std::string::npos) << l;
     }
-    EXPECT_EQ(loadDrillFile(dataFile("mixtape.txt")).question,
+    const DrillLoad mixtape = loadDrillFile(dataFile("mixtape.txt"));
+    EXPECT_EQ(mixtape.question,
               "The file does not say how its numbers are written: is this the board?");
+    EXPECT_EQ(mixtape.warnings.front(),
+              "The number format is a guess (see above): check the board size before drilling.");
 }
 
 TEST(PrepLoad, AskedRefusedOrUnreadable) {
