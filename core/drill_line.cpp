@@ -61,10 +61,31 @@ bool isNumberChar(QChar c) {
 
 }  // namespace
 
-LooseDrillLine readLooseDrillLine(const QString& line, const TDrillPoint& last) {
-    LooseDrillLine out;
+namespace {
+
+// The words of a line as the library splits them.
+struct LooseWords {
     std::optional<QString> x, y;
-    bool malformed = false, other = false;
+    bool malformed = false;  // the library reads no such line
+    bool other = false;      // a word besides X, Y and T
+};
+
+// One word: its letter, and the number after it.
+void addLooseWord(LooseWords& w, QChar letter, const QString& num) {
+    if (letter == QLatin1Char('X') || letter == QLatin1Char('Y')) {
+        std::optional<QString>& v = letter == QLatin1Char('X') ? w.x : w.y;
+        if (v || num.isEmpty()) w.malformed = true;
+        v = num;
+    } else if (letter == QLatin1Char('T')) {
+        bool ok = false;
+        if (num.toInt(&ok) < 0 || !ok) w.malformed = true;
+    } else {
+        w.other = true;
+    }
+}
+
+LooseWords looseWords(const QString& line) {
+    LooseWords w;
     for (qsizetype i = 0; i < line.size();) {
         const QChar c = line[i];
         if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
@@ -72,42 +93,48 @@ LooseDrillLine readLooseDrillLine(const QString& line, const TDrillPoint& last) 
             continue;
         }
         if (c < QLatin1Char('A') || c > QLatin1Char('Z')) {
-            malformed = true;  // the library reads no line with such a character
+            w.malformed = true;
             break;
         }
         QString num;
         for (++i; i < line.size() && isNumberChar(line[i]); ++i) num += line[i];
-        if (c == QLatin1Char('X') || c == QLatin1Char('Y')) {
-            std::optional<QString>& v = c == QLatin1Char('X') ? x : y;
-            if (v || num.isEmpty()) malformed = true;
-            v = num;
-        } else if (c == QLatin1Char('T')) {
-            bool ok = false;
-            if (num.toInt(&ok) < 0 || !ok) malformed = true;
-        } else {
-            other = true;
-        }
+        addLooseWord(w, c, num);
     }
-    if (!x && !y) return out;  // NoCoordinates, whatever else the line holds
-    for (const std::optional<QString>& v : {x, y}) {
+    return w;
+}
+
+// The value of an axis: its number, or the last value when the line leaves it out.
+std::optional<Real> axisValue(const std::optional<QString>& text, Real last) {
+    if (!text) return last;
+    if (!isLibraryNumber(*text)) return std::nullopt;
+    return parseDecimal(*text, false);
+}
+
+}  // namespace
+
+LooseDrillLine readLooseDrillLine(const QString& line, const TDrillPoint& last) {
+    LooseDrillLine out;
+    const LooseWords w = looseWords(line);
+    if (!w.x && !w.y) return out;  // NoCoordinates, whatever else the line holds
+    static const QRegularExpression notZero(QStringLiteral("[1-9]"));
+    for (const std::optional<QString>& v : {w.x, w.y}) {
         if (!v) continue;
         const bool point = v->contains(QLatin1Char('.'));
         out.anyPoint = out.anyPoint || point;
-        if (!point && v->contains(QRegularExpression(QStringLiteral("[1-9]"))))
-            out.integerNotZero = true;
+        out.integerNotZero = out.integerNotZero || (!point && v->contains(notZero));
     }
-    if (other) {
+    if (w.other) {
         out.kind = LooseDrillLine::Other;
         return out;
     }
-    const std::optional<Real> xv = x ? parseDecimal(*x, false) : std::optional<Real>(last.X);
-    const std::optional<Real> yv = y ? parseDecimal(*y, false) : std::optional<Real>(last.Y);
-    if (malformed || (x && !isLibraryNumber(*x)) || (y && !isLibraryNumber(*y)) || !xv || !yv) {
+    const std::optional<Real> x = axisValue(w.x, last.X);
+    const std::optional<Real> y = axisValue(w.y, last.Y);
+    if (w.malformed || !x || !y) {
         out.kind = LooseDrillLine::Unreadable;
         return out;
     }
     out.kind = LooseDrillLine::Hole;
-    out.point = {*xv, *yv};
+    out.point = {*x, *y};
     return out;
 }
 

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cstdio>
+#include <string_view>
+#include <utility>
 
 #include "prep/judgement.h"
 #include "prep/output.h"
@@ -154,6 +156,21 @@ std::string explainText(const DrillReading& r) {
     return out;
 }
 
+namespace {
+
+// A warning without the command line's advice that closes it.
+std::string withoutOptionsAdvice(std::string w) {
+    const std::pair<std::string_view, std::string_view> cuts[] = {
+        {", or give --units, --zeros and --digits.", "."},
+        {" Check --units, --zeros and --digits.", ""}};
+    for (const auto& [advice, end] : cuts)
+        if (w.size() > advice.size() && std::string_view(w).substr(w.size() - advice.size()) == advice)
+            return w.replace(w.size() - advice.size(), advice.size(), end);
+    return w;
+}
+
+}  // namespace
+
 std::vector<std::string> summaryWarnings(const DrillReading& r, const Plan& plan,
                                          Audience audience) {
     std::vector<std::string> warnings = r.warnings;
@@ -162,16 +179,8 @@ std::vector<std::string> summaryWarnings(const DrillReading& r, const Plan& plan
         warnings.insert(warnings.begin(),
                         "The number format is a guess (see above): check the board size before "
                         "drilling, or give --units, --zeros and --digits.");
-    if (audience == Audience::Window) {
-        // The command line's advice, cut where it closes a warning.
-        for (const std::string advice : {", or give --units, --zeros and --digits.",
-                                         " Check --units, --zeros and --digits."})
-            for (std::string& w : warnings)
-                if (w.size() > advice.size() &&
-                    w.compare(w.size() - advice.size(), advice.size(), advice) == 0)
-                    w.replace(w.size() - advice.size(), advice.size(),
-                              advice[0] == ',' ? "." : "");
-    }
+    if (audience == Audience::Window)
+        for (std::string& w : warnings) w = withoutOptionsAdvice(w);
     return warnings;
 }
 
