@@ -50,8 +50,9 @@ bool readPlainHoles(const QByteArray& bytes, LoadedBoard& board) {
                              .arg(quoted(line), formatFixed(loose.point.X, 3),
                                   formatFixed(loose.point.Y, 3));
         } else if (loose.kind == LooseDrillLine::Unreadable || isDrillLine(line)) {
-            board.log << QStringLiteral("Line %1 %2 not read: no hole made").arg(lineNo).arg(
-                             quoted(line));
+            board.log << QStringLiteral("Line %1 %2 not read: no hole made")
+                             .arg(lineNo)
+                             .arg(quoted(line));
         }
     }
     board.logCount();

@@ -137,7 +137,8 @@ namespace {
 // their length: eight digits with five decimals are 3:5, not 2:5.
 Digits digitsUsed(const Scan& s, Zeros z, Digits d) {
     const int longest = int(s.longest);
-    if (z == Zeros::None && s.allOneLength()) return {std::max(longest - d.decimals, 0), d.decimals};
+    if (z == Zeros::None && s.allOneLength())
+        return {std::max(longest - d.decimals, 0), d.decimals};
     if (z == Zeros::Trailing) return {d.integer, std::max(d.decimals, longest - d.integer)};
     return {std::max(d.integer, longest - d.decimals), d.decimals};
 }
@@ -180,10 +181,9 @@ std::vector<Reading> openReadings(const Scan& s, const NumberFormat& known) {
                 f.units = u;
                 f.zeros = z;
                 f.digits = guessDigits ? digitsUsed(s, z, ds[i]) : ds[i];
-                if (guessDigits && std::any_of(readings.begin(), readings.end(),
-                                               [&f](const Reading& r) {
-                                                   return readAlike(r.format, f);
-                                               }))
+                if (guessDigits &&
+                    std::any_of(readings.begin(), readings.end(),
+                                [&f](const Reading& r) { return readAlike(r.format, f); }))
                     continue;
                 readings.push_back({f, i == 0});
             }

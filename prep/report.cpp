@@ -164,7 +164,8 @@ std::string withoutOptionsAdvice(std::string w) {
         {", or give --units, --zeros and --digits.", "."},
         {" Check --units, --zeros and --digits.", ""}};
     for (const auto& [advice, end] : cuts)
-        if (w.size() > advice.size() && std::string_view(w).substr(w.size() - advice.size()) == advice)
+        if (w.size() > advice.size() &&
+            std::string_view(w).substr(w.size() - advice.size()) == advice)
             return w.replace(w.size() - advice.size(), advice.size(), end);
     return w;
 }

@@ -154,8 +154,7 @@ TEST(CadReading, DecimalNumbersAreInchOnlyWhereTheFileSaysSo) {
         const char* secondX;  // mm
     } cases[] = {
         {"no units", "M48\nT1C0.8\n%\nT1\nX10.16Y5.08\nX12.5Y3.2G85X14.0Y3.2\nM30\n",
-         "Units: mm, assumed: the numbers carry decimal points and no line states inch",
-         "12.500"},
+         "Units: mm, assumed: the numbers carry decimal points and no line states inch", "12.500"},
         {"INCH", "M48\nINCH\nT1C0.032\n%\nT1\nX1.0Y0.5\nX1.5Y0.5G85X2.0Y0.5\nM30\n",
          "Units: inch, from header line 2: INCH", "38.100"},
     };

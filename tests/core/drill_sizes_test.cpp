@@ -17,15 +17,18 @@ TEST(DrillFileKind, PlainMillimetresOrForTheLibrary) {
     } cases[] = {
         {"bare integers", "X1Y1\nX200Y1\n", true},
         {"METRIC alone", "M48\r\nMETRIC\r\n%\r\nT01\r\nX10.16Y5.08\r\nM30\r\n", true},
-        {"KiCad decimal", "M48\n; FORMAT={-:-/ absolute / metric / decimal}\nMETRIC\nT1C0.800\n%\nT1\n"
-                          "X132.08Y-78.74\n", true},
+        {"KiCad decimal",
+         "M48\n; FORMAT={-:-/ absolute / metric / decimal}\nMETRIC\nT1C0.800\n%\nT1\n"
+         "X132.08Y-78.74\n",
+         true},
         {"a point anywhere", "X1600Y0.5\nX3000Y1\n", true},
         {"coordinates in a comment", ";X25679Y9449\nX1Y1\n", true},
         {"quorvandel-prep's own file",
          "M48\n; Format found: inch, 2:4, leading zeros left out\nMETRIC\nT1C0.610\n%\nG90\nG05\n"
          "T1\nX18.948Y0.279\nT0\nM30\n",
          true},
-        {"an over-long line, passed over", "X1Y1\nX3.5Y3" + QByteArray(70000, '0') + "\nX2Y2\n", true},
+        {"an over-long line, passed over", "X1Y1\nX3.5Y3" + QByteArray(70000, '0') + "\nX2Y2\n",
+         true},
         {"INCH", "M48\nINCH\nX1.0Y2.0\n", false},
         {"M72", "M72\nX1.0Y2.0\n", false},
         {"METRIC,TZ with points", "M48\nMETRIC,TZ\nX0Y0\nX2.54Y5.08\n", true},
