@@ -25,6 +25,8 @@ prep::DrillLoad loadWithLibrary(const QString& fileName, const QByteArray& bytes
     options.read = read;
     // Allegro states its format in nc_param.txt beside the drill file.
     options.read.sideParams = prep::sideParamsBeside(QFile::encodeName(fileName).toStdString());
+    // Decimal numbers are inch only where the file says so.
+    options.read.decimalMeansMm = true;
     return prep::loadDrillText(std::string_view(bytes.constData(), std::size_t(bytes.size())),
                                shownFileName(fileName).toStdString(), options);
 }

@@ -25,6 +25,25 @@ void LoadedBoard::logCount() {
                QStringLiteral("dpi");
 }
 
+void clearBoardState(State& s) {
+    s.DrillCount = 0;
+    s.NextDrill = 1;
+    s.HoverDrill = 0;
+    s.GraphScale = 12;
+    s.DrillSizes.fill(0);
+    s.JobDrillSize = 0;
+}
+
+void takeBoard(State& s, const LoadedBoard& board) {
+    s.DrillFileName = board.fileName;
+    s.DrillCount = board.count;
+    s.DrillPoints = board.points;
+    s.DrillSizes = board.sizes;
+    s.DrillFlags = board.flags;
+    s.GraphScale = board.graphScale;
+    s.NextDrill = 1;
+}
+
 bool addHole(const TDrillPoint& p, DrillTable& points, DrillFlagTable& flags, int& count,
              int& graphScale) {
     if (count >= MaxDrills) return false;

@@ -39,6 +39,17 @@ struct LoadedBoard {
     void logCount();
 };
 
+// What a new board clears of the shared state, before its file is even
+// opened (a file that fails to open leaves the window empty): no holes, no
+// sizes and no size chosen, the next drill the first of the emptied table
+// (1 <= NextDrill <= DrillCount + 1), no hole under the mouse, the small
+// board's scale.
+void clearBoardState(State& s);
+
+// The loaded board into the shared state: its file, holes, sizes, flags and
+// scale, whatever the board before left there; the next drill its first.
+void takeBoard(State& s, const LoadedBoard& board);
+
 // Puts hole count+1 at `p` into a drill table: dfOrigin at X 0 Y 0, no other
 // flag, and the scale of the board view it calls for. False, and nothing
 // changed, when the table is full: it is never written past its end.

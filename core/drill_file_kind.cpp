@@ -58,29 +58,39 @@ bool readsAsPlainMillimetres(const QByteArray& bytes) {
     bool anyPoint = false;
     bool zerosOrDigits = false;
     bool integerNotZero = false;  // a hole number without a point, other than 0
+    bool irregular = false;       // a line read as the library reads it
     long double farthest = 0;
     for (const QString& text : splitLines(bytes)) {
         // The plain reader passes over a line this long whole.
         if (text.size() > LineReader::kMaxLineLength) continue;
-        if (isDrillLine(text)) {
+        if (const std::optional<TDrillPoint> p = plainHole(text)) {
             const DrillLineTexts t = splitDrillLine(text);
-            const std::optional<Real> x = parseDecimal(t.x, true);
-            const std::optional<Real> y = parseDecimal(t.y, true);
-            if (t.x.isEmpty() || !x || !y) return false;
             const bool xPoint = t.x.contains(QLatin1Char('.'));
             const bool yPoint = t.y.contains(QLatin1Char('.'));
             anyPoint = anyPoint || xPoint || yPoint;
-            integerNotZero = integerNotZero || (!xPoint && *x != 0) || (!yPoint && *y != 0);
-            farthest = std::max({farthest, std::fabs(*x), std::fabs(*y)});
+            integerNotZero = integerNotZero || (!xPoint && p->X != 0) || (!yPoint && p->Y != 0);
+            farthest = std::max({farthest, std::fabs(p->X), std::fabs(p->Y)});
             continue;
         }
         const QByteArray trimmed = text.toLatin1().trimmed();
         const Statement said = statementOf(trimmed);
         if (said == Statement::Other) return false;
         zerosOrDigits = zerosOrDigits || said == Statement::ZerosOrDigits;
-        if (!trimmed.startsWith(';') && hasCoordinateWord(trimmed)) return false;
+        if (trimmed.startsWith(';') || !hasCoordinateWord(trimmed)) continue;
+        // A line that places a hole, but not as the plain reader takes one: it
+        // may be read as the library reads it, when it holds nothing but
+        // coordinates and a tool (routing, slots and repeats are the library's).
+        const LooseDrillLine loose = readLooseDrillLine(text, {});
+        if (loose.kind == LooseDrillLine::Other || loose.kind == LooseDrillLine::NoCoordinates)
+            return false;
+        irregular = true;
+        anyPoint = anyPoint || loose.anyPoint;
+        integerNotZero = integerNotZero || loose.integerNotZero;
     }
     if (zerosOrDigits && integerNotZero) return false;
+    // Irregular lines only in a file of decimal numbers: those are millimetres
+    // whatever the lines, whole numbers might be anything.
+    if (irregular) return anyPoint;
     return anyPoint || farthest <= 1000;
 }
 

@@ -18,12 +18,15 @@ namespace qv {
 // where a line states zeros left out or a digit count (METRIC,TZ,
 // METRIC,000.000, ;FILE_FORMAT=2:4, a format comment other than KiCad's
 // metric decimal one), every hole number other than 0 has a decimal point,
-// which such statements do not change; every hole line (one that begins with
-// X, no longer than the plain reader takes) holds an X and a Y number and
-// nothing else; no other line places a hole (Y alone, G85, G00 ...); and,
-// when no hole number has a decimal point, every hole lies within 1000 mm of
-// the origin (no machine of this class is a metre wide: such integers are
-// coordinates with zeros left out, not millimetres).
+// which such statements do not change; no line places a hole by routing, a
+// slot or a repeat (G85, G00, M15 ...); and, when no hole number has a
+// decimal point, every hole lies within 1000 mm of the origin (no machine of
+// this class is a metre wide: such integers are coordinates with zeros left
+// out, not millimetres). A line with coordinates that is no hole line as the
+// plain reader takes it (a blank in or around it, X or Y alone, a tool word
+// in front, a number that is none; core/drill_line.h, readLooseDrillLine)
+// keeps the file plain when its numbers carry decimal points: a file of
+// decimal numbers that states no inch is millimetres.
 bool readsAsPlainMillimetres(const QByteArray& bytes);
 
 // The largest drill file read: far beyond any board of 1500 holes.

@@ -48,15 +48,13 @@ void TForm1::PlatinePaint() {}
 
 void TForm1::PlatineMouseMove(int x, int y) {
     if (DrillCount <= 0) return;
-    const int count = std::min<int>(DrillCount, MaxDrills);
-    const NearestDrill near =
-        nearestDrill(DrillPoints.data(), count, x, y, GraphScale, Platine->image().height());
-    if (near.drill == 0 || near.distance >= hoverRadius(GraphScale) || near.drill == HoverDrill)
-        return;
+    const int drill = hoverDrillAt(DrillPoints.data(), std::min<int>(DrillCount, MaxDrills), x, y,
+                                   GraphScale, Platine->image().height(), HoverDrill);
+    if (drill == HoverDrill) return;
     MarkDrill(mkHoverRing, clGreen, HoverDrill);  // the old ring off; none for no drill (0)
-    MarkDrill(mkHoverRing, clGreen, near.drill);
-    HoverDrill = near.drill;
-    ShowHoleSize(near.drill);
+    MarkDrill(mkHoverRing, clGreen, drill);
+    HoverDrill = drill;
+    ShowHoleSize(drill);
 }
 
 // Only on a hole of the loaded board: with no board, or no hole under the

@@ -79,13 +79,9 @@ void TForm1::AnalyzeGCode(const QString& line) {
 }
 
 void TForm1::ShowNoBoard() {
-    // A fresh window for the new board, even when the file then fails to open;
-    // the next drill goes with the emptied table (1 <= NextDrill <= DrillCount + 1).
-    DrillCount = 0;
-    NextDrill = 1;
-    HoverDrill = 0;
+    // A fresh window for the new board, even when the file then fails to open.
+    clearBoardState(*this);
     ClearLog();
-    GraphScale = 12;
     lbLOGO->setText(QString());
     lbSizeerr->setText(QString());
     lbAngleErr->setText(QString());
@@ -102,25 +98,18 @@ void TForm1::ShowNoBoard() {
     ClearBoard();
     Platine->requestRepaint();
     liNEXTDRILL->clear();
-    DrillSizes.fill(0);
-    JobDrillSize = 0;
     ShowDrillSizeChoice();
     // The record of the board before is closed: nothing more belongs to it.
     CloseJobRecord();
 }
 
 void TForm1::ShowLoadedFile(const LoadedBoard& board) {
-    DrillFileName = board.fileName;
+    takeBoard(*this, board);
     ShowStatus1(clWhite, clBlue, board.shownName);
     if (CNCConnected)
         ShowStatus2(clWhite, clBlue, "Connected to " + connection_->device() + ":");
     else
         ShowStatus2(clWhite, clRed, QStringLiteral("CNC NOT CONNECTED!"));
-    DrillCount = board.count;
-    DrillPoints = board.points;
-    DrillSizes = board.sizes;
-    DrillFlags = board.flags;
-    GraphScale = board.graphScale;
     // The log takes its height before it fills, so that its last lines show.
     ShowDrillSizeChoice();
     for (const QString& line : board.log) AddLog(line);
@@ -129,7 +118,6 @@ void TForm1::ShowLoadedFile(const LoadedBoard& board) {
     for (int k = 1; k <= board.count; ++k) entries << QString::number(k);
     liNEXTDRILL->addItems(entries);
     liNEXTDRILL->setEnabled(true);
-    NextDrill = 1;
     ShowDrillpoints();
 }
 

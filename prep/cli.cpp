@@ -349,6 +349,12 @@ int runPrep(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         err << me << load.refusal << "\n";
         return 1;
     }
+    // No reading taken unasked: here the options say which.
+    if (load.undecided) {
+        err << me << (fromStream ? std::string("standard input") : o.input) << ": " << reading.error
+            << "\n";
+        return 1;
+    }
     // A guess from too little is the operator's to make: here, by the options.
     if (!reading.doubt.empty()) {
         err << me << o.input << ": " << reading.doubt << "\n";

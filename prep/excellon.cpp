@@ -152,8 +152,9 @@ DrillReading readDrillFile(std::string_view text, const ReadOptions& options) {
     std::size_t pick = 0;
     if (readings.size() > 1) {
         const std::optional<std::size_t> chosen = chooseReading(s, readings, known, r);
-        if (!chosen) return r;
-        pick = *chosen;
+        // Undecided: the likeliest reading's holes are read all the same.
+        r.undecided = !chosen;
+        pick = chosen ? *chosen : std::size_t(r.chosenIndex);
     }
     r.format = readings[pick].format;
 
@@ -161,10 +162,13 @@ DrillReading readDrillFile(std::string_view text, const ReadOptions& options) {
     r.holes = std::move(w.holes);
     r.slotList = std::move(w.slotList);
     r.tools = std::move(w.tools);
+    const std::string undecidedError = r.error;
+    r.error.clear();
     r.warnings = std::move(s.warnings);
     r.warnings.insert(r.warnings.end(), w.warnings.begin(), w.warnings.end());
     addWarnings(r, s, options.slotMode);
     if (w.tooMany) {
+        r.undecided = false;
         r.error = "more than " + std::to_string(kMostHoles) +
                   " holes: this is no drill file for one board";
         r.holes.clear();
@@ -172,10 +176,15 @@ DrillReading readDrillFile(std::string_view text, const ReadOptions& options) {
         return r;
     }
     if (r.holes.empty()) {
+        r.undecided = false;
         r.error = r.slotList.empty()
                       ? "no holes found in the file"
                       : "the file holds only slots, and they are skipped: nothing to "
                         "drill";
+        return r;
+    }
+    if (r.undecided) {
+        r.error = undecidedError;
         return r;
     }
     if (!r.guessed) {

@@ -50,7 +50,8 @@ struct NumberFormat {
 // Where one part of the number format came from.
 struct Evidence {
     // SideFile: Allegro's nc_param.txt beside the drill file.
-    enum Kind { None, HeaderLine, Comment, Override, Guess, NotNeeded, SideFile };
+    // Assumed: a rule of the reader, not the file (`text` says which).
+    enum Kind { None, HeaderLine, Comment, Override, Guess, NotNeeded, SideFile, Assumed };
     Kind kind = None;
     std::string text;  // the line or comment that said so, cut short when long
     int line = 0;      // 1-based line number, 0 when not from the file
@@ -120,6 +121,12 @@ struct DrillReading {
     // then those of `chosen`; a program that can ask its operator shows chosen
     // and runnerUp, the command line refuses with this reason.
     std::string doubt;
+    // The readings were weighed and none is taken: none gives a plausible
+    // board, or two different boards come out nearly equal (`error` says
+    // which, in the command line's words). The holes are still those of the
+    // likeliest reading, `chosen`, for a program that lets its operator pick
+    // among the readings weighed; the command line refuses.
+    bool undecided = false;
     // Every reading weighed, in the order tried: all the open ones when the
     // format was guessed, the one declared when it was only checked.
     std::vector<Candidate> weighed;
@@ -142,6 +149,10 @@ struct ReadOptions {
     // The text of Allegro's nc_param.txt when it lies beside the drill file:
     // it states the format Allegro wrote the file in. Empty when there is none.
     std::string sideParams{};
+    // Numbers with decimal points in a file that states no units are
+    // millimetres: inch is offered for them only when the file says inch.
+    // The window reads so; the command line weighs both unless told.
+    bool decimalMeansMm = false;
 };
 
 // The parameter file Allegro writes beside its drill files.

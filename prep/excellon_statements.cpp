@@ -292,6 +292,28 @@ std::size_t holesMade(const Op& op) {
     }
 }
 
+// PADS writes its header's start as one line, "% M48 INCH,LZ": each of its
+// blank-separated parts is read as a line of its own. False, and nothing
+// read, unless every part is a header marker, a units line or a header word.
+bool readControlParts(Scan& s, std::string_view line, int lineNo, bool& inHeader) {
+    if (line.size() < 2 || line[0] != '%') return false;
+    std::vector<std::string> parts;
+    for (const std::string& p : splitOn(line, ' '))
+        if (!p.empty()) parts.push_back(p);
+    if (parts.size() < 2) return false;
+    const auto isPart = [](const std::string& p) {
+        const std::string up = upperAscii(p);
+        const auto unitsWord = [&up](std::string_view w) {
+            return up.rfind(w, 0) == 0 && (up.size() == w.size() || up[w.size()] == ',');
+        };
+        return up == "%" || up == "M48" || up == "M95" || unitsWord("INCH") ||
+               unitsWord("METRIC") || isIgnoredHeaderWord(up);
+    };
+    if (!std::all_of(parts.begin(), parts.end(), isPart)) return false;
+    for (const std::string& p : parts) readControlLine(s, p, upperAscii(p), lineNo, inHeader);
+    return true;
+}
+
 }  // namespace
 
 // The next line of `text` from `at` (a line ends at CR LF, LF or a lone CR),
@@ -331,7 +353,9 @@ Scan scan(std::string_view text) {
             continue;
         }
         const std::string up = upperAscii(line);
-        if (readControlLine(s, line, up, lineNo, inHeader)) continue;
+        if (readControlLine(s, line, up, lineNo, inHeader) ||
+            readControlParts(s, line, lineNo, inHeader))
+            continue;
         const auto ws = words(up);
         const std::optional<LineWords> w =
             ws && !ws->empty() ? readWords(s, *ws, line, lineNo) : std::nullopt;

@@ -257,12 +257,74 @@ bool readUnitsLine(Scan& s, std::string_view line, int lineNo) {
     return true;
 }
 
-// Allegro's nc_param.txt: "FORMAT 2.5", "OUTPUT_UNITS ENGLISH" or "METRIC",
-// "SUPPRESS_LEAD_ZEROES YES", "SUPPRESS_TRAIL_ZEROES NO". It tells what the
-// drill file itself leaves unsaid; what the drill file says comes first.
-void readSideParams(Scan& s, std::string_view text) {
+namespace {
+
+// What nc_param.txt says, line by line, before it is settled.
+struct SideParams {
     std::optional<bool> lead, trail;
     Evidence leadFrom, trailFrom;
+    std::optional<int> integerPlaces, decimalPlaces;
+    Evidence placesFrom;
+};
+
+bool isDigit(char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+// One line of nc_param.txt: its key (hyphens read as underscores) and value.
+void readSideParam(Scan& s, SideParams& p, const std::string& key, const std::string& value,
+                   const Evidence& ev) {
+    if (key == "FORMAT" && value.size() == 3 && value[1] == '.' && isDigit(value[0]) &&
+        isDigit(value[2]) && !s.digits.known()) {
+        s.digits = Digits{value[0] - '0', value[2] - '0'};
+        s.digitsFrom = ev;
+    } else if ((key == "INTEGER_PLACES" || key == "DECIMAL_PLACES") && value.size() == 1 &&
+               isDigit(value[0])) {
+        (key[0] == 'I' ? p.integerPlaces : p.decimalPlaces) = value[0] - '0';
+        // The evidence quotes the first of the two lines, and the other beside it.
+        p.placesFrom = p.placesFrom.text.empty()
+                           ? ev
+                           : Evidence{Evidence::SideFile, p.placesFrom.text + ", " + ev.text,
+                                      p.placesFrom.line};
+    } else if (key == "OUTPUT_UNITS" && s.units == Units::Unknown) {
+        if (value == "ENGLISH" || value == "INCH") s.units = Units::Inch;
+        if (value == "METRIC" || value == "MM") s.units = Units::Mm;
+        if (s.units != Units::Unknown) s.unitsFrom = ev;
+    } else if ((key == "SUPPRESS_LEAD_ZEROES" || key == "SUPPRESS_TRAIL_ZEROES") &&
+               (value == "YES" || value == "NO")) {
+        (key[9] == 'L' ? p.lead : p.trail) = value == "YES";
+        (key[9] == 'L' ? p.leadFrom : p.trailFrom) = ev;
+    }
+}
+
+// The digits given apart, and the zeros: what the drill file leaves unsaid.
+void settleSideParams(Scan& s, const SideParams& p) {
+    if (p.integerPlaces && p.decimalPlaces && !s.digits.known()) {
+        s.digits = Digits{*p.integerPlaces, *p.decimalPlaces};
+        s.digitsFrom = p.placesFrom;
+    }
+    if (s.zeros != Zeros::Unknown || (!p.lead && !p.trail)) return;
+    if (p.lead.value_or(false)) {
+        s.zeros = Zeros::Leading;
+        s.zerosFrom = p.leadFrom;
+    } else if (p.trail.value_or(false)) {
+        s.zeros = Zeros::Trailing;
+        s.zerosFrom = p.trailFrom;
+    } else if (p.lead && p.trail) {
+        s.zeros = Zeros::None;
+        s.zerosFrom = p.leadFrom;
+    }
+}
+
+}  // namespace
+
+// Allegro's nc_param.txt: "FORMAT 2.5", "OUTPUT_UNITS ENGLISH" or "METRIC",
+// "SUPPRESS_LEAD_ZEROES YES", "SUPPRESS_TRAIL_ZEROES NO". Allegro 16 and 17
+// spell the keys with hyphens and give the digits apart ("INTEGER-PLACES 2",
+// "DECIMAL-PLACES 4"): both spellings are read. It tells what the drill file
+// itself leaves unsaid; what the drill file says comes first.
+void readSideParams(Scan& s, std::string_view text) {
+    SideParams p;
     int lineNo = 0;
     for (std::size_t at = 0; at < text.size();) {
         const std::string_view line = trim(nextLine(text, at));
@@ -272,34 +334,10 @@ void readSideParams(Scan& s, std::string_view text) {
         for (const std::string& w : splitOn(upperAscii(line), ' '))
             if (!w.empty()) t.push_back(w);
         if (t.size() < 2) continue;
-        const Evidence ev{Evidence::SideFile, shortQuote(line), lineNo};
-        if (t[0] == "FORMAT" && t[1].size() == 3 && t[1][1] == '.' &&
-            std::isdigit(static_cast<unsigned char>(t[1][0])) &&
-            std::isdigit(static_cast<unsigned char>(t[1][2])) && !s.digits.known()) {
-            s.digits = Digits{t[1][0] - '0', t[1][2] - '0'};
-            s.digitsFrom = ev;
-        } else if (t[0] == "OUTPUT_UNITS" && s.units == Units::Unknown) {
-            if (t[1] == "ENGLISH" || t[1] == "INCH") s.units = Units::Inch;
-            if (t[1] == "METRIC" || t[1] == "MM") s.units = Units::Mm;
-            if (s.units != Units::Unknown) s.unitsFrom = ev;
-        } else if (t[0] == "SUPPRESS_LEAD_ZEROES" || t[0] == "SUPPRESS_TRAIL_ZEROES") {
-            const bool yes = t[1] == "YES";
-            if (!yes && t[1] != "NO") continue;
-            (t[0][9] == 'L' ? lead : trail) = yes;
-            (t[0][9] == 'L' ? leadFrom : trailFrom) = ev;
-        }
+        std::replace(t[0].begin(), t[0].end(), '-', '_');
+        readSideParam(s, p, t[0], t[1], {Evidence::SideFile, shortQuote(line), lineNo});
     }
-    if (s.zeros != Zeros::Unknown || (!lead && !trail)) return;
-    if (lead.value_or(false)) {
-        s.zeros = Zeros::Leading;
-        s.zerosFrom = leadFrom;
-    } else if (trail.value_or(false)) {
-        s.zeros = Zeros::Trailing;
-        s.zerosFrom = trailFrom;
-    } else if (lead && trail) {
-        s.zeros = Zeros::None;
-        s.zerosFrom = leadFrom;
-    }
+    settleSideParams(s, p);
 }
 
 // What the options and the file say of the number format. The evidence for
@@ -338,6 +376,11 @@ NumberFormat knownFormat(Scan& s, const ReadOptions& options, DrillReading& r) {
                                                          "the numbers carry decimal points", 0};
         if (r.zerosFrom.kind != Evidence::HeaderLine) r.zerosFrom = ev;
         if (r.digitsFrom.kind != Evidence::HeaderLine) r.digitsFrom = ev;
+        if (options.decimalMeansMm && known.units == Units::Unknown) {
+            known.units = Units::Mm;
+            r.unitsFrom = {Evidence::Assumed,
+                           "the numbers carry decimal points and no line states inch", 0};
+        }
         if (s.withoutPoint > 0)
             s.warnings.push_back(
                 std::to_string(s.withoutPoint) +

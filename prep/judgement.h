@@ -81,9 +81,11 @@ struct ReadingWeights {
     std::size_t fewHoles;
 
     // The digit formats tried when the file does not give them, the usual
-    // one for its units first.
-    std::array<Digits, 4> inchDigits;
-    std::array<Digits, 6> mmDigits;
+    // one for its units first. A reading is labelled by the digits its
+    // numbers really use (reading_choice.cpp), so two formats that read every
+    // number alike are weighed once.
+    std::array<Digits, 5> inchDigits;
+    std::array<Digits, 7> mmDigits;
 };
 
 inline constexpr ReadingWeights kWeights{
@@ -128,8 +130,10 @@ inline constexpr ReadingWeights kWeights{
     // times smaller lie as plausibly as two of the real one.
     .fewHoles = 6,
     // 2:4 is what nearly every inch file uses, 3:3 nearly every mm file.
-    .inchDigits = {{{2, 4}, {2, 5}, {2, 3}, {2, 6}}},
-    .mmDigits = {{{3, 3}, {4, 4}, {3, 2}, {4, 3}, {3, 4}, {4, 2}}},
+    // 3:5 for both: PADS writes inch with three integer digits and five
+    // decimals, Pulsonix mm with five decimals.
+    .inchDigits = {{{2, 4}, {2, 5}, {2, 3}, {2, 6}, {3, 5}}},
+    .mmDigits = {{{3, 3}, {4, 4}, {3, 2}, {4, 3}, {3, 4}, {4, 2}, {3, 5}}},
 };
 
 }  // namespace qv::prep

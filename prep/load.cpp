@@ -1,5 +1,6 @@
 #include "prep/load.h"
 
+#include "prep/judgement.h"
 #include "prep/report.h"
 #include "prep/source.h"
 #include "prep/text_util.h"
@@ -36,7 +37,7 @@ DrillLoad loadDrillText(std::string_view text, const std::string& name,
     else if (r.chosenIndex >= 0) load.chosen = choiceOf(r.weighed[std::size_t(r.chosenIndex)]);
     if (r.runnerUp) load.runnerUp = choiceOf(*r.runnerUp);
     load.declared = !r.guessed;
-    if (!r.error.empty()) {
+    if (!r.error.empty() && !r.undecided) {
         load.refusal = name + ": " + r.error;
         return load;
     }
@@ -49,10 +50,20 @@ DrillLoad loadDrillText(std::string_view text, const std::string& name,
     for (const Tool& t : r.tools)
         if (t.holes + t.slotCount > 0)
             load.tools.push_back({t.number, t.diameter, t.holes, t.slotCount});
-    load.summary = linesOf(summaryText(name, r, load.plan));
-    load.warnings = summaryWarnings(r, load.plan);
+    // The window's words: no options the operator there cannot give.
+    load.summary = linesOf(summaryText(name, r, load.plan, Audience::Window));
+    load.warnings = summaryWarnings(r, load.plan, Audience::Window);
     if (!r.guessed) {
         load.verdict = LoadVerdict::Ready;
+    } else if (r.undecided) {
+        load.verdict = LoadVerdict::Confirm;
+        load.undecided = true;
+        const bool plausible = r.chosen && r.chosen->penalty <= kWeights.implausible;
+        load.question =
+            plausible ? "The file does not say how its numbers are written, and more than one "
+                        "reading gives a likely board: which is the board?"
+                      : "The file does not say how its numbers are written, and no reading gives "
+                        "a likely board: is one of them the board?";
     } else {
         load.verdict = LoadVerdict::Confirm;
         load.question =

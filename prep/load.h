@@ -21,8 +21,9 @@ namespace qv::prep {
 
 enum class LoadVerdict {
     Ready,    // the file states its format (or the guess is sure): use the holes
-    Confirm,  // the format was guessed: ask before using the holes
-    Refused,  // nothing usable: say `refusal`
+    Confirm,  // the format was guessed, or no reading could be taken unasked:
+              // ask before using the holes
+    Refused,  // nothing to read (no coordinates, too many holes ...): say `refusal`
 };
 
 // One reading of the numbers as the operator is shown it.
@@ -52,7 +53,8 @@ struct LoadedTool {
 struct DrillLoad {
     LoadVerdict verdict = LoadVerdict::Refused;
     // Refused: one line, "cannot read board.drl: it is a folder" or
-    // "board.drl: cannot tell how the numbers are written: ...".
+    // "board.drl: no holes found in the file (...)", in words for the
+    // operator at the window as much as at the command line.
     std::string refusal;
     bool unreadable = false;  // refused before anything was read (no such file, too large ...)
     // The file (its header, its comments, its side file) or the options
@@ -61,6 +63,10 @@ struct DrillLoad {
     bool needsConfirmation() const { return verdict == LoadVerdict::Confirm; }
     // Confirm: why the operator is asked, one sentence.
     std::string question;
+    // Confirm: no reading gives a plausible board, or two different boards
+    // come out nearly equal. The holes are the likeliest reading's; the
+    // command line refuses such a file with `reading.error`.
+    bool undecided = false;
     // The reading used (Ready), offered (Confirm) or closest (Refused when
     // readings were weighed), and the best one giving other holes.
     std::optional<FormatChoice> chosen;
@@ -71,7 +77,8 @@ struct DrillLoad {
     std::vector<LoadedTool> tools;  // those with holes or slots, as they appear
     // quorvandel-prep's summary line by line: the file, the CAD program, the
     // units, zeros and digits with where each came from, the guess and its
-    // runner-up, the board, the holes and drill sizes, the warnings. Empty
+    // runner-up, the board, the holes and drill sizes, the warnings, without
+    // the command line's advice to give --units, --zeros and --digits. Empty
     // when refused.
     std::vector<std::string> summary;
     std::vector<std::string> warnings;  // also in the summary

@@ -127,7 +127,34 @@ std::string describe(const Candidate& c) {
     return out;
 }
 
-// Every reading still open, in the order of preference among equals.
+namespace {
+
+// The digits a guessed reading really uses. A number written without a point
+// is placed by its decimals when leading zeros are left out (or none are) and
+// by its integer digits when trailing zeros are: the other count only says
+// how long the longest number may be, so it is taken from the numbers
+// themselves. Numbers all of one length (every zero written) use exactly
+// their length: eight digits with five decimals are 3:5, not 2:5.
+Digits digitsUsed(const Scan& s, Zeros z, Digits d) {
+    const int longest = int(s.longest);
+    if (z == Zeros::None && s.allOneLength())
+        return {std::max(longest - d.decimals, 0), d.decimals};
+    if (z == Zeros::Trailing) return {d.integer, std::max(d.decimals, longest - d.integer)};
+    return {std::max(d.integer, longest - d.decimals), d.decimals};
+}
+
+// Two readings that place every number alike.
+bool readAlike(const NumberFormat& a, const NumberFormat& b) {
+    if (a.units != b.units || a.zeros != b.zeros || a.decimal != b.decimal) return false;
+    return a.zeros == Zeros::Trailing ? a.digits.integer == b.digits.integer
+                                      : a.digits.decimals == b.digits.decimals;
+}
+
+}  // namespace
+
+// Every reading still open, in the order of preference among equals; digits
+// the file does not give are labelled as the numbers use them, and a
+// reading that places every number as one before it is left out.
 std::vector<Reading> openReadings(const Scan& s, const NumberFormat& known) {
     const std::vector<Units> unitsList = known.units != Units::Unknown
                                              ? std::vector<Units>{known.units}
@@ -147,12 +174,17 @@ std::vector<Reading> openReadings(const Scan& s, const NumberFormat& known) {
             ds.assign(W.inchDigits.begin(), W.inchDigits.end());
         else
             ds.assign(W.mmDigits.begin(), W.mmDigits.end());
+        const bool guessDigits = !known.decimal && !known.digits.known();
         for (Zeros z : zs)
             for (std::size_t i = 0; i < ds.size(); ++i) {
                 NumberFormat f = known;
                 f.units = u;
                 f.zeros = z;
-                f.digits = ds[i];
+                f.digits = guessDigits ? digitsUsed(s, z, ds[i]) : ds[i];
+                if (guessDigits &&
+                    std::any_of(readings.begin(), readings.end(),
+                                [&f](const Reading& r) { return readAlike(r.format, f); }))
+                    continue;
                 readings.push_back({f, i == 0});
             }
     }
@@ -184,6 +216,11 @@ std::optional<std::size_t> chooseReading(const Scan& s, const std::vector<Readin
         }
     }
     r.weighed = weighed;
+    // What was not known is guessed, whether the guess is then taken or not.
+    const Evidence guess{Evidence::Guess, "", 0};
+    if (known.units == Units::Unknown) r.unitsFrom = guess;
+    if (!known.decimal && known.zeros == Zeros::Unknown) r.zerosFrom = guess;
+    if (!known.decimal && !known.digits.known()) r.digitsFrom = guess;
     if (r.chosen->penalty > W.implausible) {
         r.error =
             "cannot tell how the numbers are written: no reading gives a plausible "
@@ -214,10 +251,6 @@ std::optional<std::size_t> chooseReading(const Scan& s, const std::vector<Readin
                       describe(*r.runnerUp) + "; give --units, --zeros and --digits";
         }
     }
-    const Evidence guess{Evidence::Guess, "", 0};
-    if (known.units == Units::Unknown) r.unitsFrom = guess;
-    if (!known.decimal && known.zeros == Zeros::Unknown) r.zerosFrom = guess;
-    if (!known.decimal && !known.digits.known()) r.digitsFrom = guess;
     return pick;
 }
 

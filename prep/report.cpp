@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cstdio>
+#include <string_view>
+#include <utility>
 
 #include "prep/judgement.h"
 #include "prep/output.h"
@@ -24,6 +26,8 @@ std::string evidenceText(const Evidence& e) {
             return "guessed from the holes";
         case Evidence::NotNeeded:
             return "not needed: " + e.text;
+        case Evidence::Assumed:
+            return "assumed: " + e.text;
         default:
             return "not stated";
     }
@@ -152,17 +156,37 @@ std::string explainText(const DrillReading& r) {
     return out;
 }
 
-std::vector<std::string> summaryWarnings(const DrillReading& r, const Plan& plan) {
+namespace {
+
+// A warning without the command line's advice that closes it.
+std::string withoutOptionsAdvice(std::string w) {
+    const std::pair<std::string_view, std::string_view> cuts[] = {
+        {", or give --units, --zeros and --digits.", "."},
+        {" Check --units, --zeros and --digits.", ""}};
+    for (const auto& [advice, end] : cuts)
+        if (w.size() > advice.size() &&
+            std::string_view(w).substr(w.size() - advice.size()) == advice)
+            return w.replace(w.size() - advice.size(), advice.size(), end);
+    return w;
+}
+
+}  // namespace
+
+std::vector<std::string> summaryWarnings(const DrillReading& r, const Plan& plan,
+                                         Audience audience) {
     std::vector<std::string> warnings = r.warnings;
     warnings.insert(warnings.end(), plan.warnings.begin(), plan.warnings.end());
     if (r.guessed)
         warnings.insert(warnings.begin(),
                         "The number format is a guess (see above): check the board size before "
                         "drilling, or give --units, --zeros and --digits.");
+    if (audience == Audience::Window)
+        for (std::string& w : warnings) w = withoutOptionsAdvice(w);
     return warnings;
 }
 
-std::string summaryText(const std::string& fileName, const DrillReading& r, const Plan& plan) {
+std::string summaryText(const std::string& fileName, const DrillReading& r, const Plan& plan,
+                        Audience audience) {
     std::string out;
     auto line = [&](const std::string& l) { out += l + "\n"; };
     line(fileName);
@@ -218,7 +242,7 @@ std::string summaryText(const std::string& fileName, const DrillReading& r, cons
         line("Done:");
         for (const std::string& d : plan.done) line("  " + d);
     }
-    const std::vector<std::string> warnings = summaryWarnings(r, plan);
+    const std::vector<std::string> warnings = summaryWarnings(r, plan, audience);
     if (!warnings.empty()) {
         line("Warnings:");
         for (const std::string& w : warnings) line("  ! " + w);

@@ -11,10 +11,17 @@
 
 namespace qv::prep {
 
-std::string summaryText(const std::string& fileName, const DrillReading& reading, const Plan& plan);
+// Who reads the summary: the command line's user can give --units, --zeros
+// and --digits; the operator at the window picks a reading in its box, and
+// is not told of options he has no way to give.
+enum class Audience { CommandLine, Window };
+
+std::string summaryText(const std::string& fileName, const DrillReading& reading, const Plan& plan,
+                        Audience audience = Audience::CommandLine);
 
 // The warnings at the end of the summary: the guess, the reading's, the plan's.
-std::vector<std::string> summaryWarnings(const DrillReading& reading, const Plan& plan);
+std::vector<std::string> summaryWarnings(const DrillReading& reading, const Plan& plan,
+                                         Audience audience = Audience::CommandLine);
 
 // For --explain: every reading of the numbers that was weighed, its score
 // term by term with the range and weight behind each, and why the winner won

@@ -149,4 +149,11 @@ NearestDrill nearestDrill(const TDrillPoint* points, int count, int x, int y, in
     return best;
 }
 
+int hoverDrillAt(const TDrillPoint* points, int count, int x, int y, int graphScale, int height,
+                 int current) {
+    const NearestDrill near = nearestDrill(points, count, x, y, graphScale, height);
+    if (near.drill == 0 || near.distance >= hoverRadius(graphScale)) return current;
+    return near.drill;
+}
+
 }  // namespace qv

@@ -65,4 +65,12 @@ struct NearestDrill {
 NearestDrill nearestDrill(const TDrillPoint* points, int count, int x, int y, int graphScale,
                           int height);
 
+// The drill the hover ring belongs on after the mouse moved to (x, y): the
+// nearest hole when its pixel lies closer than hoverRadius (within 5 pixels
+// at scale 12), the lower number on a tie; otherwise the ring stays where it
+// was, on `current` (0: no ring). Over an empty stretch of the board the ring
+// does not go away: only leaving the view takes it off.
+int hoverDrillAt(const TDrillPoint* points, int count, int x, int y, int graphScale, int height,
+                 int current);
+
 }  // namespace qv

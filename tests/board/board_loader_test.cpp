@@ -223,6 +223,70 @@ TEST(BoardLoader, OverlongLineIsPassedOver) {
     }
 }
 
+// A file of decimal millimetres that states no inch stays with the plain
+// reader whatever one odd line looks like, and is loaded without a question:
+// the odd line is read as the drill-file library reads it (an axis left out
+// keeps its last value, a line it cannot read makes no hole, never one at
+// 0,0), and the log names it and what was made of it.
+TEST(BoardLoader, AnIrregularLineInAMillimetreFileIsReadAsTheLibraryReadsIt) {
+    QByteArray tenHoles;  // headerless, one line with a blank at its end
+    for (int i = 1; i <= 10; ++i)
+        tenHoles += "X" + QByteArray::number(i) + ".5Y2.54" + (i == 4 ? " " : "") + "\r\n";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QStringList holes;  // "X Y", in the file's order
+        QStringList notes;  // the log between the file's name and the count
+    } cases[] = {
+        {"a trailing blank",
+         tenHoles,
+         {"1.500 2.540", "2.500 2.540", "3.500 2.540", "4.500 2.540", "5.500 2.540", "6.500 2.540",
+          "7.500 2.540", "8.500 2.540", "9.500 2.540", "10.500 2.540"},
+         {"Line 4 \"X4.5Y2.54\" read as X 4.500 Y 2.540"}},
+        {"a blank between the words",
+         "X10.16Y5.08\nX12.5 Y3.2\n",
+         {"10.160 5.080", "12.500 3.200"},
+         {"Line 2 \"X12.5 Y3.2\" read as X 12.500 Y 3.200"}},
+        {"X alone",
+         "M48\nMETRIC\n%\nX10.16Y5.08\nX12.5\nX1.0Y1.0\nM30\n",
+         {"10.160 5.080", "12.500 5.080", "1.000 1.000"},
+         {"Line 5 \"X12.5\" read as X 12.500 Y 5.080"}},
+        {"a tool word in front",
+         "M48\nT01C0.8\n%\nT01X1.0Y2.0\nX3.0Y4.0\n",
+         {"1.000 2.000", "3.000 4.000"},
+         {"Line 4 \"T01X1.0Y2.0\" read as X 1.000 Y 2.000"}},
+        {"a leading blank",
+         "X3.0Y4.0\n X1.0Y2.0\n",
+         {"3.000 4.000", "1.000 2.000"},
+         {"Line 2 \"X1.0Y2.0\" read as X 1.000 Y 2.000"}},
+        {"a number that is none",
+         "X3.0Y4.0\nX1.2.3Y4.0\nX5.0Y6.0\n",
+         {"3.000 4.000", "5.000 6.000"},
+         {"Line 2 \"X1.2.3Y4.0\" not read: no hole made"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoaderRig rig;
+        const BoardLoad load = rig.load(c.bytes);
+        EXPECT_TRUE(load.loaded);
+        EXPECT_TRUE(rig.dialogs.messages.isEmpty());
+        EXPECT_TRUE(rig.dialogs.questions.isEmpty());
+        EXPECT_TRUE(rig.dialogs.choices.isEmpty());
+        ASSERT_EQ(rig.shown.size(), 1u);
+        const LoadedBoard& b = rig.board();
+        QStringList holes;
+        for (int k = 1; k <= b.count; ++k)
+            holes << formatFixed(b.points[k].X, 3) + " " + formatFixed(b.points[k].Y, 3);
+        EXPECT_EQ(holes, c.holes);
+        const QStringList log = QStringList{"File: BOARD.DRL"} + c.notes +
+                                QStringList{QString::number(b.count) + " Drills found",
+                                            QStringLiteral("PCB-Graphics: 120dpi")};
+        EXPECT_EQ(b.log, log);
+        for (int k = 1; k <= b.count; ++k) EXPECT_EQ(b.flags[k], 0) << k;  // no hole at 0,0
+        EXPECT_EQ(b.sizes[1], 0);  // the plain reader's board, as ever
+    }
+}
+
 // --- the board's job record ------------------------------------------------
 
 namespace {

@@ -196,6 +196,34 @@ TEST(CadReading, ReadingIsChosenAmongThoseWeighed) {
     }
 }
 
+// Decimal numbers in a file that states no units, which the library reads
+// (a G85 slot): millimetres, unasked; inch only where the file says inch.
+TEST(CadReading, DecimalNumbersAreInchOnlyWhereTheFileSaysSo) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString units;
+        const char* secondX;  // mm
+    } cases[] = {
+        {"no units", "M48\nT1C0.8\n%\nT1\nX10.16Y5.08\nX12.5Y3.2G85X14.0Y3.2\nM30\n",
+         "Units: mm, assumed: the numbers carry decimal points and no line states inch", "12.500"},
+        {"INCH", "M48\nINCH\nT1C0.032\n%\nT1\nX1.0Y0.5\nX1.5Y0.5G85X2.0Y0.5\nM30\n",
+         "Units: inch, from header line 2: INCH", "38.100"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoaderRig rig;
+        const BoardLoad load = rig.load(c.bytes, "slot.drl");
+        EXPECT_TRUE(load.loaded);
+        EXPECT_TRUE(rig.dialogs.questions.isEmpty());
+        EXPECT_TRUE(rig.dialogs.messages.isEmpty());
+        ASSERT_EQ(rig.shown.size(), 1u);
+        ASSERT_EQ(rig.board().count, 3);  // a hole, the slot's two ends
+        EXPECT_EQ(mm(rig.board().points[2].X), c.secondX);
+        EXPECT_TRUE(rig.board().log.contains(c.units)) << rig.board().log.join('\n').toStdString();
+    }
+}
+
 // Nothing usable in the file: the operator is told why, and nothing is loaded.
 TEST(CadReading, RefusedFileSaysWhy) {
     LoaderRig rig;

@@ -27,7 +27,38 @@ struct Measured {
 
 }  // namespace
 
-// The window's members reach the job engine on the window's own state.
+// The worked example: the reference hole at (100, 50) found at (100.5, 51).
+TEST(Alignment, WorkedExample) {
+    JobEngineRig rig;
+    State& s = rig.s;
+    s.AutoCorrect = true;
+    s.RefPointX = 100;
+    s.RefPointY = 50;
+    s.PosX = 100.5L;
+    s.PosY = 51.0L;
+    s.AngleError = rig.job.calcAngleError();
+    s.SizeError = rig.job.calcSizeError();
+    EXPECT_NEAR(double(s.AngleError), 0.005952, 5e-7);
+    EXPECT_NEAR(double(s.SizeError), 1.008018, 5e-7);
+    EXPECT_EQ(s.ScaleX, s.SizeError);
+    EXPECT_EQ(s.ScaleY, s.SizeError);
+    const struct {
+        TDrillPoint in, out;
+    } points[] = {
+        {{100, 50}, {100.5L, 51.0L}},
+        {{50, 25}, {50.25L, 25.5L}},
+        {{10, 0}, {10.08L, 0.06L}},
+        {{0, 0}, {0, 0}},
+    };
+    for (const auto& p : points) {
+        const TDrillPoint c = rig.job.correctDrillPoint(p.in);
+        EXPECT_NEAR(double(c.X), double(p.out.X), 1e-6) << double(p.in.X) << "," << double(p.in.Y);
+        EXPECT_NEAR(double(c.Y), double(p.out.Y), 1e-6) << double(p.in.X) << "," << double(p.in.Y);
+    }
+}
+
+// The window's members reach the job engine on the window's own state (the
+// worked example above, its reference hole carried onto where it was found).
 TEST(Alignment, WorkedExampleThroughTheWindow) {
     Rig rig;
     TForm1& f = rig.f();
@@ -42,19 +73,9 @@ TEST(Alignment, WorkedExampleThroughTheWindow) {
     EXPECT_NEAR(double(f.SizeError), 1.008018, 5e-7);
     EXPECT_EQ(f.ScaleX, f.SizeError);
     EXPECT_EQ(f.ScaleY, f.SizeError);
-    const struct {
-        TDrillPoint in, out;
-    } points[] = {
-        {{100, 50}, {100.5L, 51.0L}},
-        {{50, 25}, {50.25L, 25.5L}},
-        {{10, 0}, {10.08L, 0.06L}},
-        {{0, 0}, {0, 0}},
-    };
-    for (const auto& p : points) {
-        const TDrillPoint c = f.CorrectDrillPoint(p.in);
-        EXPECT_NEAR(double(c.X), double(p.out.X), 1e-6) << double(p.in.X) << "," << double(p.in.Y);
-        EXPECT_NEAR(double(c.Y), double(p.out.Y), 1e-6) << double(p.in.X) << "," << double(p.in.Y);
-    }
+    const TDrillPoint c = f.CorrectDrillPoint({100, 50});
+    EXPECT_NEAR(double(c.X), 100.5, 1e-6);
+    EXPECT_NEAR(double(c.Y), 51.0, 1e-6);
 }
 
 // The board turned by `angle` and grown by `ratio`, with the reference hole in

@@ -1,6 +1,7 @@
 // FILE's board on the window: the table, the list, the status panels, the
 // log and the board view as the loader gives them (what the loader reads, and
-// when it asks, is tested in tests/board without a window).
+// when it asks, is tested in tests/board without a window, and so is what a
+// new board clears of the shared state and what it replaces there).
 #include <gtest/gtest.h>
 
 #include "support/rig.h"
@@ -54,26 +55,6 @@ TEST(DrillFile, LoadFillsTableListPanelsAndLog) {
     EXPECT_EQ(f.pnSTATUS2->fontColor(), clRed);
     EXPECT_TRUE(f.lbLOGO->text().isEmpty());
     EXPECT_TRUE(rig.dialogs.messages.isEmpty());
-}
-
-TEST(DrillFile, SecondSmallerLoadReplacesEverything) {
-    Rig rig;
-    TForm1& f = rig.f();
-    writeFile(rig.path("big.drl"), "X150Y1\nX0Y0\nX3Y3\nX4Y4\n");
-    writeFile(rig.path("small.drl"), "X1Y1\nX0Y0\n");
-    f.LoadFile(rig.path("big.drl"));
-    for (int k = 1; k <= 4; ++k) f.DrillFlags[k] = dfDrilled | dfIgnored | dfDouble | dfRefPoint;
-    f.NextDrill = 5;
-    f.HoverDrill = 2;
-    f.LoadFile(rig.path("small.drl"));
-    EXPECT_EQ(f.DrillCount, 2);
-    EXPECT_EQ(listEntries(f), (QStringList{"1", "2"}));
-    EXPECT_EQ(f.DrillFlags[1], 0);
-    EXPECT_EQ(f.DrillFlags[2], dfOrigin);
-    EXPECT_EQ(f.NextDrill, 1);
-    EXPECT_EQ(f.HoverDrill, 0);
-    EXPECT_EQ(f.GraphScale, 12);
-    EXPECT_EQ(f.LogLines().size(), 3);
 }
 
 TEST(DrillFile, MissingFileKeepsNameAndStatusButClearsTheRest) {

@@ -17,15 +17,18 @@ TEST(DrillFileKind, PlainMillimetresOrForTheLibrary) {
     } cases[] = {
         {"bare integers", "X1Y1\nX200Y1\n", true},
         {"METRIC alone", "M48\r\nMETRIC\r\n%\r\nT01\r\nX10.16Y5.08\r\nM30\r\n", true},
-        {"KiCad decimal", "M48\n; FORMAT={-:-/ absolute / metric / decimal}\nMETRIC\nT1C0.800\n%\nT1\n"
-                          "X132.08Y-78.74\n", true},
+        {"KiCad decimal",
+         "M48\n; FORMAT={-:-/ absolute / metric / decimal}\nMETRIC\nT1C0.800\n%\nT1\n"
+         "X132.08Y-78.74\n",
+         true},
         {"a point anywhere", "X1600Y0.5\nX3000Y1\n", true},
         {"coordinates in a comment", ";X25679Y9449\nX1Y1\n", true},
         {"quorvandel-prep's own file",
          "M48\n; Format found: inch, 2:4, leading zeros left out\nMETRIC\nT1C0.610\n%\nG90\nG05\n"
          "T1\nX18.948Y0.279\nT0\nM30\n",
          true},
-        {"an over-long line, passed over", "X1Y1\nX3.5Y3" + QByteArray(70000, '0') + "\nX2Y2\n", true},
+        {"an over-long line, passed over", "X1Y1\nX3.5Y3" + QByteArray(70000, '0') + "\nX2Y2\n",
+         true},
         {"INCH", "M48\nINCH\nX1.0Y2.0\n", false},
         {"M72", "M72\nX1.0Y2.0\n", false},
         {"METRIC,TZ with points", "M48\nMETRIC,TZ\nX0Y0\nX2.54Y5.08\n", true},
@@ -36,8 +39,18 @@ TEST(DrillFileKind, PlainMillimetresOrForTheLibrary) {
         {"KiCad inch", ";FORMAT={2:4/ absolute / inch / keep zeros}\nX1.0Y1.0\n", false},
         {"Allegro hole size", ";T01 Holesize 1. = 12.000000 Tolerance = +0.0/-0.0 MILS\nX1Y1\n",
          false},
-        {"X alone", "X1.5Y2.0\nX3.5\n", false},
-        {"Y alone", "X1.5Y2.0\nY3.0\n", false},
+        // Decimal numbers and no inch: millimetres, its odd lines read as
+        // the library reads them.
+        {"X alone", "X1.5Y2.0\nX3.5\n", true},
+        {"Y alone", "X1.5Y2.0\nY3.0\n", true},
+        {"a trailing blank", "X1.5Y2.0 \nX3.5Y2.0\n", true},
+        {"a blank between", "X10.16Y5.08\nX12.5 Y3.2\n", true},
+        {"a tool word in front", "T01X1.0Y2.0\nX3.5Y2.0\n", true},
+        {"a leading blank", " X1.0Y2.0\nX3.5Y2.0\n", true},
+        {"a number with two points", "X1.2.3Y4.0\nX3.5Y2.0\n", true},
+        {"an odd line among whole numbers", "X1Y2\nX3 Y4\n", false},
+        {"an odd line under INCH", "INCH\nX1.5Y2.0\nX3.5\n", false},
+        {"a feed word besides", "X1.5Y2.0\nX3.5Y2.0F100\n", false},
         {"G85 slot", "X1.0Y2.0G85X3.0Y2.0\n", false},
         {"routed", "G00X1.0Y2.0\nM15\n", false},
         {"integers beyond a metre", "X25679Y9449\nX100Y100\n", false},

@@ -254,24 +254,23 @@ TEST_F(SettingsFolder, SaveWritesTheDefaultsExactly) {
     EXPECT_EQ(entries(), QStringList({"QUORVANDEL.SET"}));
 }
 
-TEST(SettingsFile, SaveAndReadBackGiveTheSameValuesInCapitals) {
-    Rig rig;
-    TForm1& f = rig.f();
-    writeFile(rig.path("QUORVANDEL.SET"), "old settings, longer than nothing\r\n");
-    // The port of the last connection attempt is saved, not COMport as it was.
-    f.COMport = "COM1";
-    rig.serial.setDevice("com7");
-    f.XYspeed = "f350";
-    f.ZDNspeed = "F90";
-    f.ZUPspeed = "F190";
-    f.ZDrillIdle = "7.5";
-    f.ZDrillDepth = "";
-    f.ZPCBDistance = "1.25";
-    f.DRLspeed = "s900";
-    f.DRLidle = "S700 ;slow";
-    ASSERT_TRUE(f.SaveSettings());
-    static_cast<Settings&>(f) = Settings{};
-    f.LoadSettings();
+// A save read back gives what was saved, the values in capitals but the port
+// as written (a device name keeps its case), over an older, longer file.
+TEST_F(SettingsFolder, SaveAndReadBackGiveTheSameValuesInCapitals) {
+    writeFile(file, "old settings, longer than nothing\r\n");
+    Settings saved;
+    saved.COMport = "com7";
+    saved.XYspeed = "f350";
+    saved.ZDNspeed = "F90";
+    saved.ZUPspeed = "F190";
+    saved.ZDrillIdle = "7.5";
+    saved.ZDrillDepth = "";
+    saved.ZPCBDistance = "1.25";
+    saved.DRLspeed = "s900";
+    saved.DRLidle = "S700 ;slow";
+    ASSERT_EQ(saveSettingsFile(file, saved), "");
+    Settings actual;
+    const SettingsRead read = readSettingsFile(file, actual);
     Settings expected;
     expected.COMport = "com7";
     expected.XYspeed = "F350";
@@ -282,8 +281,8 @@ TEST(SettingsFile, SaveAndReadBackGiveTheSameValuesInCapitals) {
     expected.ZPCBDistance = "1.25";
     expected.DRLspeed = "S900";
     expected.DRLidle = "S700 ;SLOW";
-    expectSettings(f, expected, "round trip");
-    EXPECT_EQ(f.LogLines().size(), 2 + 31);
+    expectSettings(actual, expected, "round trip");
+    EXPECT_EQ(read.log.size(), 2 + 31);
 }
 
 namespace {
@@ -378,22 +377,18 @@ TEST(SettingsFile, SaveWritesInPlaceWhereNoNewFileCanBeMade) {
     }
 }
 
-// No file and no way to make one: the operator is shown why and chooses to
-// leave without saving (true) or to stay (false); nothing is left behind.
-TEST(SettingsFile, UnsavableSettingsLetTheOperatorChoose) {
-    for (const bool leave : {false, true}) {
-        SCOPED_TRACE(leave);
-        Rig rig;
-        TForm1& f = rig.f();
-        rig.serial.setDevice("COM1");
-        const NoNewFiles guard(rig.dir.path());
-        if (!guard.skip.isEmpty()) GTEST_SKIP() << guard.skip.toStdString();
-        rig.dialogs.answerYes = leave;
-        EXPECT_EQ(f.SaveSettings(), leave);
-        EXPECT_EQ(rig.dialogs.questions, QList<QStringList>{saveQuestion(guard.error)});
-        EXPECT_TRUE(rig.dialogs.messages.isEmpty());
-        EXPECT_TRUE(folderEntries(rig.dir.path()).isEmpty());
-    }
+// No file and no way to make one: the save gives the question the operator
+// is asked, why included, and leaves nothing behind. (What his answer does
+// is the window's: tests/ui/window_test.cpp, EXIT and the desktop close.)
+TEST(SettingsFile, UnsavableSettingsGiveTheOperatorsQuestion) {
+    QTemporaryDir dir;
+    const NoNewFiles guard(dir.path());
+    if (!guard.skip.isEmpty()) GTEST_SKIP() << guard.skip.toStdString();
+    Settings settings;
+    settings.COMport = "COM1";
+    EXPECT_EQ(saveSettingsFile(dir.filePath("QUORVANDEL.SET"), settings),
+              saveQuestion(guard.error)[0]);
+    EXPECT_TRUE(folderEntries(dir.path()).isEmpty());
 }
 
 // What is not a regular file is never written: not through a temporary file

@@ -2,7 +2,9 @@
 // moves only to the holes of its size, and every hole is drilled once.
 #include <gtest/gtest.h>
 
+#include "core/drill_sizes.h"
 #include "job_rig.h"
+#include "support/job_engine_rig.h"
 
 using namespace qv;
 using namespace qv::test;
@@ -26,26 +28,36 @@ void chooseSize(TForm1& f, int index) {
 
 }  // namespace
 
-TEST(DrillSizeJob, EachSizeInItsOwnJobEveryHoleOnce) {
-    JobRig rig(kTwoSizes);
-    TForm1& f = rig.f();
-    ASSERT_EQ(f.DrillCount, 3);
+// The size chosen as the window's choice sets it: the other size's holes
+// marked, the job to begin with the first hole of this size still to drill.
+void chooseSize(JobEngineRig& rig, Real size) {
+    rig.s.JobDrillSize = size;
+    applyJobDrillSize(size, rig.s.DrillSizes, rig.s.DrillFlags, rig.s.DrillCount);
+    rig.s.NextDrill = firstHoleToDrill(rig.s.DrillFlags, rig.s.DrillCount);
+}
 
-    chooseSize(f, 1);  // the 0.8 mm bit
+TEST(DrillSizeJob, EachSizeInItsOwnJobEveryHoleOnce) {
+    JobEngineRig rig;
+    rig.connect();
+    // Holes 1 and 2 of 0.8 mm, hole 3 of 3.2 mm.
+    rig.s.DrillSizes[1] = rig.s.DrillSizes[2] = Real(0.8);
+    rig.s.DrillSizes[3] = Real(3.2);
+
+    chooseSize(rig, Real(0.8));
     rig.run();
     EXPECT_EQ(rig.lines(), kJobStart + hole(kMove1) + hole(kMove2) + kJobEnd);
-    EXPECT_TRUE(drilled(f, 1) && drilled(f, 2));
-    EXPECT_FALSE(drilled(f, 3));
+    EXPECT_EQ(rig.flags(), (QStringList{"1", "1", QString::number(dfOtherSize)}));
     // The other size is passed over without a word.
-    EXPECT_EQ(f.LogLines().filter("Drill Nr.: 3").size(), 0);
+    EXPECT_EQ(rig.logLines.filter("Drill Nr.: 3").size(), 0);
 
     rig.serial.logStart = rig.serial.sim.log().size();
-    chooseSize(f, 2);  // the 3.2 mm bit
-    EXPECT_EQ(f.NextDrill, 3);
+    chooseSize(rig, Real(3.2));
+    EXPECT_EQ(rig.s.NextDrill, 3);
     rig.run();
     EXPECT_EQ(rig.lines(), kJobStart + hole(kMove3) + kJobEnd);
-    for (int k = 1; k <= 3; ++k) EXPECT_TRUE(drilled(f, k)) << k;
-    EXPECT_EQ(f.DrillFlags[1], dfDrilled | dfOtherSize);
+    EXPECT_EQ(rig.flags(), (QStringList{QString::number(dfDrilled | dfOtherSize),
+                                        QString::number(dfDrilled | dfOtherSize),
+                                        QString::number(dfDrilled)}));
 }
 
 // The bit is changed between jobs: a size chosen while a job runs is not

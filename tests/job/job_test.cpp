@@ -41,37 +41,39 @@ QStringList drillLines(const QStringList& log) {
 
 }  // namespace
 
+// A whole job from the load position at -150.25, -12.5, so that the way back
+// carries real numbers; then RUN again at once.
 TEST(Job, CompleteJobWithoutCorrection) {
-    JobRig rig;
-    TForm1& f = rig.f();
-    moveToLoadPosition(rig);
-    const qsizetype logStart = f.LogLines().size();
+    JobEngineRig rig;
+    rig.connect();
+    rig.s.DrillFileName = "board.drl";
+    rig.channel.moveTo(-150.25L, -12.5L);
+    rig.serial.logStart = rig.serial.sim.log().size();
+    rig.logLines.clear();
     rig.run();
 
     const QStringList expected =
         kInit + QStringList{"G91F200G1Z+2.00", "G92X0Y0Z0"} + kThreeHolesDrilled +
         QStringList{"G91F200G1Z+8.00", "G53F400G0Y-12.500", "G53F400G0X-150.250", "G92X0Y0"};
     EXPECT_EQ(rig.lines(), expected);
-    const QStringList log = rig.logSince(logStart);
-    EXPECT_EQ(log.mid(5, 4), (QStringList{"G91F200G1Z+2.00 ok", "G92X0Y0Z0 ok",
-                                          "AutoCorrection = OFF", "M3S750 ok"}));
-    EXPECT_EQ(drillLines(log),
+    const qsizetype lift = rig.logLines.indexOf("G91F200G1Z+2.00 ok");
+    ASSERT_GE(lift, 0);
+    EXPECT_EQ(rig.logLines.mid(lift, 4), (QStringList{"G91F200G1Z+2.00 ok", "G92X0Y0Z0 ok",
+                                                      "AutoCorrection = OFF", "M3S750 ok"}));
+    EXPECT_EQ(drillLines(rig.logLines),
               (QStringList{"Drill Nr.: 1 from 3", "Drill Nr.: 2 from 3", "Drill Nr.: 3 from 3"}));
-    EXPECT_EQ(f.pnSTATUS1->caption(), "Job finished!");
-    EXPECT_EQ(f.pnSTATUS1->color(), clWhite);
-    EXPECT_EQ(f.pnSTATUS1->fontColor(), clBlue);
+    EXPECT_EQ(rig.upper, "Job finished!");
     // Every move ramps up and down at the machine's 10 mm/s².
-    EXPECT_EQ(f.pnSTATUS2->caption(), "Time used= 00:00:33");
-    EXPECT_EQ(f.pnSTATUS2->frameColor(), clWhite);
-    EXPECT_EQ(f.LoadPosX, -150.25L);
-    EXPECT_EQ(f.LoadPosY, -12.5L);
-    EXPECT_EQ(f.NextDrill, 4);
-    for (int i = 1; i <= 3; ++i) EXPECT_EQ(f.DrillFlags[i] & dfDrilled, dfDrilled) << i;
-    EXPECT_FALSE(f.JobRunning);
-    EXPECT_EQ(f.pnRUN->color(), clGreen);
-    EXPECT_EQ(f.btJOG_XUP->brushColor(), clWhite);
-    EXPECT_EQ(f.PosX, 0);
-    EXPECT_EQ(f.liNEXTDRILL->currentRow(), 2);
+    EXPECT_EQ(rig.lower, "Time used= 00:00:33");
+    EXPECT_EQ(rig.s.LoadPosX, -150.25L);
+    EXPECT_EQ(rig.s.LoadPosY, -12.5L);
+    EXPECT_EQ(rig.s.NextDrill, 4);
+    EXPECT_EQ(rig.flags(), (QStringList{"1", "1", "1"}));
+    EXPECT_FALSE(rig.s.JobRunning);
+    EXPECT_EQ(rig.runLamp, RunLamp::Ready);
+    EXPECT_TRUE(rig.jogPanelOn);
+    EXPECT_EQ(rig.s.PosX, 0);
+    EXPECT_EQ(rig.listed, 3);
 
     // Again at once: nothing is left to drill until a hole is chosen.
     rig.serial.logStart = rig.serial.sim.log().size();
@@ -81,7 +83,7 @@ TEST(Job, CompleteJobWithoutCorrection) {
         QStringList{"G91F200G1Z+2.00",   "G92X0Y0Z0",          "M3S750", "M5", "G91F200G1Z+8.00",
                     "G53F400G0Y-12.500", "G53F400G0X-150.250", "G92X0Y0"};
     EXPECT_EQ(rig.lines(), again);
-    EXPECT_EQ(f.NextDrill, 4);
+    EXPECT_EQ(rig.s.NextDrill, 4);
 }
 
 // The settings' texts as the job engine puts them into its lines.
@@ -98,21 +100,31 @@ TEST(Job, SettingsTextsGoIntoTheLinesUnchanged) {
     EXPECT_EQ(rig.upper, "Job finished!");
 }
 
+// After CLOSE RUN sends nothing and leaves the panels as CLOSE left them; a
+// file without holes only resets the machine.
 TEST(Job, NothingWithoutConnectionOrFile) {
-    JobRig rig;
-    TForm1& f = rig.f();
-    f.CNC_Connect();  // CLOSE
+    JobEngineRig rig;
+    rig.connect();
+    rig.s.DrillFileName = "board.drl";
+    rig.connection.connectOrClose();  // CLOSE
     rig.serial.logStart = rig.serial.sim.log().size();
-    rig.run();
+    rig.upper = "before";
+    rig.lower = "Disconnected from Port ttyUSB0:";
+    rig.clickRun();
     EXPECT_TRUE(rig.lines().isEmpty());
-    EXPECT_EQ(f.pnSTATUS2->caption(), "Disconnected from Port ttyUSB0:");
+    EXPECT_EQ(rig.upper, "before");
+    EXPECT_EQ(rig.lower, "Disconnected from Port ttyUSB0:");
 
-    JobRig empty("M48\r\n");  // a file without holes: the machine is reset, nothing else
-    const QString shown = empty.f().pnSTATUS1->caption();
-    empty.run();
+    JobEngineRig empty;
+    empty.connect();
+    empty.s.DrillFileName = "board.drl";
+    empty.s.JobRunning = false;
+    empty.setHoles({});
+    empty.upper = "Loaded";
+    empty.clickRun();
     EXPECT_EQ(empty.lines(), kInit);
-    EXPECT_EQ(empty.f().pnSTATUS1->caption(), shown);
-    EXPECT_EQ(empty.f().pnRUN->color(), clGreen);
+    EXPECT_EQ(empty.upper, "Loaded");
+    EXPECT_EQ(empty.runLamp, RunLamp::Ready);
 }
 
 TEST(Job, CompleteJobWithCorrectionAndAJogOntoTheReference) {
@@ -165,10 +177,18 @@ TEST(Job, CompleteJobWithCorrectionAndAJogOntoTheReference) {
     EXPECT_EQ(f.lbSizeerr->text(), "SizeError= 2.68%");
     EXPECT_EQ(f.shSizeWarning->brushColor(), clRed);
     EXPECT_EQ(f.shSizeWarning->penColor(), clOrange);
+    // The job's end in the window's colours, the drill list on the last hole,
+    // the RUN panel and the jog arrows ready.
     EXPECT_EQ(f.pnSTATUS1->caption(), "Job finished!");
+    EXPECT_EQ(f.pnSTATUS1->color(), clWhite);
+    EXPECT_EQ(f.pnSTATUS1->fontColor(), clBlue);
+    EXPECT_EQ(f.pnSTATUS2->frameColor(), clWhite);
+    EXPECT_EQ(f.pnRUN->color(), clGreen);
+    EXPECT_EQ(f.btJOG_XUP->brushColor(), clWhite);
+    EXPECT_EQ(f.liNEXTDRILL->currentRow(), 2);
 }
 
-TEST(Job, AlignmentReadOutWithoutAJogAndWithoutAReference) {
+TEST(Job, AlignmentReadOutWithoutAJog) {
     JobRig rig;
     TForm1& f = rig.f();
     f.cbAutoCorrect->setChecked(true);
@@ -179,18 +199,20 @@ TEST(Job, AlignmentReadOutWithoutAJogAndWithoutAReference) {
     EXPECT_EQ(f.shSizeWarning->penColor(), clGreen);
     EXPECT_EQ(rig.lines().mid(5, 3),
               (QStringList{"G90F400G0X30.000Y15.000", "G91F100G1Z-2.00", "G91F100G1Z+2.00"}));
+}
 
-    // All holes within 10 mm of the origin: no reference, and correction stays off.
-    JobRig near("X1Y1\r\nX5Y5\r\n");
-    near.f().cbAutoCorrect->setChecked(true);
-    const qsizetype logStart = near.f().LogLines().size();
+// All holes within 10 mm of the origin: no reference, and correction stays off.
+TEST(Job, NoReferenceNearTheOriginLeavesCorrectionOff) {
+    JobEngineRig rig;
+    rig.connect();
+    rig.setHoles({{1, 1}, {5, 5}});
+    rig.s.AutoCorrect = true;
     std::optional<QString> message;
-    near.when(
-        [](TForm1& f) { return f.pnSTATUS2->caption() == "No RefPoint found, No AutoCorrection!"; },
-        [&] { message = near.f().pnSTATUS2->caption(); });
-    near.run();
+    rig.when([&] { return rig.lower == "No RefPoint found, No AutoCorrection!"; },
+             [&] { message = rig.lower; });
+    rig.run();
     EXPECT_TRUE(message.has_value());
-    EXPECT_TRUE(near.logSince(logStart).contains("AutoCorrection = OFF"));
-    EXPECT_FALSE(near.f().AutoCorrect);
-    EXPECT_EQ(near.lines().mid(5, 2), (QStringList{"M3S750", "G90F400G0X1.000Y1.000"}));
+    EXPECT_TRUE(rig.logLines.contains("AutoCorrection = OFF"));
+    EXPECT_FALSE(rig.s.AutoCorrect);
+    EXPECT_EQ(rig.lines().mid(5, 2), (QStringList{"M3S750", "G90F400G0X1.000Y1.000"}));
 }

@@ -301,7 +301,7 @@ TEST(MachineFaults, StalledControllerStopsTheJobBeforeThePlunge) {
              });
     qint64 noProgressAtMs = -1;
     rig.during = [&] {
-        if (noProgressAtMs < 0 && rig.noProgress > 0) noProgressAtMs = rig.clock.now;
+        if (noProgressAtMs < 0 && rig.noProgressReports > 0) noProgressAtMs = rig.clock.now;
     };
     rig.run();
     EXPECT_EQ(rig.lines(),
@@ -328,41 +328,43 @@ TEST(MachineFaults, StalledControllerStopsTheJobBeforeThePlunge) {
 TEST(MachineFaults, StopIsRefusedWhileAJobStartsOrUnwinds) {
     struct Case {
         const char* name;
-        std::function<bool(TForm1&, JobRig&)> stopAgain;
+        std::function<bool(JobEngineRig&)> stopAgain;
         bool firstStop;  // a STOP during the move to hole 2 comes first
     };
     const Case cases[] = {
         {"during RUN's reset exchange",
-         [](TForm1& f, JobRig& r) { return f.JobBusy() && r.lines() == QStringList{"[RESET]"}; },
+         [](JobEngineRig& r) {
+             return activityNow(r.activities, r.s).jobBusy() && r.lines() == QStringList{"[RESET]"};
+         },
          false},
         {"during STOP's own sequence",
-         [](TForm1& f, JobRig&) { return f.pnSTATUS2->caption() == "<<<<< CNC STOPPED >>>>>"; },
-         true},
-        {"while the stopped job unwinds",
-         [](TForm1& f, JobRig&) { return f.btRunJob->text() == "RELEASE"; }, true},
+         [](JobEngineRig& r) { return r.lower == "<<<<< CNC STOPPED >>>>>"; }, true},
+        {"while the stopped job unwinds", [](JobEngineRig& r) { return r.awaitingRelease; }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        JobRig rig;
-        TForm1& f = rig.f();
+        JobEngineRig rig;
+        rig.connect();
+        rig.s.JobRunning = false;  // as before RUN's click
+        rig.s.DrillFileName = "board.drl";
         bool busy = false;
-        if (c.firstStop) rig.when(JobRig::showing("Moving... 2/3"), [&] { rig.click(f.btSTOP); });
-        rig.when([&](TForm1& f) { return c.stopAgain(f, rig); },
+        if (c.firstStop)
+            rig.when([&] { return rig.lower == "Moving... 2/3"; }, [&] { rig.clickStop(); });
+        rig.when([&] { return c.stopAgain(rig); },
                  [&] {
-                     rig.click(f.btSTOP);
-                     QMetaObject::invokeMethod(
-                         &f, [&] { busy = f.JobBusy(); }, Qt::QueuedConnection);
+                     rig.clickStop();
+                     busy = activityNow(rig.activities, rig.s).jobBusy();
                  });
-        rig.run();
+        rig.clickRun();
         EXPECT_TRUE(busy);  // the second STOP came while the job was still on
         if (c.firstStop) {
             EXPECT_EQ(rig.lines(), (kStart + hole(kMove1) + QStringList{kMove2} + kStopped +
                                     QStringList{"M5", "G92X0Y0"}));
-            EXPECT_EQ(f.btRunJob->text(), "RELEASE");
+            EXPECT_TRUE(rig.awaitingRelease);
         } else {
             EXPECT_EQ(rig.lines(), (kStart + hole(kMove1) + hole(kMove2) + hole(kMove3) +
                                     QStringList{"M5"} + kReturn));
-            EXPECT_EQ(f.pnSTATUS1->caption(), "Job finished!");
+            EXPECT_EQ(rig.upper, "Job finished!");
         }
     }
 }
@@ -429,4 +431,40 @@ TEST(MachineFaults, JogPanelStaysOffAfterAPortLostDuringAJob) {
     rig.run();  // releases
     EXPECT_EQ(f.pnSTATUS1->caption(), "CNC released after STOP");
     EXPECT_EQ(f.btJOG_XUP->brushColor(), clForm);
+}
+
+// The alarm during a plunge on the engines alone: the connection judges it
+// (the job stops, the controller stays locked, the jog panel off), the job
+// engine unwinds with the alarm's reason and advice, and the next start
+// brings the controller up again and drills on.
+TEST(MachineFaults, AlarmInAJobIsJudgedByTheConnection) {
+    JobEngineRig rig;
+    rig.connect();
+    rig.when([&] { return rig.lines().count(kPlunge) == 2; }, [&] { rig.serial.sim.raiseAlarm(1); });
+    rig.run();
+    EXPECT_EQ(rig.lines(), (kStart + hole(kMove1) + QStringList{kMove2, kPlunge, "M5", "G92X0Y0"}));
+    EXPECT_TRUE(rig.serial.sim.locked());
+    EXPECT_TRUE(rig.connection.locked());
+    EXPECT_FALSE(rig.jogPanelOn);
+    EXPECT_TRUE(rig.awaitingRelease);
+    EXPECT_EQ(rig.upper, "<<<<< JOB STOPPED >>>>>");
+    EXPECT_EQ(rig.lower, "CNC ALARM: 1");
+    EXPECT_EQ(rig.flags(), (QStringList{"1", "0", "0"}));
+    EXPECT_EQ(rig.logLines.filter("not confirmed by the machine"),
+              QStringList{"Drill Nr.: 2 not confirmed by the machine"});
+    EXPECT_EQ(rig.logLines.last(),
+              "Next: free the machine (a limit switch?), STOP resets and unlocks it, then "
+              "lift the drill with the Z arrow and RELEASE; the next job asks for the origin "
+              "again");
+    EXPECT_TRUE(rig.alarms.isEmpty());  // shown by the job's stop, not as an idle alarm
+
+    rig.run();  // RELEASE
+    EXPECT_FALSE(rig.awaitingRelease);
+    rig.serial.logStart = rig.serial.sim.log().size();
+    rig.run();
+    EXPECT_EQ(rig.lines().mid(0, 3), kInit);
+    EXPECT_FALSE(rig.serial.sim.locked());
+    EXPECT_FALSE(rig.connection.locked());
+    EXPECT_EQ(rig.upper, "Job finished!");
+    EXPECT_TRUE(rig.drilled(3));
 }

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "prep/excellon.h"
+#include "prep/text_util.h"
 #include "prep_support.h"
 
 using namespace qv;
@@ -168,14 +169,14 @@ TEST(PrepCommandLine, ErrorsSayOneLineAndWriteNothing) {
         {{d.path("vague.drl"), "-o", d.path("out.drl")},
          1,
          me + d.path("vague.drl") +
-             ": cannot tell how the numbers are written: inch, 2:3, all zeros written: board "
-             "50.8 x 12.7 mm, or mm, 3:2, all zeros written: board 20.0 x 5.0 mm; give --units, "
+             ": cannot tell how the numbers are written: inch, 1:3, all zeros written: board "
+             "50.8 x 12.7 mm, or mm, 2:2, all zeros written: board 20.0 x 5.0 mm; give --units, "
              "--zeros and --digits\n"},
         {{d.path("few.drl"), "-o", d.path("out.drl")},
          1,
          me + d.path("few.drl") +
-             ": cannot tell how the numbers are written from only 2 holes: mm, 3:3, all zeros "
-             "written: board 60.0 x 0.0 mm, holes 0.80 to 0.80 mm, or mm, 4:4, all zeros "
+             ": cannot tell how the numbers are written from only 2 holes: mm, 2:3, all zeros "
+             "written: board 60.0 x 0.0 mm, holes 0.80 to 0.80 mm, or mm, 1:4, all zeros "
              "written: board 6.0 x 0.0 mm, holes 0.80 to 0.80 mm; give --units, --zeros and "
              "--digits\n"},
         {{"/dev/zero", "-o", d.path("out.drl")},
@@ -370,6 +371,42 @@ TEST(PrepCommandLine, ExplainsTheReadingsWeighed) {
         "  chosen: inch, decimal numbers, scoring 0.000 (at most 1.500), 4.421 below the "
         "runner-up (at least 0.200 needed).\n" +
             plain.out);
+}
+
+// The readings weighed as --explain lists them, each labelled by the digits
+// its numbers use: 3:5 among them for inch and for mm.
+TEST(PrepCommandLine, ExplainListsTheThreeFiveReadings) {
+    const struct {
+        const char* file;
+        std::string text;
+        std::vector<std::string> readings;
+    } cases[] = {
+        {"pads.drl",
+         "% M48 INCH,LZ\nT01C0.032\nT02C0.126\n%\n" +
+             boardBody([](double v) { return digits(v, 5, false, 8); }),
+         {"  inch, 2:6, trailing zeros left out: 2.049  <- runner-up (other holes)",
+          "  inch, 3:5, trailing zeros left out: 0.020  <- lowest"}},
+        {"pulsonix.drl",
+         "M48\nMETRIC\nFMAT,1\nT1C0.80\nT2C3.20\n%\n" +
+             boardBody([](double v) { return digits(v * 25.4, 5, false); }),
+         {"  mm, 4:3, leading zeros left out: 9.000",
+          "  mm, 4:4, leading zeros left out: 2.337  <- runner-up (other holes)",
+          "  mm, 5:2, leading zeros left out: 16.020",
+          "  mm, 3:5, leading zeros left out: 0.020  <- lowest",
+          "  mm, 3:4, trailing zeros left out: 4.196",
+          "  mm, 4:4, trailing zeros left out: 10.900"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Folder d;
+        writeText(d.path(c.file), c.text);
+        const PrepRun r = run({d.path(c.file), "--explain"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::vector<std::string> readings;
+        for (const std::string& l : splitOn(r.out, '\n'))
+            if (l.rfind("  inch, ", 0) == 0 || l.rfind("  mm, ", 0) == 0) readings.push_back(l);
+        EXPECT_EQ(readings, c.readings);
+    }
 }
 
 // A file refused is explained too: the explanation on standard output, the

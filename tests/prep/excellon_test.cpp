@@ -9,8 +9,11 @@
 
 #include "prep/excellon.h"
 #include "prep/text_util.h"
+#include "prep_support.h"
 
 using namespace qv::prep;
+using qv::prep::test::boardBody;
+using qv::prep::test::digits;
 
 namespace {
 
@@ -66,30 +69,6 @@ TEST(PrepNumbers, TableOfNumbers) {
 }
 
 namespace {
-
-// Forty holes of 0.8 mm two rows of a 2.54 mm (0.1 in) pitch apart, plus four
-// 3.2 mm mounting holes: a small board as a CAD program writes it. `number`
-// writes one coordinate in inch.
-template <typename Number>
-std::string boardBody(Number number) {
-    std::string out = "T1\n";
-    for (int i = 0; i < 20; ++i)
-        for (int row = 0; row < 2; ++row)
-            out += "X" + number(0.5 + 0.1 * i) + "Y" + number(0.8 + 0.3 * row) + "\n";
-    out += "T2\n";
-    for (double x : {0.15, 2.85})
-        for (double y : {0.15, 1.85}) out += "X" + number(x) + "Y" + number(y) + "\n";
-    return out + "M30\n";
-}
-
-std::string digits(double inch, int decimals, bool dropTrailing, int width = 0) {
-    long long n = std::llround(inch * std::pow(10, decimals));
-    std::string s = std::to_string(n);
-    if (width > 0 && int(s.size()) < width) s.insert(0, width - s.size(), '0');
-    if (dropTrailing)
-        while (s.size() > 1 && s.back() == '0') s.pop_back();
-    return s;
-}
 
 struct Dialect {
     const char* name;
@@ -279,6 +258,51 @@ std::vector<Dialect> dialects() {
              {12.7, 20.32, 1},
              {3.81, 3.81, 2},
              {{1, 0.8128}, {2, 3.2}}});
+    }
+    d.push_back({"PADS, the header on one line, eight digits 3:5, every zero written",
+                 "% M48 INCH,LZ\nT01C0.032\nT02C0.126\n%\n" +
+                     boardBody([](double v) { return digits(v, 5, false, 8); }),
+                 {},
+                 "",
+                 {Units::Inch, Zeros::Trailing, {3, 5}, false},
+                 Evidence::HeaderLine,
+                 Evidence::HeaderLine,
+                 Evidence::Guess,
+                 44,
+                 {12.7, 20.32, 1},
+                 {72.39, 46.99, 2},
+                 {{1, 0.8128}, {2, 3.2004}}});
+    d.push_back({"Pulsonix style, METRIC and FMAT,1, seven digits: mm with five decimals",
+                 "M48\nMETRIC\nFMAT,1\nT1C0.80\nT2C3.20\n%\n" +
+                     boardBody([](double v) { return digits(v * 25.4, 5, false); }),
+                 {},
+                 "",
+                 {Units::Mm, Zeros::Leading, {3, 5}, false},
+                 Evidence::HeaderLine,
+                 Evidence::Guess,
+                 Evidence::Guess,
+                 44,
+                 {12.7, 20.32, 1},
+                 {72.39, 46.99, 2},
+                 {{1, 0.8}, {2, 3.2}}});
+    {
+        ReadOptions side;
+        side.sideParams =
+            "FILE_TYPE=NC_PARAMETERS;\nINTEGER-PLACES 2\nDECIMAL-PLACES 4\n"
+            "OUTPUT-UNITS ENGLISH\nSUPPRESS-LEAD-ZEROES NO\nSUPPRESS-TRAIL-ZEROES NO\n";
+        d.push_back({"Allegro 16/17, nc_param.txt with hyphenated keys",
+                     "%\nT1C0.0315\nT2C0.126\n" +
+                         boardBody([](double v) { return digits(v, 4, false, 6); }),
+                     side,
+                     "",
+                     {Units::Inch, Zeros::None, {2, 4}, false},
+                     Evidence::SideFile,
+                     Evidence::SideFile,
+                     Evidence::SideFile,
+                     44,
+                     {12.7, 20.32, 1},
+                     {72.39, 46.99, 2},
+                     {{1, 0.8001}, {2, 3.2004}}});
     }
     d.push_back({"gEDA PCB, INCH,TZ with every number full width",
                  "M48\nINCH,TZ\nT1C0.031500\nT2C0.126000\n%\n" +
@@ -476,8 +500,8 @@ TEST(PrepReading, FilesWithNothingToDrillOrNoDecidableFormat) {
         {"after the end", "M48\nMETRIC\n%\nM30\nX1.0Y1.0\n",
          "no holes found in the file (no coordinate lines such as X1000Y2000)"},
         {"three holes, no sizes, no header", "X1000Y1000\nX2000Y1000\nX3000Y1500\n",
-         "cannot tell how the numbers are written: inch, 2:3, all zeros written: board 50.8 x "
-         "12.7 mm, or mm, 3:2, all zeros written: board 20.0 x 5.0 mm; give --units, --zeros "
+         "cannot tell how the numbers are written: inch, 1:3, all zeros written: board 50.8 x "
+         "12.7 mm, or mm, 2:2, all zeros written: board 20.0 x 5.0 mm; give --units, --zeros "
          "and --digits"},
     };
     for (const ErrorCase& c : cases) {
@@ -510,8 +534,8 @@ TEST(PrepReading, AGuessFromTwoHolesIsADoubt) {
     ASSERT_EQ(r.error, "");
     EXPECT_TRUE(r.guessed);
     EXPECT_EQ(r.doubt,
-              "cannot tell how the numbers are written from only 2 holes: mm, 3:3, all zeros "
-              "written: board 60.0 x 0.0 mm, holes 0.80 to 0.80 mm, or mm, 4:4, all zeros "
+              "cannot tell how the numbers are written from only 2 holes: mm, 2:3, all zeros "
+              "written: board 60.0 x 0.0 mm, holes 0.80 to 0.80 mm, or mm, 1:4, all zeros "
               "written: board 6.0 x 0.0 mm, holes 0.80 to 0.80 mm; give --units, --zeros and "
               "--digits");
     ASSERT_EQ(r.holes.size(), 2u);

@@ -144,17 +144,31 @@ TEST(PrepJudgement, EveryEdgeOfTheTable) {
 }
 
 // The digit formats tried, usual first, for a file that says nothing of its
-// numbers but that they are whole.
+// numbers but that they are whole (four and five digits long). Each is
+// labelled by the digits its numbers use, and one that places every number
+// as one before it (3:4 and 4:4 with leading zeros left out) is not tried
+// again: with trailing zeros left out only the integer digits place a number.
 TEST(PrepJudgement, TheReadingsTriedInTheirOrder) {
     const DrillReading r = readDrillFile("T1\nX5000Y5000\nX10000Y5000\nX10000Y15000\nM30\n");
     std::vector<std::string> tried;
     for (const Candidate& c : r.weighed) tried.push_back(formatName(c.format));
-    std::vector<std::string> expected;
-    for (const char* zeros : {"leading", "trailing"})
-        for (const char* d : {"2:4", "2:5", "2:3", "2:6"})
-            expected.push_back(std::string("inch, ") + d + ", " + zeros + " zeros left out");
-    for (const char* zeros : {"leading", "trailing"})
-        for (const char* d : {"3:3", "4:4", "3:2", "4:3", "3:4", "4:2"})
-            expected.push_back(std::string("mm, ") + d + ", " + zeros + " zeros left out");
-    EXPECT_EQ(tried, expected);
+    EXPECT_EQ(tried, (std::vector<std::string>{
+                         "inch, 2:4, leading zeros left out", "inch, 2:5, leading zeros left out",
+                         "inch, 2:3, leading zeros left out", "inch, 2:6, leading zeros left out",
+                         "inch, 2:4, trailing zeros left out", "inch, 3:5, trailing zeros left out",
+                         "mm, 3:3, leading zeros left out", "mm, 4:4, leading zeros left out",
+                         "mm, 3:2, leading zeros left out", "mm, 3:5, leading zeros left out",
+                         "mm, 3:3, trailing zeros left out", "mm, 4:4, trailing zeros left out"}));
+}
+
+// Eight-digit numbers with every zero written: each reading is labelled by
+// the integer digits its five, four, three or six decimals leave.
+TEST(PrepJudgement, NumbersOfOneLengthAreLabelledByTheirLength) {
+    const DrillReading r =
+        readDrillFile("M48\nINCH\nT1C0.032\n%\nT1\nX00150000Y00100000\nX00250000Y00150000\nM30\n");
+    std::vector<std::string> tried;
+    for (const Candidate& c : r.weighed) tried.push_back(formatName(c.format));
+    EXPECT_EQ(tried, (std::vector<std::string>{
+                         "inch, 4:4, all zeros written", "inch, 3:5, all zeros written",
+                         "inch, 5:3, all zeros written", "inch, 2:6, all zeros written"}));
 }

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QString>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -28,6 +29,32 @@ inline std::string readText(const std::string& path) {
 
 inline void writeText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
+}
+
+// Forty holes of 0.8 mm two rows of a 2.54 mm (0.1 in) pitch apart, plus four
+// 3.2 mm mounting holes: a small board as a CAD program writes it. `number`
+// writes one coordinate in inch.
+template <typename Number>
+std::string boardBody(Number number) {
+    std::string out = "T1\n";
+    for (int i = 0; i < 20; ++i)
+        for (int row = 0; row < 2; ++row)
+            out += "X" + number(0.5 + 0.1 * i) + "Y" + number(0.8 + 0.3 * row) + "\n";
+    out += "T2\n";
+    for (double x : {0.15, 2.85})
+        for (double y : {0.15, 1.85}) out += "X" + number(x) + "Y" + number(y) + "\n";
+    return out + "M30\n";
+}
+
+// `value` as a whole number of 10^-decimals, `width` digits at least, its
+// trailing zeros dropped when asked.
+inline std::string digits(double value, int decimals, bool dropTrailing, int width = 0) {
+    long long n = std::llround(value * std::pow(10, decimals));
+    std::string s = std::to_string(n);
+    if (width > 0 && int(s.size()) < width) s.insert(0, width - s.size(), '0');
+    if (dropTrailing)
+        while (s.size() > 1 && s.back() == '0') s.pop_back();
+    return s;
 }
 
 struct PrepRun {

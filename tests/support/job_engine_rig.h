@@ -6,17 +6,21 @@
 // record). An operator acts at every 10 ms step of the waits (`during`); by
 // default he confirms every prompt at once.
 //
-// The link's alarm and restart reach the job engine here, in one place, as
-// the program's machine side hands them on during a job.
+// The connection engine (machine/connection.h) judges the controller's
+// alarm, restart and lost port as in the program; the rig, as the window,
+// hands a running job's stop on to the job engine.
 
 #include <QStringList>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "core/activity.h"
+#include "core/may_start.h"
 #include "job/job_display.h"
 #include "job/job_engine.h"
 #include "machine/command_channel.h"
+#include "machine/connection.h"
 #include "machine/grbl_lines.h"
 #include "machine/grbl_link.h"
 #include "machine/grbl_protocol.h"
@@ -26,7 +30,7 @@
 namespace qv::test {
 
 // Three holes loaded, the machine connected.
-struct JobEngineRig : JobHost {
+struct JobEngineRig : JobHost, ConnectionHost {
     SimSerial serial;
     VirtualClock clock;
     State s;
@@ -54,30 +58,31 @@ struct JobEngineRig : JobHost {
                   {.wait = [this](int ms) { delay(ms); },
                    .connected = [this] { return s.CNCConnected; },
                    .stopped = [this] { return s.JobStopped; },
-                   .alarmed = [this](const QString& alarm) { onAlarm(alarm); },
-                   .restarted = [this](const QString& banner) { onRestart(banner); },
-                   .lost = [this] { onPortLost(); },
-                   .noProgress =
-                       [this] {
-                           ++noProgress;
-                           logLines << QStringLiteral("CNC reports it is busy but does not move");
-                       },
+                   .alarmed = [this](const QString& alarm) { connection.noteAlarm(alarm); },
+                   .restarted = [this](const QString& banner) { connection.noteRestart(banner); },
+                   .lost = [this] { connection.lost(); },
+                   .noProgress = [this] { connection.noteNoProgress(); },
                    .now = [this] { return clock.nowMs(); },
                    .said = [this](const QString& line) { logLines << line; },
-                   .noise =
-                       [this](const QString& line) {
-                           logLines << QStringLiteral("CNC sent an unknown line: ") +
-                                           printableLine(line);
-                       }}};
-    // How often the link said the machine does not get anywhere.
-    int noProgress = 0;
+                   .noise = [this](const QString& line) { logLines << unknownLineLog(line); }}};
+    // How often the connection said the machine does not get anywhere.
+    int noProgressReports = 0;
+    // The alarms the connection showed outside a job; the device of a lost port.
+    QStringList alarms;
+    QString lostDevice;
     CommandChannel channel{link,
                            s,
                            {[this](const QString& line) { logLines << line; },
                             [this](bool waiting) { waitingLamp = waiting; },
                             [this] { return s.JobStopped; }, [] {}}};
+    // The connection judges what the controller does on its own, as in the
+    // program; what a running job must hear it hands on (`stopJob`).
+    Connection connection{link, channel, s, activities, *this};
     JobEngine job{s, channel, clock, activities, *this};
     bool waitingLamp = false;
+    // The hole the drill list shows last; the angle and size error shown.
+    std::int32_t listed = 0;
+    std::pair<Real, Real> alignment{-1, -1};
 
     // The operator does `act` once, at the first 10 ms step of the waits
     // where `condition` holds; one act a step, the earliest scripted first.
@@ -99,34 +104,41 @@ struct JobEngineRig : JobHost {
         s.JobRunning = true;
     }
 
-    // What the controller does on its own, during a job: an alarm (a limit
-    // switch) locks it, a restart loses the work position, a lost port loses
-    // the machine. Each stops the job with its reason; our own resets' alarms
-    // are no news.
-    void onAlarm(const QString& alarm) {
-        if (link.resetting() || !s.JobRunning || s.JobStopped) return;
-        logLines << QStringLiteral("CNC ALARM: ") + alarm;
-        job.stopBecause(QStringLiteral("CNC ALARM: ") + alarm, alarmStopAdvice());
-    }
-    void onRestart(const QString& banner) {
+    // ConnectionHost: the window's log lines, and a running job told why
+    // the machine ended it, one line each as the window does.
+    void closed(const QString&) override {}
+    void openFailed(const QString&, const QString&) override {}
+    void opened(const QString&) override {}
+    void noResponse() override {}
+    void notConnected() override {}
+    void portsChanged() override {}
+    void lost(const QString& device) override { lostDevice = device; }
+    void alarmed(const QString& alarm) override { alarms << alarm; }
+    void restarted(const QString& banner, bool) override {
         logLines << banner << QStringLiteral("CNC restarted by itself: its work position is lost");
-        channel.setPositionKnown(false);
-        if (s.JobRunning && !s.JobStopped) job.stop(JobStop::Restarted);
-        link.interrupt();
     }
-    void onPortLost() {
-        if (!s.CNCConnected) return;
-        link.close();
-        s.CNCConnected = false;
-        if (s.JobRunning) {
-            s.JobRunning = false;
-            s.JobStopped = true;
-            job.setStopReason(QStringLiteral("CONNECTION LOST TO CNC (") + link.device() +
-                                  QStringLiteral(":)"),
-                              portLostStopAdvice());
-            logLines << QStringLiteral("Job stopped: the connection to the machine was lost");
+    void noProgress() override {
+        ++noProgressReports;
+        logLines << QStringLiteral("CNC reports it is busy but does not move");
+    }
+    void unlocked(const QString&) override {}
+    void spindleStopped() override {}
+    void stopJob(MachineStop why, const QString& detail) override {
+        switch (why) {
+            case MachineStop::PortLost:
+                job.setStopReason(QStringLiteral("CONNECTION LOST TO CNC (") + detail +
+                                      QStringLiteral(":)"),
+                                  portLostStopAdvice());
+                logLines << QStringLiteral("Job stopped: the connection to the machine was lost");
+                break;
+            case MachineStop::Alarm:
+                logLines << QStringLiteral("CNC ALARM: ") + detail;
+                job.stopBecause(QStringLiteral("CNC ALARM: ") + detail, alarmStopAdvice());
+                break;
+            case MachineStop::Restarted:
+                job.stop(JobStop::Restarted);
+                break;
         }
-        link.interrupt();
     }
 
     void log(const QString& line) override { logLines << line; }
@@ -182,16 +194,19 @@ struct JobEngineRig : JobHost {
     }
     void showDrillpoints() override {}
     void clearBoard() override {}
-    void showDrillInList(std::int32_t) override {}
-    void showAlignment(Real, Real) override {}
-    void enableJogPanel(bool on) override { jogPanelOn = on; }
+    void showDrillInList(std::int32_t drill) override { listed = drill; }
+    void showAlignment(Real angleError, Real sizeError) override {
+        alignment = {angleError, sizeError};
+    }
+    // As the window's panel: usable only while the controller takes lines.
+    void enableJogPanel(bool on) override { jogPanelOn = on && connection.takesLines(); }
     void processEvents() override {}
     void delay(int ms) override {
         for (int step = 0; step < ms; step += 10) clock.sleepMs(10);
     }
     void interruptOperations() override { link.interrupt(); }
     void resetMachine() override { link.write(QByteArray(1, kSoftReset)); }
-    bool bringUpMachine() override { return channel.bringUp(); }
+    bool bringUpMachine() override { return connection.bringUp(); }
     void drillingStarts() override { recorded << "start"; }
     void holeDrilled(std::int32_t drill) override { recorded << "drilled " + QString::number(drill); }
     void drillingEnds(int notConfirmed) override {
@@ -210,12 +225,25 @@ struct JobEngineRig : JobHost {
     // CONNECT: the controller reset and brought up; the
     // controller's line count goes on from there, as in the program.
     void connect() {
-        channel.bringUp();
+        connection.bringUp();
         serial.logStart = serial.sim.log().size();
         logLines.clear();
     }
     // RUN's click, as the window's: a job, or the release of a stopped one.
     void run() { s.JobStopped ? job.release() : job.start(); }
+    // STOP's click as the window's: the job's stop, or without a job the
+    // connection's reset when the may-start table allows it.
+    void clickStop() {
+        if (s.JobRunning) return job.stopByOperator();
+        if (startAllowed(Operation::StopIdle, activityNow(activities, s))) connection.resetIdle();
+    }
+    // RUN's click as the window takes it: only when the may-start table
+    // allows it (connected, a drill file loaded, nothing under way).
+    void clickRun() {
+        if (startAllowed(s.JobStopped ? Operation::Release : Operation::Run,
+                         activityNow(activities, s)))
+            run();
+    }
     // The lines the controller received, status queries left out.
     QStringList lines() const { return serial.lines(); }
     QStringList flags() const {

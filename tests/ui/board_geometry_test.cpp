@@ -240,3 +240,31 @@ TEST(BoardGeometry, NearestDrillPassesOverHolesFarOffTheBoard) {
     TDrillPoint pts[3] = {{}, {1e12L, 0}, {1e7L, 1e7L}};
     EXPECT_EQ(nearestDrill(pts, 2, 4, 351, 12, 355).drill, 2);
 }
+
+// Where the hover ring goes as the mouse moves: the boards of the window's
+// own checks, drills at the pixels given for scale 12 (scale 8 where said).
+TEST(BoardGeometry, HoverRingGoesToAHoleWithinFivePixelsOrStays) {
+    // Drill 1 at (52, 327) [scale 8: (36, 335)], drill 2 at (64, 327).
+    const TDrillPoint apart[3] = {{}, {10.16L, 5.08L}, {12.7L, 5.08L}};
+    // Drill 1 at (16, 327), drill 2 left of it at (10, 327).
+    const TDrillPoint close[3] = {{}, {2.54L, 5.08L}, {1.27L, 5.08L}};
+    const struct {
+        const TDrillPoint* points;
+        int count, x, y, scale, current, want;
+    } cases[] = {
+        {apart, 2, 52 - 6, 327, 12, 0, 0},  // six pixels: no ring
+        {apart, 2, 52 - 5, 327, 12, 0, 1},  // five: the ring comes
+        {apart, 2, 52, 327, 12, 1, 1},      // on the ringed hole: it stays
+        {apart, 2, 36 - 4, 335, 8, 0, 0},   // scale 8: four pixels are too far
+        {apart, 2, 36 - 3, 335, 8, 0, 1},
+        {close, 2, 13, 327, 12, 0, 1},   // three pixels from both: the lower number
+        {close, 2, 9, 327, 12, 1, 2},    // the ring moves to drill 2
+        {close, 2, 300, 100, 12, 2, 2},  // an empty stretch of board: the ring stays
+        {close, 0, 16, 327, 12, 0, 0},   // no drills
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.x << "," << c.y << " @" << c.scale << " from " << c.current);
+        EXPECT_EQ(hoverDrillAt(c.points, c.count, c.x, c.y, c.scale, 355, c.current), c.want);
+    }
+}

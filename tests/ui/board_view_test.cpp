@@ -1,5 +1,7 @@
-// The board view in the window: markers by flags, the hover ring, leaving the
-// view, and the operator's clicks on the board.
+// The board view in the window: the board as loaded, the hover ring, leaving
+// the view, and the operator's clicks on the board. Which marker a hole's
+// flags call for and where the ring goes are tested on the pure functions
+// (board_drawing_test.cpp, board_geometry_test.cpp).
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -35,49 +37,8 @@ TEST_F(BoardFixture, OriginDrillIsCentredOnPixel4_351) {
     expectMarker(img(), 4, 351, kCrossBoxPicture, clWhite, clOlive);
 }
 
-TEST_F(BoardFixture, ShowDrillpointsChoosesByTheFirstFlagSet) {
-    const struct {
-        std::int32_t flags;
-        int kind;
-        TColor color;
-    } cases[] = {
-        {dfIgnored | dfDrilled | dfOrigin | dfRefPoint, mkCrossBox, clBlack},
-        {dfDrilled | dfOrigin | dfRefPoint | dfDouble, mkCrossBox, clLime},
-        {dfOrigin | dfRefPoint, mkCrossBox, clWhite},
-        {dfRefPoint, mkBox, clWhite},
-        {dfDouble, mkCross, clYellow},
-        {0, mkCross, clYellow},
-    };
-    load("X10.16Y5.08\n");
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.flags);
-        f.DrillFlags[1] = c.flags;
-        f.ClearBoard();
-        f.ShowDrillpoints();
-        expectMarker(img(), 52, 327, pictureOf(c.kind), c.color, clOlive);
-    }
-}
-
-TEST_F(BoardFixture, KindFourDrawsNothing) {
-    load(kFourHoles);
-    const QImage before = img();
-    f.MarkDrillPoint(4, clRed, 10.16L, 5.08L);
-    EXPECT_EQ(img(), before);
-}
-
-TEST_F(BoardFixture, RingWithinFivePixelsButNotSix) {
-    load(kFourHoles);
-    const QImage before = img();
-    f.PlatineMouseMove(52 - 6, 327);
-    EXPECT_EQ(f.HoverDrill, 0);
-    EXPECT_EQ(img(), before);
-    f.PlatineMouseMove(52 - 5, 327);
-    EXPECT_EQ(f.HoverDrill, 1);
-    QImage ringed = before;
-    drawHoverRing(ringed, 52, 327, 12);
-    EXPECT_EQ(img(), ringed);
-}
-
+// The hover ring's wiring: where it goes is hoverDrillAt's (its table is in
+// the board geometry's tests); here the ring shows, moves and stays one ring.
 TEST_F(BoardFixture, TieGoesToTheLowerNumberAndTheRingMoves) {
     load("X2.54Y5.08\nX1.27Y5.08\n");  // drill 1 at (16, 327), drill 2 left of it at (10, 327)
     f.PlatineMouseMove(13, 327);       // 3 pixels from both

@@ -141,18 +141,25 @@ TEST(Window, ExitAndCloseAskWhenTheSettingsCannotBeSaved) {
     }
 }
 
-// With the settings saved, EXIT says goodbye and closes the window.
+// With the settings saved, EXIT says goodbye and closes the window. The
+// port saved is the one of the last connection attempt, not COMport as the
+// list may have changed it (what a save writes is tested in
+// tests/core/settings_test.cpp).
 TEST(Window, ExitSavesAndCloses) {
     Rig rig;
     TForm1& f = rig.f();
     f.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     f.XYspeed = "F333";
+    f.COMport = "COM1";
+    rig.serial.setDevice("com7");
     QTest::mouseClick(f.btEXIT, Qt::LeftButton);
     EXPECT_FALSE(f.isVisible());
     EXPECT_TRUE(rig.dialogs.questions.isEmpty());
     EXPECT_EQ(f.pnSTATUS2->caption(), "GOOD BYE!");
-    EXPECT_TRUE(readFile(rig.path("QUORVANDEL.SET")).contains("\r\nXYspeed=F333\r\n"));
+    const QByteArray saved = readFile(rig.path("QUORVANDEL.SET"));
+    EXPECT_TRUE(saved.contains("\r\nXYspeed=F333\r\n"));
+    EXPECT_TRUE(saved.contains("\r\nCOMport=com7\r\n"));
 }
 
 // A text wider than its panel keeps both ends, the start of the message and
