@@ -102,12 +102,9 @@ QString holeSizesText(const prep::Candidate& c) {
 }  // namespace
 
 bool readingToChoose(const prep::DrillLoad& load) {
-    if (load.needsConfirmation()) return true;
-    // Refused because no reading fits well enough to take unasked: the
-    // readings were weighed, and none was taken (a reading taken gives units).
-    const prep::DrillReading& r = load.reading;
-    return load.verdict == prep::LoadVerdict::Refused && r.guessed && !r.weighed.empty() &&
-           r.format.units == prep::Units::Unknown;
+    // Guessed, or no reading fits well enough to take unasked (undecided):
+    // the library offers the likeliest reading's holes either way.
+    return load.needsConfirmation() && !load.reading.weighed.empty();
 }
 
 std::vector<ReadingOffer> readingOffers(const prep::DrillLoad& load) {
@@ -139,7 +136,7 @@ std::vector<ReadingOffer> readingOffers(const prep::DrillLoad& load) {
 QString readingChoiceText(const prep::DrillLoad& load, const QString& shownName) {
     QString why = shownName + QStringLiteral(" does not say how its numbers are written");
     const std::size_t holes = load.holes.size();
-    if (!load.needsConfirmation())
+    if (load.undecided)
         why += QStringLiteral(", and no reading fits well enough to take it unasked.");
     else if (!load.reading.doubt.empty())
         why += holes == 1 ? QStringLiteral(", and its one hole says too little to tell the "

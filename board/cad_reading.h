@@ -53,8 +53,8 @@ struct ReadingOffer {
 };
 
 // Whether the operator chooses the reading: it was guessed, or no reading
-// fits well enough to take unasked (the library refused the file only for
-// that). A file with nothing to read is refused with its reason instead.
+// fits well enough to take unasked. A file with nothing to read is refused
+// with its reason instead.
 bool readingToChoose(const prep::DrillLoad& load);
 
 // The readings weighed, likeliest first; of several that give the same

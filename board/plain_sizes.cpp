@@ -26,6 +26,9 @@ QString addLibrarySizes(const QString& fileName, const QByteArray& bytes, Loaded
     if (board.count <= 0) return {};
     prep::LoadOptions options;
     options.read.sideParams = prep::sideParamsBeside(QFile::encodeName(fileName).toStdString());
+    // As the window's own library reading (board/cad_reading.cpp): decimal
+    // numbers are inch only where the file says so.
+    options.read.decimalMeansMm = true;
     const prep::DrillLoad load =
         prep::loadDrillText(std::string_view(bytes.constData(), std::size_t(bytes.size())),
                             shownFileName(fileName).toStdString(), options);

@@ -283,7 +283,9 @@ TEST(BoardLoader, AnIrregularLineInAMillimetreFileIsReadAsTheLibraryReadsIt) {
                                             QStringLiteral("PCB-Graphics: 120dpi")};
         EXPECT_EQ(b.log, log);
         for (int k = 1; k <= b.count; ++k) EXPECT_EQ(b.flags[k], 0) << k;  // no hole at 0,0
-        EXPECT_EQ(b.sizes[1], 0);  // the plain reader's board, as ever
+        // The plain reader's board; the one file with a tool table takes its
+        // size from the library's reading of the same holes.
+        EXPECT_EQ(b.sizes[1], c.name == std::string("a tool word in front") ? Real(0.8) : Real(0));
     }
 }
 

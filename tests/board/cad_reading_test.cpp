@@ -145,24 +145,28 @@ TEST(CadReading, ReadingIsChosenAmongThoseWeighed) {
         const char* firstHole[2];
         QStringList log;  // lines the log holds
     } cases[] = {
-        {"guessed, cancelled", mixtape(), "mixtape.txt", mixtapeWhy, {}, 8, -1, 0, {}, {}},
+        {"guessed, cancelled", mixtape(), "mixtape.txt", mixtapeWhy, {}, 6, -1, 0, {}, {}},
         {"guessed, the likeliest", mixtape(), "mixtape.txt", mixtapeWhy,
          {"inch, 2:4, leading zeros left out: board 90.9 x 35.7 mm, holes 0.50 to 2.00 mm",
           "inch, 2:5, leading zeros left out: board 9.1 x 3.6 mm, holes 0.50 to 2.00 mm"},
-         8, 0, 85, {"17.788", "6.812"},
+         6, 0, 85, {"17.788", "6.812"},
          {"Zeros: leading zeros left out, guessed from the holes",
           "Reading confirmed: inch, 2:4, leading zeros left out"}},
-        {"guessed, another", mixtape(), "mixtape.txt", mixtapeWhy, {}, 8, 1, 85, {"1.779", "0.681"},  // a tenth as far out
+        {"guessed, another", mixtape(), "mixtape.txt", mixtapeWhy, {}, 6, 1, 85, {"1.779", "0.681"},  // a tenth as far out
          {"Digits: 2:5, chosen by the operator",
           "Reading confirmed: inch, 2:5, leading zeros left out"}},
         {"none plausible, cancelled", kNoPlausibleReading, "none.drl", refusedWhy, {}, 4, -1, 0,
          {}, {}},
         {"none plausible, chosen", kNoPlausibleReading, "none.drl", refusedWhy,
-         {"inch, 2:3, all zeros written: board 50.8 x 50.8 mm, holes 25.40 mm",
-          "inch, 2:4, all zeros written: board 5.1 x 5.1 mm, holes 25.40 mm"},
+         {"inch, 1:3, all zeros written: board 50.8 x 50.8 mm, holes 25.40 mm",
+          "inch, 0:4, all zeros written: board 5.1 x 5.1 mm, holes 25.40 mm"},
          4, 0, 7, {"25.400", "25.400"},
-         {"Units: inch, from header line 2: INCH", "Digits: 2:3, chosen by the operator",
-          "Reading confirmed: inch, 2:3, all zeros written"}},
+         {"Units: inch, from header line 2: INCH", "Digits: 1:3, guessed from the holes",
+          "Reading confirmed: inch, 1:3, all zeros written"}},
+        {"none plausible, another", kNoPlausibleReading, "none.drl", refusedWhy, {}, 4, 1, 7,
+         {"2.540", "2.540"},
+         {"Units: inch, from header line 2: INCH", "Digits: 0:4, chosen by the operator",
+          "Reading confirmed: inch, 0:4, all zeros written"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
