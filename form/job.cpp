@@ -3,6 +3,7 @@
 // channel (machine/command_channel.h), and the engine's host, which shows
 // what the job does on the window's panels, board and list.
 
+#include "form/job_colors.h"
 #include "form/job_host.h"
 
 namespace qv {
@@ -10,9 +11,7 @@ namespace qv {
 CommandChannel::Host TForm1::ChannelHost() {
     return {
         [this](const QString& line) { AddLog(line); },
-        [this](bool waiting) {
-            pnRUN->setColor(waiting ? clYellow : (JobRunning ? clLime : clGreen));
-        },
+        [this](bool waiting) { pnRUN->setColor(runLampColor(runLampFor(waiting, JobRunning))); },
         [this] { return WaitsEnd(); },
         [this] { ProcessEvents(); },
     };

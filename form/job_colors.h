@@ -2,6 +2,7 @@
 // The colours the window gives what the job engine reports.
 
 #include "core/types.h"
+#include "job/job_display.h"
 #include "ui/colors.h"
 
 namespace qv {
@@ -14,5 +15,9 @@ struct LampColors {
     TColor outline;
 };
 LampColors sizeWarningColors(Real sizeError);
+
+// The RUN lamp: dark green ready, lime while a job runs, yellow while an
+// operation waits for the machine.
+TColor runLampColor(RunLamp lamp);
 
 }  // namespace qv

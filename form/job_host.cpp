@@ -28,6 +28,15 @@ LampColors sizeWarningColors(Real sizeError) {
     return {clLime, clGreen};
 }
 
+TColor runLampColor(RunLamp lamp) {
+    switch (lamp) {
+        case RunLamp::Waiting: return clYellow;
+        case RunLamp::Running: return clLime;
+        case RunLamp::Ready: break;
+    }
+    return clGreen;
+}
+
 void TForm1::WindowJobHost::show(JobScreen screen) {
     const ScreenTexts t = jobScreenTexts(screen, w_.DrillFileName);
     switch (screen) {
@@ -112,7 +121,7 @@ void TForm1::WindowJobHost::endPrompt() {
 }
 
 void TForm1::WindowJobHost::showRunLamp(RunLamp lamp) {
-    w_.pnRUN->setColor(lamp == RunLamp::Running ? clLime : clGreen);
+    w_.pnRUN->setColor(runLampColor(lamp));
 }
 
 void TForm1::WindowJobHost::showPauseLamp(PauseLamp lamp) {

@@ -71,6 +71,11 @@ QString holeStepText(HoleStep step, int drill, int count) {
     return QString();
 }
 
+RunLamp runLampFor(bool waiting, bool jobRunning) {
+    if (waiting) return RunLamp::Waiting;
+    return jobRunning ? RunLamp::Running : RunLamp::Ready;
+}
+
 QString jobEndText(int notConfirmed) {
     // "Job finished!" only for a job that drilled every hole it was asked
     // to: holes the machine did not confirm are still to drill.

@@ -61,9 +61,12 @@ enum class HoleStep {
 // "Moving... 2/3", "Drilling... 2/3"; empty for the other steps.
 QString holeStepText(HoleStep step, int drill, int count);
 
-// The RUN lamp: ready for a job, or a job runs. The PAUSE lamp blinks while a
-// paused job waits.
-enum class RunLamp { Ready, Running };
+// The RUN lamp: ready for a job, a job runs, or an operation waits for the
+// machine to stand. The PAUSE lamp blinks while a paused job waits.
+enum class RunLamp { Ready, Running, Waiting };
+// The lamp while a line's wait begins (`waiting`) or ends: the wait shows
+// above all, and after it the lamp says whether a job runs.
+RunLamp runLampFor(bool waiting, bool jobRunning);
 enum class PauseLamp { Resting, Paused };
 
 // The upper panel once the job is back at the load position: "Job finished!",

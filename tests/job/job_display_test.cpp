@@ -26,6 +26,26 @@ TEST(JobDisplay, SizeWarningLampByTheSizeError) {
     }
 }
 
+TEST(JobDisplay, RunLampShowsTheWaitAboveTheJob) {
+    struct Case {
+        bool waiting;
+        bool jobRunning;
+        RunLamp lamp;
+        TColor color;
+    };
+    const Case cases[] = {
+        {true, true, RunLamp::Waiting, clYellow},
+        {true, false, RunLamp::Waiting, clYellow},
+        {false, true, RunLamp::Running, clLime},
+        {false, false, RunLamp::Ready, clGreen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "waiting " << c.waiting << " job " << c.jobRunning);
+        EXPECT_EQ(runLampFor(c.waiting, c.jobRunning), c.lamp);
+        EXPECT_EQ(runLampColor(c.lamp), c.color);
+    }
+}
+
 TEST(JobDisplay, Captions) {
     // The angle is shown as the arctangent of the error, in degrees.
     EXPECT_EQ(angleErrorCaption(0.01L), QString("AngleError= 0.57") + QChar(0x00B0));
