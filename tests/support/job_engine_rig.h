@@ -8,10 +8,14 @@
 //
 // The connection engine (machine/connection.h) judges the controller's
 // alarm, restart and lost port as in the program; the rig, as the window,
-// hands a running job's stop on to the job engine.
+// hands a running job's stop on to the job engine. The jog panel's engine
+// (machine/jog_engine.h) runs on the same link, its controls' lamps kept as
+// the window keeps them: all ready or all off as the panel is switched, the
+// spindle button busy while the spindle turns.
 
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -24,13 +28,16 @@
 #include "machine/grbl_lines.h"
 #include "machine/grbl_link.h"
 #include "machine/grbl_protocol.h"
+#include "machine/jog_engine.h"
 #include "support/fakes.h"
 #include "support/sim_serial.h"
 
 namespace qv::test {
 
+using Lamp = JogHost::Lamp;
+
 // Three holes loaded, the machine connected.
-struct JobEngineRig : JobHost, ConnectionHost {
+struct JobEngineRig : JobHost, ConnectionHost, JogHost {
     SimSerial serial;
     VirtualClock clock;
     State s;
@@ -79,6 +86,12 @@ struct JobEngineRig : JobHost, ConnectionHost {
     // program; what a running job must hear it hands on (`stopJob`).
     Connection connection{link, channel, s, activities, *this};
     JobEngine job{s, channel, clock, activities, *this};
+    JogEngine jog{s, link, channel, activities, *this};
+    // The jog panel's controls as the window shows them.
+    std::map<JogControl, Lamp> lamps{{JogControl::XDn, Lamp::Ready}, {JogControl::XUp, Lamp::Ready},
+                                     {JogControl::YDn, Lamp::Ready}, {JogControl::YUp, Lamp::Ready},
+                                     {JogControl::ZUp, Lamp::Ready}, {JogControl::ZDn, Lamp::Ready},
+                                     {JogControl::Spindle, Lamp::Ready}};
     bool waitingLamp = false;
     // The hole the drill list shows last; the angle and size error shown.
     std::int32_t listed = 0;
@@ -122,7 +135,10 @@ struct JobEngineRig : JobHost, ConnectionHost {
         logLines << QStringLiteral("CNC reports it is busy but does not move");
     }
     void unlocked(const QString&) override {}
-    void spindleStopped() override {}
+    // The spindle button shows the spindle on in yellow (busy).
+    void spindleStopped() override {
+        if (lamps[JogControl::Spindle] == Lamp::Busy) lamps[JogControl::Spindle] = Lamp::Ready;
+    }
     void stopJob(MachineStop why, const QString& detail) override {
         switch (why) {
             case MachineStop::PortLost:
@@ -199,12 +215,18 @@ struct JobEngineRig : JobHost, ConnectionHost {
         alignment = {angleError, sizeError};
     }
     // As the window's panel: usable only while the controller takes lines.
-    void enableJogPanel(bool on) override { jogPanelOn = on && connection.takesLines(); }
+    void enableJogPanel(bool on) override {
+        jogPanelOn = on && connection.takesLines();
+        for (auto& [control, lamp] : lamps) lamp = jogPanelOn ? Lamp::Ready : Lamp::Off;
+    }
     void processEvents() override {}
     void delay(int ms) override {
         for (int step = 0; step < ms; step += 10) clock.sleepMs(10);
     }
-    void interruptOperations() override { link.interrupt(); }
+    void interruptOperations() override {
+        link.interrupt();
+        jog.interrupt();
+    }
     void resetMachine() override { link.write(QByteArray(1, kSoftReset)); }
     bool bringUpMachine() override { return connection.bringUp(); }
     void drillingStarts() override { recorded << "start"; }
@@ -212,6 +234,14 @@ struct JobEngineRig : JobHost, ConnectionHost {
     void drillingEnds(int notConfirmed) override {
         recorded << "end, not confirmed " + QString::number(notConfirmed);
     }
+
+    // JogHost: the lamps, the may-start table, a beep.
+    Lamp lamp(JogControl control) const override { return lamps.at(control); }
+    void setLamp(JogControl control, Lamp lamp) override { lamps[control] = lamp; }
+    bool mayStart(Operation operation) const override {
+        return startAllowed(operation, activityNow(activities, s));
+    }
+    void stepDone() override {}
 
     // The board's holes, none drilled, the job to begin with the first.
     void setHoles(const std::vector<TDrillPoint>& points) {
@@ -236,6 +266,23 @@ struct JobEngineRig : JobHost, ConnectionHost {
     void clickStop() {
         if (s.JobRunning) return job.stopByOperator();
         if (startAllowed(Operation::StopIdle, activityNow(activities, s))) connection.resetIdle();
+    }
+    // PAUSE's click as the window takes it.
+    void clickPause() {
+        if (startAllowed(Operation::Pause, activityNow(activities, s))) job.pauseOrContinue();
+    }
+    // A left click on an XY arrow or a Z arrow (one step), or on the spindle
+    // button, as the window passes it on.
+    void press(JogControl c) {
+        switch (c) {
+            case JogControl::XDn: return jog.pressXY(c, false, -1, 0);
+            case JogControl::XUp: return jog.pressXY(c, false, +1, 0);
+            case JogControl::YDn: return jog.pressXY(c, false, 0, +1);
+            case JogControl::YUp: return jog.pressXY(c, false, 0, -1);
+            case JogControl::ZUp: return jog.pressZ(c, '+');
+            case JogControl::ZDn: return jog.pressZ(c, '-');
+            case JogControl::Spindle: return jog.pressSpindle();
+        }
     }
     // RUN's click as the window takes it: only when the may-start table
     // allows it (connected, a drill file loaded, nothing under way).
