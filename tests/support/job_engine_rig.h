@@ -231,7 +231,11 @@ struct JobEngines : JobHost, ConnectionHost, JogHost {
         for (auto& [control, lamp] : lamps) lamp = jogPanelOn ? Lamp::Ready : Lamp::Off;
     }
     void processEvents() override {}
+    // As the window waits: 10 ms steps, counted as a wait (the port watch
+    // reads nothing meanwhile).
     void delay(int ms) override {
+        const auto waiting = activities.enter(Busy::Wait);
+        machineClock.startWait();
         for (int step = 0; step < ms; step += 10) machineClock.sleepMs(10);
     }
     void interruptOperations() override {
