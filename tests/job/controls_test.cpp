@@ -50,8 +50,36 @@ TEST(Stop, AtTheLoadPositionPromptNoCommandOfTheJobIsSent) {
     EXPECT_EQ(f.pnSTATUS1->caption(), "Job finished!");
 }
 
+// The same STOP on the job engine: nothing of the job reaches the machine,
+// RUN's first click releases, its second starts a job.
+TEST(Stop, AtTheLoadPositionPromptOnTheJobEngine) {
+    JobEngineRig rig;
+    rig.connect();
+    rig.s.JobRunning = false;
+    rig.s.DrillFileName = "board.drl";
+    rig.confirmPrompts = false;
+    rig.when([&] { return rig.lower == "Click HERE when finished!"; }, [&] { rig.clickStop(); });
+    rig.clickRun();
+    EXPECT_EQ(rig.lines(), (kInit + kStopped));
+    EXPECT_EQ(rig.upper, "<<<<< USER BREAK! >>>>>");
+    EXPECT_EQ(rig.lower, "<<<<< CNC STOPPED >>>>>");
+    EXPECT_TRUE(rig.awaitingRelease);
+    EXPECT_TRUE(rig.s.JobStopped);
+    EXPECT_FALSE(rig.s.JobRunning);
+
+    rig.clickRun();
+    EXPECT_FALSE(rig.s.JobStopped);
+    EXPECT_EQ(rig.upper, "CNC released after STOP");
+    EXPECT_EQ(rig.lower, "Check Machine-Status!");
+    EXPECT_EQ(rig.lamps[JogControl::XUp], Lamp::Ready);
+    EXPECT_EQ(rig.lines().size(), 7);
+    rig.confirmPrompts = true;
+    rig.clickRun();
+    EXPECT_EQ(rig.upper, "Job finished!");
+}
+
 // The job engine unwinds the operator's STOP (tests/support/job_engine_rig.h);
-// STOP's button on the window is the test above.
+// STOP's button on the window is the first test above.
 TEST(Stop, DuringTheReferenceAdjustmentNoLiftNoDrillingNoReturn) {
     JobEngineRig rig;
     rig.connect();
