@@ -34,12 +34,12 @@ struct FirmwareEngineRig : FirmwareParts, JobEngines {
     FirmwareEngineRig() : JobEngines(*serial, clock) {
         s.CNCConnected = false;
         s.JobRunning = false;
-        // The settings of kSettings (firmware_rig.h): short strokes.
-        s.ZPCBDistance = QStringLiteral("1.00");
-        s.ZDrillDepth = QStringLiteral("2.00");
-        s.ZDNspeed = QStringLiteral("F150");
-        s.ZUPspeed = QStringLiteral("F400");
-        s.ZDrillIdle = QStringLiteral("2.00");
+        // The scenarios' short strokes (firmware_rig.h).
+        s.ZPCBDistance = QString::fromLatin1(kZPCBDistance);
+        s.ZDrillDepth = QString::fromLatin1(kZDrillDepth);
+        s.ZDNspeed = QString::fromLatin1(kZDNspeed);
+        s.ZUPspeed = QString::fromLatin1(kZUPspeed);
+        s.ZDrillIdle = QString::fromLatin1(kZDrillIdle);
         confirmPrompts = false;
         clock.onSleep = [this](int) {
             QCoreApplication::processEvents();
