@@ -67,6 +67,14 @@ void TForm1::WindowJobHost::show(JobScreen screen) {
             w_.ShowStatus1(clYellow, clRed, t.upper);
             w_.ShowStatus2(clYellow, clRed, t.lower);
             break;
+        case JobScreen::PauseRequested:
+            w_.pnSTATUS2->setColor(clYellow);
+            w_.pnSTATUS2->setFontColor(clBlack);
+            showPauseButton(QStringLiteral("CONTINUE"), clYellow);
+            return w_.pnSTATUS2->setCaption(t.lower);
+        case JobScreen::Continuing:
+            showPauseButton(QStringLiteral("PAUSE"), clOrange);
+            return w_.ShowStatus2(clWhite, clBlack, t.lower, true);
         case JobScreen::AwaitingRelease:
             break;
     }
@@ -89,6 +97,14 @@ void TForm1::WindowJobHost::showScreenLamps(JobScreen screen) {
         default:
             return;
     }
+}
+
+// PAUSE's button says what its next click does; the lamp is lit at once,
+// before the job reaches its pause point.
+void TForm1::WindowJobHost::showPauseButton(const QString& caption, TColor lamp) {
+    w_.btPAUSE->setText(caption);
+    w_.pnPAUSE->setColor(lamp);
+    w_.pnPAUSE->repaintNow();
 }
 
 void TForm1::WindowJobHost::showStopReason(const QString& reason) {

@@ -46,6 +46,7 @@ class TForm1::WindowJobHost final : public JobHost {
 
   private:
     void showScreenLamps(JobScreen screen);
+    void showPauseButton(const QString& caption, TColor lamp);
     TForm1& w_;
 };
 

@@ -1,10 +1,9 @@
 // RUN, PAUSE and STOP. A job runs inside RUN's click; PAUSE and STOP are
-// handled inside the job's waits. The job engine starts, stops and releases
-// the job (job/job_engine.h); PAUSE reaches it only through the job flags.
+// handled inside the job's waits. The job engine starts, pauses, stops and
+// releases the job (job/job_engine.h).
 
 #include "form/unit2.h"
 #include "job/job_engine.h"
-#include "machine/grbl_protocol.h"
 
 namespace qv {
 
@@ -21,29 +20,11 @@ void TForm1::ShowJobStopped() {
     job_->showStopped();
 }
 
+// The job engine decides what PAUSE and CONTINUE do (JobEngine::pauseOrContinue).
 void TForm1::btPAUSEClick() {
     ProcessEvents();
     if (!MayStart(Operation::Pause)) return;
-    if (JobPaused) {
-        CNC_JogDisable();
-        btPAUSE->setText(QStringLiteral("PAUSE"));
-        pnPAUSE->setColor(clOrange);
-        pnPAUSE->repaintNow();
-        ShowStatus2(clWhite, clBlack, QStringLiteral("CNC CONTINUES DRILLING"), true);
-        CNC_SendCommand(QStringLiteral("M3"));  // at the speed the spindle last had
-        JobPaused = false;
-    } else {
-        CNC_JogEnable();  // the operator may jog while the job is paused
-        pnSTATUS2->setColor(clYellow);
-        pnSTATUS2->setFontColor(clBlack);
-        btPAUSE->setText(QStringLiteral("CONTINUE"));
-        pnPAUSE->setColor(clYellow);
-        pnPAUSE->repaintNow();
-        pnSTATUS2->setCaption(QStringLiteral("CNC STOPPS WITH NEXT DRILL"));
-        JobPaused = true;
-    }
-    Delay(10);
-    ProcessEvents();
+    job_->pauseOrContinue();
 }
 
 void TForm1::btSTOPClick() {

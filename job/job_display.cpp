@@ -54,6 +54,10 @@ ScreenTexts jobScreenTexts(JobScreen screen, const QString& fileName) {
         case JobScreen::Released:
             return {QStringLiteral("CNC released after STOP"),
                     QStringLiteral("Check Machine-Status!")};
+        case JobScreen::PauseRequested:
+            return {QString(), QStringLiteral("CNC STOPPS WITH NEXT DRILL")};
+        case JobScreen::Continuing:
+            return {QString(), QStringLiteral("CNC CONTINUES DRILLING")};
     }
     return {};
 }

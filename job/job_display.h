@@ -43,6 +43,8 @@ enum class JobScreen {
     UserBreak,         // the operator's STOP, while the machine is reset
     AwaitingRelease,   // a stopped job has unwound: RUN's next click releases it
     Released,          // RELEASE: the machine may move again
+    PauseRequested,    // PAUSE clicked: the job stops at the next pause point
+    Continuing,        // CONTINUE clicked: the spindle turns again, the job goes on
 };
 struct ScreenTexts {
     QString upper;

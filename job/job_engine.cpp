@@ -116,6 +116,25 @@ void JobEngine::release() {
     host_.enableJogPanel(true);
 }
 
+// PAUSE does not stop the machine at once: the job finishes the hole under
+// way and waits at the next pause point, the spindle off, while the operator
+// may jog. CONTINUE turns the spindle on again at the speed it last had; a
+// job that had not reached its pause point yet just goes on.
+void JobEngine::pauseOrContinue() {
+    if (s_.JobPaused) {
+        host_.enableJogPanel(false);
+        host_.show(JobScreen::Continuing);
+        machine_.send(QStringLiteral("M3"));
+        s_.JobPaused = false;
+    } else {
+        host_.enableJogPanel(true);
+        host_.show(JobScreen::PauseRequested);
+        s_.JobPaused = true;
+    }
+    host_.delay(10);
+    host_.processEvents();
+}
+
 // ---- Stopping ---------------------------------------------------------------
 
 void JobEngine::stopBecause(const QString& reason, const QString& advice) {

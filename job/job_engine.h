@@ -7,8 +7,8 @@
 // and its reason); the host picks what the window shows for each.
 //
 // The job runs inside RUN's click and the host's waits serve the operator's
-// clicks: STOP (or a lost port) stops the job, PAUSE only sets JobPaused, and
-// the job notices them after each wait. The one stop rule: from a stop on the
+// clicks: STOP (or a lost port) stops the job, PAUSE asks it to wait at its
+// next pause point, and the job notices them after each wait. The one stop rule: from a stop on the
 // job sends no motion, but still leaves the work zero and the screen in a
 // known state; a controller that stopped answering is reset instead and sent
 // nothing. The engine also unwinds the operator's STOP and releases the
@@ -88,6 +88,9 @@ class JobEngine {
     // STOP's click during a job: the machine is reset at once, the job
     // unwinds, and RUN's next click releases it.
     void stopByOperator();
+    // PAUSE's click during a job: a running job is asked to stop at its next
+    // pause point, a paused one (the button says CONTINUE) goes on.
+    void pauseOrContinue();
 
     // A new job begins: no reason to stop, no hole unconfirmed.
     void reset();

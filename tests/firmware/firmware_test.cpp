@@ -1,18 +1,17 @@
 // Whole scenarios against the real GRBL 1.1h firmware, through the program's
 // real serial path (Qt SerialPort on the relay's pseudo-terminal) in real
-// time. What the window shows is compared with what the machine did, read
-// from the firmware's own log: where every plunge went down and how deep,
-// how far a held jog ran on, what the controller received after a reset.
+// time, on the engines without a window (firmware_engine_rig.h). What the
+// engines report is compared with what the machine did, read from the
+// firmware's own log: where every plunge went down and how deep, how far a
+// held jog ran on, what the controller received after a reset. The window's
+// wiring of the same engines is proved against grblsim on a real X session
+// (tests/x11).
 #include <gtest/gtest.h>
 
-#include <QListWidget>
-#include <QRadioButton>
 #include <complex>
 #include <optional>
 
-#include "firmware_rig.h"
-#include "ui/board_geometry.h"
-#include "ui/marker_check.h"
+#include "firmware_engine_rig.h"
 
 using namespace qv;
 using namespace qv::test;
@@ -37,10 +36,6 @@ const Hole kTen[10] = {{2, 2},  {4, 2},  {6, 2}, {8, 2}, {10, 2},
 const QByteArray kThreeHoles = "X1Y1\r\nX2Y1\r\nX3Y1\r\n";
 const Hole kThree[3] = {{1, 1}, {2, 1}, {3, 1}};
 
-bool drilled(const TForm1& f, int i) {
-    return f.DrillFlags[i] & dfDrilled;
-}
-
 // Half a millimetre below the height the drill travels at between holes:
 // what goes lower is a plunge (or the touch on the reference point).
 int plungeLevel(const fw::Sample& origin) {
@@ -61,7 +56,7 @@ void expectPlunge(const fw::Dip& d, const fw::Sample& origin, double x, double y
 struct OriginWatch {
     std::optional<fw::Sample> origin;
     qint64 ns = 0;
-    void attach(FirmwareRig& rig) {
+    void attach(FirmwareEngineRig& rig) {
         rig.onConfirm = [this, &rig](const QString& prompt) {
             if (prompt != QLatin1String(kOriginPrompt)) return;
             origin = rig.machine.steps().last();
@@ -78,44 +73,40 @@ struct OriginWatch {
 // hole is plunged once, in order, where the correction puts it, with the
 // spindle turning, and the window shows every hole drilled.
 TEST(Firmware, AlignedTenHoleJobPlungesEveryHoleOnceAtItsPlace) {
-    FirmwareRig rig;
+    FirmwareEngineRig rig;
     ASSERT_NO_FATAL_FAILURE(rig.start());
-    TForm1& f = rig.f();
     rig.load(kTenHoles, true);
-    f.rbJOG0010->click();
-    ASSERT_EQ(double(f.JogStep), 1.0);
+    rig.s.JogStep = 1;
     ASSERT_TRUE(rig.waitStanding());
     const fw::Sample start = rig.machine.steps().last();
 
-    const auto showing = [&f](const char* prompt) {
-        return f.pnSTATUS1->caption() == QLatin1String(prompt);
-    };
+    const auto showing = [&rig](const char* prompt) { return rig.upper == QLatin1String(prompt); };
     bool originJogged = false, referenceJogged = false;
     rig.when([&] { return showing(kOriginPrompt); },
              [&] {
                  originJogged = true;
-                 rig.click(f.btJOG_XUP);
+                 rig.press(JogControl::XUp);
              });
     rig.when([&] { return showing(kReferencePrompt); },
              [&] {
                  referenceJogged = true;
-                 rig.click(f.btJOG_XUP);
+                 rig.press(JogControl::XUp);
              });
     rig.mayConfirm = [&] {
         if (showing(kOriginPrompt))
-            return originJogged && f.btJOG_XUP->brushColor() == clWhite &&
+            return originJogged && rig.lamps[JogControl::XUp] == Lamp::Ready &&
                    rig.machine.steps().last().x == start.x + 250;
         // The read-out has taken the jog.
         if (showing(kReferencePrompt))
-            return referenceJogged && f.btJOG_XUP->brushColor() == clWhite &&
-                   f.lbSizeerr->text() != QLatin1String("SizeError= 0.00%");
+            return referenceJogged && rig.lamps[JogControl::XUp] == Lamp::Ready &&
+                   sizeErrorCaption(rig.alignment.second) != QLatin1String("SizeError= 0.00%");
         return true;
     };
     OriginWatch watch;
     watch.attach(rig);
 
-    rig.run();
-    EXPECT_EQ(f.pnSTATUS1->caption(), "Job finished!");
+    rig.clickRun();
+    EXPECT_EQ(rig.upper, "Job finished!");
     ASSERT_TRUE(watch.origin.has_value());
     ASSERT_TRUE(rig.waitStanding());
     fw::StepsLog& machine = rig.machine.steps();
@@ -144,15 +135,11 @@ TEST(Firmware, AlignedTenHoleJobPlungesEveryHoleOnceAtItsPlace) {
     EXPECT_EQ(machine.last().y, start.y);
     EXPECT_EQ(machine.spindleAt(fw::monotonicNs()), 0);
 
-    // The window: every hole drilled, drawn as drilled.
-    const QImage& board = f.Platine->image();
-    for (int i = 1; i <= 10; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_TRUE(drilled(f, i));
-        const auto p = boardToPixel(f.DrillPoints[i].X, f.DrillPoints[i].Y, f.GraphScale, board.height());
-        ASSERT_TRUE(p.has_value());
-        expectMarker(board, p->x(), p->y(), kCrossBoxPicture, clLime, clOlive);
-    }
+    // Every hole drilled (hole 6 also the reference point), and reported drilled.
+    for (int i = 1; i <= 10; ++i) EXPECT_TRUE(rig.drilled(i)) << i;
+    QStringList drilledSteps;
+    for (int i = 1; i <= 10; ++i) drilledSteps << QString("drilled %1").arg(i);
+    EXPECT_EQ(rig.holes.filter("drilled"), drilledSteps);
 }
 
 // STOP while hole 2 plunges: the machine stops at once with the drill in the
@@ -160,12 +147,10 @@ TEST(Firmware, AlignedTenHoleJobPlungesEveryHoleOnceAtItsPlace) {
 // the interrupted hole, lifts the drill and jogs back to the board origin,
 // and RUN drills holes 2 and 3, each once, where the first job would have.
 TEST(Firmware, StopDuringAPlungeThenReleaseAndRunFromTheInterruptedHole) {
-    FirmwareRig rig;
+    FirmwareEngineRig rig;
     ASSERT_NO_FATAL_FAILURE(rig.start());
-    TForm1& f = rig.f();
     rig.load(kThreeHoles, false);
-    f.rbJOG0010->click();
-    ASSERT_EQ(double(f.JogStep), 1.0);
+    rig.s.JogStep = 1;
     OriginWatch watch;
     watch.attach(rig);
 
@@ -173,22 +158,20 @@ TEST(Firmware, StopDuringAPlungeThenReleaseAndRunFromTheInterruptedHole) {
     qint64 stopNs = 0;
     rig.when(
         [&] {
-            return watch.origin && f.pnSTATUS2->caption() == QLatin1String("Drilling... 2/3") &&
+            return watch.origin && rig.lower == QLatin1String("Drilling... 2/3") &&
                    rig.machine.steps().last().z < watch.origin->z + kTravelSteps - 25;
         },
         [&] {
             stopNs = fw::monotonicNs();
-            rig.click(f.btSTOP);
+            rig.clickStop();
         });
-    rig.run();
+    rig.clickRun();
     ASSERT_NE(stopNs, 0);
-    EXPECT_EQ(f.pnSTATUS1->caption(), "<<<<< USER BREAK! >>>>>");
-    EXPECT_EQ(f.pnSTATUS2->caption(), "<<<<< CNC STOPPED >>>>>");
-    EXPECT_EQ(f.btRunJob->text(), "RELEASE");
-    EXPECT_TRUE(drilled(f, 1));
-    EXPECT_FALSE(drilled(f, 2));
-    EXPECT_FALSE(drilled(f, 3));
-    EXPECT_EQ(f.NextDrill, 3);
+    EXPECT_EQ(rig.upper, "<<<<< USER BREAK! >>>>>");
+    EXPECT_EQ(rig.lower, "<<<<< CNC STOPPED >>>>>");
+    EXPECT_TRUE(rig.awaitingRelease);
+    EXPECT_EQ(rig.flags(), (QStringList{"1", "0", "0"}));
+    EXPECT_EQ(rig.s.NextDrill, 3);
     ASSERT_TRUE(rig.waitStanding());
 
     const fw::Sample origin = *watch.origin;
@@ -210,47 +193,43 @@ TEST(Firmware, StopDuringAPlungeThenReleaseAndRunFromTheInterruptedHole) {
               (QStringList{"[RESET]", "[RESET]", "$X", "G21F200M5", "M5", "G92X0Y0"}));
 
     // RELEASE.
-    rig.run();
-    EXPECT_EQ(f.pnSTATUS1->caption(), "CNC released after STOP");
-    EXPECT_EQ(f.btRunJob->text(), "RUN");
+    rig.clickRun();
+    EXPECT_EQ(rig.upper, "CNC released after STOP");
+    EXPECT_FALSE(rig.awaitingRelease);
 
-    // The interrupted hole chosen in the drill list.
-    QListWidgetItem* item = f.liNEXTDRILL->item(1);
-    ASSERT_NE(item, nullptr);
-    f.liNEXTDRILL->scrollToItem(item);
-    QTest::mouseClick(f.liNEXTDRILL->viewport(), Qt::LeftButton, {},
-                      f.liNEXTDRILL->visualItemRect(item).center());
-    EXPECT_EQ(f.NextDrill, 2);
+    // The interrupted hole chosen in the drill list (the list's click:
+    // tests/ui/drill_list_test.cpp).
+    rig.s.NextDrill = 2;
 
     // At the origin prompt the operator lifts the drill out of the board
     // and jogs back over the board origin, one 1 mm step at a time.
     const fw::Sample stoppedAt = rig.machine.steps().last();
     ASSERT_EQ(stoppedAt.x - origin.x, 2 * 250);
     ASSERT_EQ(stoppedAt.y - origin.y, 1 * 250);
-    TShape* const way[] = {f.btJOG_ZUP, f.btJOG_XDN, f.btJOG_XDN, f.btJOG_YUP};
+    const JogControl way[] = {JogControl::ZUp, JogControl::XDn, JogControl::XDn, JogControl::YUp};
     int next = 0;
     std::optional<fw::Sample> clickedAt;
     const auto settled = [&] {
-        fw::StepsLog& s = rig.machine.steps();
-        for (TShape* a : way)
-            if (a->brushColor() != clWhite) return false;
-        const fw::Sample now = s.last();
+        fw::StepsLog& st = rig.machine.steps();
+        for (JogControl a : way)
+            if (rig.lamps[a] != Lamp::Ready) return false;
+        const fw::Sample now = st.last();
         const bool moved = !clickedAt || now.x != clickedAt->x || now.y != clickedAt->y ||
                            now.z != clickedAt->z;
-        return s.state() == fw::kStateIdle && moved;
+        return st.state() == fw::kStateIdle && moved;
     };
-    const auto atOriginPrompt = [&] { return f.pnSTATUS1->caption() == QLatin1String(kOriginPrompt); };
+    const auto atOriginPrompt = [&] { return rig.upper == QLatin1String(kOriginPrompt); };
     for (int k = 0; k < 4; ++k)
         rig.when([&, k] { return next == k && atOriginPrompt() && settled(); },
                  [&, k] {
                      clickedAt = rig.machine.steps().last();
                      next = k + 1;
-                     rig.click(way[k]);
+                     rig.press(way[k]);
                  });
     rig.mayConfirm = [&] { return !atOriginPrompt() || (next == 4 && settled()); };
     watch.origin.reset();
-    rig.run();
-    EXPECT_EQ(f.pnSTATUS1->caption(), "Job finished!");
+    rig.clickRun();
+    EXPECT_EQ(rig.upper, "Job finished!");
     ASSERT_TRUE(watch.origin.has_value());
     const fw::Sample again = *watch.origin;
     EXPECT_EQ(again.x, origin.x);
@@ -263,50 +242,42 @@ TEST(Firmware, StopDuringAPlungeThenReleaseAndRunFromTheInterruptedHole) {
         SCOPED_TRACE(QString("hole %1").arg(i + 2).toStdString());
         expectPlunge(second[i], again, kThree[i + 1].x, kThree[i + 1].y);
     }
-    for (int i = 1; i <= 3; ++i) EXPECT_TRUE(drilled(f, i)) << i;
-    EXPECT_EQ(f.NextDrill, 4);
+    EXPECT_EQ(rig.flags(), (QStringList{"1", "1", "1"}));
+    EXPECT_EQ(rig.s.NextDrill, 4);
 }
 
 // A held jog (right button) stops within two steps of the release: the
 // program keeps at most two steps queued in the controller, and the
-// position the window holds is where the machine stopped.
+// position the program holds is where the machine stopped.
 TEST(Firmware, HeldJogRunsOnAtMostTwoStepsAfterTheRelease) {
-    FirmwareRig rig;
+    FirmwareEngineRig rig;
     ASSERT_NO_FATAL_FAILURE(rig.start());
-    TForm1& f = rig.f();
-    struct Case {
-        QRadioButton* button;
-        double step;
-    };
-    for (const Case& c : {Case{f.rbJOGG0001, 0.1}, Case{f.rbJOG0010, 1.0}}) {
-        SCOPED_TRACE(c.step);
-        // A radio button that is checked already reports no change.
-        (c.button == f.rbJOG0010 ? f.rbJOGG0001 : f.rbJOG0010)->click();
-        c.button->click();
-        ASSERT_EQ(double(f.JogStep), c.step);
+    for (const double stepMm : {0.1, 1.0}) {
+        SCOPED_TRACE(stepMm);
+        rig.s.JogStep = Real(stepMm);
         ASSERT_TRUE(rig.waitStanding());
         const fw::Sample start = rig.machine.steps().last();
-        const int step = int(std::lround(c.step * fw::kStepsPerMm));
+        const int step = int(std::lround(stepMm * fw::kStepsPerMm));
         // Released at the worst moment: just after the program queued one
         // more step, once the machine has gone eight steps (or after 20 s:
         // then the jog is far too slow, or did not keep going).
         const qint64 pressNs = fw::monotonicNs();
         qint64 releaseNs = 0;
-        Real commanded = f.PosX;
+        Real commanded = rig.s.PosX;
         rig.when(
             [&] {
-                const bool queued = f.PosX != commanded;
-                commanded = f.PosX;
+                const bool queued = rig.s.PosX != commanded;
+                commanded = rig.s.PosX;
                 return (queued && rig.machine.steps().last().x - start.x >= 8 * step) ||
                        fw::monotonicNs() - pressNs > 20000000000;
             },
-                 [&] {
-                     releaseNs = fw::monotonicNs();
-                     QTest::mouseRelease(f.btJOG_XUP, Qt::RightButton);
-                 });
-        QTest::mousePress(f.btJOG_XUP, Qt::RightButton);  // the jog runs inside the press
+            [&] {
+                releaseNs = fw::monotonicNs();
+                rig.jog.releaseXY(JogControl::XUp);
+            });
+        rig.jog.pressXY(JogControl::XUp, true, +1, 0);  // the jog runs inside the press
         ASSERT_NE(releaseNs, 0) << "the jog ended while the button was held";
-        EXPECT_FALSE(f.JogContinuous);
+        EXPECT_FALSE(rig.s.JogContinuous);
         ASSERT_TRUE(rig.waitStanding());
         fw::StepsLog& machine = rig.machine.steps();
         const fw::Sample released = machine.at(releaseNs);
@@ -317,21 +288,21 @@ TEST(Firmware, HeldJogRunsOnAtMostTwoStepsAfterTheRelease) {
         EXPECT_EQ((end.x - start.x) % step, 0);
         EXPECT_EQ(end.y, start.y);
         EXPECT_EQ(end.z, start.z);
-        // The window's position is the machine's.
-        EXPECT_NEAR(double(f.PosX), mm(end.x), 1e-6);
-        EXPECT_EQ(f.btJOG_XUP->brushColor(), clWhite);
+        // The program's position is the machine's.
+        EXPECT_NEAR(double(rig.s.PosX), mm(end.x), 1e-6);
+        EXPECT_EQ(rig.lamps[JogControl::XUp], Lamp::Ready);
     }
 }
 
 // A reset of the controller (from outside the program) during a held jog:
-// the jog ends, the window says the controller is in alarm, and the
+// the jog ends, the connection reports the alarm and the restart, and the
 // program does not unlock it: no "$X" and no reset of its own until the
-// operator acts. STOP is his act, and it brings the machine back.
+// operator acts. STOP is his act, and it brings the machine back. (The
+// window's words for both reports: tests/job/machine_faults_test.cpp.)
 TEST(Firmware, ResetDuringAJogIsShownAndNothingIsUnlocked) {
-    FirmwareRig rig;
+    FirmwareEngineRig rig;
     ASSERT_NO_FATAL_FAILURE(rig.start());
-    TForm1& f = rig.f();
-    f.rbJOG0010->click();
+    rig.s.JogStep = 1;
     ASSERT_TRUE(rig.waitStanding());
     const fw::Sample start = rig.machine.steps().last();
     qint64 injectNs = 0;
@@ -339,15 +310,15 @@ TEST(Firmware, ResetDuringAJogIsShownAndNothingIsUnlocked) {
     const auto release = [&] {
         if (released) return;
         released = true;
-        QTest::mouseRelease(f.btJOG_XUP, Qt::RightButton);
+        rig.jog.releaseXY(JogControl::XUp);
     };
     rig.when([&] { return rig.machine.steps().last().x > start.x + 250; },
              [&] { injectNs = rig.machine.inject(QByteArray(1, '\x18')); });
     rig.when([&] { return injectNs != 0 && fw::monotonicNs() - injectNs > 1000000000; }, release);
-    QTest::mousePress(f.btJOG_XUP, Qt::RightButton);
+    rig.jog.pressXY(JogControl::XUp, true, +1, 0);
     ASSERT_NE(injectNs, 0);
     release();  // the operator lets go, if the jog ended before he did
-    EXPECT_FALSE(f.JogContinuous);
+    EXPECT_FALSE(rig.s.JogContinuous);
     // The program left alone for two seconds, its port watch running.
     rig.waitUntil([] { return false; }, 2000);
 
@@ -356,49 +327,48 @@ TEST(Firmware, ResetDuringAJogIsShownAndNothingIsUnlocked) {
     const QStringList afterReset = fw::hostLines(rig.machine.wire(), injectNs);
     EXPECT_FALSE(afterReset.contains("$X")) << afterReset.join(" | ").toStdString();
     EXPECT_FALSE(afterReset.contains("[RESET]")) << afterReset.join(" | ").toStdString();
-    // Shown.
-    EXPECT_EQ(f.pnSTATUS2->color(), clRed);
-    EXPECT_EQ(f.pnSTATUS2->caption(), "CONTROLLER RESTARTED");
-    EXPECT_TRUE(f.LogLines().contains("CNC ALARM: 3 - STOP or RUN resets the machine"));
-    EXPECT_TRUE(f.LogLines().contains("CNC restarted by itself: its work position is lost"));
-    EXPECT_EQ(f.btJOG_XUP->brushColor(), clForm);  // the panel takes no jog
+    // Reported.
+    EXPECT_EQ(rig.alarms, QStringList{"3"});
+    EXPECT_EQ(rig.restarts, QStringList{"Grbl 1.1h ['$' for help] (outside a job)"});
+    EXPECT_TRUE(rig.connection.locked());
+    EXPECT_EQ(rig.lamps[JogControl::XUp], Lamp::Off);  // the panel takes no jog
 
     // The operator's STOP resets and unlocks it.
     const qint64 stopNs = fw::monotonicNs();
-    QTest::mouseClick(f.btSTOP, Qt::LeftButton);
+    rig.clickStop();
     ASSERT_TRUE(rig.waitStanding());
     const QStringList afterStop = fw::hostLines(rig.machine.wire(), stopNs);
     EXPECT_EQ(afterStop.value(0), "[RESET]");
     EXPECT_TRUE(afterStop.contains("$X")) << afterStop.join(" | ").toStdString();
     EXPECT_EQ(rig.machine.steps().state(), fw::kStateIdle);
-    EXPECT_EQ(f.btJOG_XUP->brushColor(), clWhite);
+    EXPECT_FALSE(rig.connection.locked());
+    EXPECT_EQ(rig.lamps[JogControl::XUp], Lamp::Ready);
 }
 
 // A line the controller refuses: here the operator's settings give the
 // plunge a feed of 0, which GRBL answers "error:22". No hole is drilled or
-// shown as drilled, the drill never goes into the board, the job goes on
+// reported drilled, the drill never goes into the board, the job goes on
 // to the end and says, on its final panel too, which holes the machine did
 // not confirm.
 TEST(Firmware, RefusedPlungeLeavesItsHoleUndrilled) {
-    FirmwareRig rig;
+    FirmwareEngineRig rig;
     ASSERT_NO_FATAL_FAILURE(rig.start());
-    TForm1& f = rig.f();
-    f.ZDNspeed = QStringLiteral("F0");
+    rig.s.ZDNspeed = QStringLiteral("F0");
     rig.load("X1Y1\r\nX2Y1\r\n", false);
     OriginWatch watch;
     watch.attach(rig);
-    const qsizetype logStart = f.LogLines().size();
-    rig.run();
-    EXPECT_EQ(f.pnSTATUS1->caption(), "Job ended: 2 holes not confirmed");
+    const qsizetype logStart = rig.logLines.size();
+    rig.clickRun();
+    EXPECT_EQ(rig.upper, "Job ended: 2 holes not confirmed");
     ASSERT_TRUE(watch.origin.has_value());
-    const QStringList log = rig.logSince(logStart);
+    const QStringList log = rig.logLines.mid(logStart);
     EXPECT_EQ(log.filter("S1000F0G91G1Z-2.00"),
               (QStringList{"S1000F0G91G1Z-2.00 error:22", "S1000F0G91G1Z-2.00 error:22"}));
     EXPECT_TRUE(log.contains("Drill Nr.: 1 not confirmed by the machine"));
     EXPECT_TRUE(log.contains("Drill Nr.: 2 not confirmed by the machine"));
     EXPECT_TRUE(log.contains("Not confirmed: 2 holes: 1, 2"));
-    EXPECT_FALSE(drilled(f, 1));
-    EXPECT_FALSE(drilled(f, 2));
+    EXPECT_EQ(rig.flags(), (QStringList{"0", "0"}));
+    EXPECT_EQ(rig.recorded, (QStringList{"start", "end, not confirmed 2"}));
 
     ASSERT_TRUE(rig.waitStanding());
     fw::StepsLog& machine = rig.machine.steps();
@@ -407,9 +377,9 @@ TEST(Firmware, RefusedPlungeLeavesItsHoleUndrilled) {
     // It did go over both holes.
     for (const Hole& h : {kThree[0], kThree[1]}) {
         bool over = false;
-        for (const fw::Sample& s : machine.samples())
-            over = over || (s.ns > watch.ns && s.x - origin.x == int(h.x * 250) &&
-                            s.y - origin.y == int(h.y * 250));
+        for (const fw::Sample& smp : machine.samples())
+            over = over || (smp.ns > watch.ns && smp.x - origin.x == int(h.x * 250) &&
+                            smp.y - origin.y == int(h.y * 250));
         EXPECT_TRUE(over) << h.x << ", " << h.y;
     }
 }

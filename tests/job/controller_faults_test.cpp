@@ -231,21 +231,21 @@ TEST(ControllerFaults, NothingDrilledInTheWrongPlaceNorShownDoneThatWasNot) {
 // Outside a job, a restart is shown as plainly, and the next jog step starts
 // from the position the controller has now, not from the lost work offset.
 TEST(ControllerFaults, RestartOutsideAJobIsShownAndThePositionReadAgain) {
-    JobRig rig;
-    TForm1& f = rig.f();
+    JobEngineRig rig;
+    rig.connect();
     rig.run();  // ends at the load position with the work zero there
-    ASSERT_EQ(f.pnSTATUS1->caption(), "Job finished!");
-    f.rbJOG0010->click();
-    QTest::mouseClick(f.btJOG_XUP, Qt::LeftButton);
-    QTest::mouseClick(f.btJOG_XUP, Qt::LeftButton);
-    ASSERT_EQ(f.PosX, 2);
+    ASSERT_EQ(rig.upper, "Job finished!");
+    rig.s.JobRunning = false;
+    rig.s.JogStep = 1;
+    rig.press(JogControl::XUp);
+    rig.press(JogControl::XUp);
+    ASSERT_EQ(rig.s.PosX, 2);
     rig.serial.sim.reboot();
-    f.Timer1Timer();  // the port watch reads what came unasked
-    EXPECT_EQ(f.pnSTATUS2->caption(), "CONTROLLER RESTARTED");
-    EXPECT_EQ(f.pnSTATUS2->color(), clRed);
-    EXPECT_TRUE(f.LogLines().contains("CNC restarted by itself: its work position is lost"));
+    rig.connection.watch();  // the port watch reads what came unasked
+    EXPECT_EQ(rig.restarts, QStringList{"Grbl 1.1h ['$' for help] (outside a job)"});
+    EXPECT_TRUE(rig.logLines.contains("CNC restarted by itself: its work position is lost"));
     rig.serial.logStart = rig.serial.sim.log().size();
-    QTest::mouseClick(f.btJOG_XUP, Qt::LeftButton);
+    rig.press(JogControl::XUp);
     // The restarted controller counts from where it stands (its position
     // is 0 again): one step on from there, not from the stale X 2.
     EXPECT_EQ(rig.lines(), QStringList{"G90F400G0X1.000Y0.000"});
@@ -256,32 +256,32 @@ TEST(ControllerFaults, RestartOutsideAJobIsShownAndThePositionReadAgain) {
 // stood, a controller that locked itself): shown on red, the panel grey
 // while the controller takes no move, and STOP resets and unlocks it.
 TEST(ControllerFaults, AlarmOutsideAJobIsShownUntilStopUnlocks) {
-    JobRig rig;
-    TForm1& f = rig.f();
+    JobEngineRig rig;
+    rig.connect();
+    rig.s.JobRunning = false;
+    rig.s.DrillFileName = "board.drl";
     rig.serial.sim.raiseAlarm(1);
-    f.Timer1Timer();  // the port watch reads what came unasked
-    EXPECT_EQ(f.pnSTATUS2->caption(), "CNC ALARM: 1");
-    EXPECT_EQ(f.pnSTATUS2->color(), clRed);
-    EXPECT_TRUE(f.LogLines().contains("CNC ALARM: 1 - STOP or RUN resets the machine"));
-    for (TShape* s : {f.btJOG_XUP, f.btJOG_ZUP, f.btJOGDrillMotor})
-        EXPECT_EQ(s->brushColor(), clForm);
+    rig.connection.watch();  // the port watch reads what came unasked
+    EXPECT_EQ(rig.alarms, QStringList{"1"});
+    for (JogControl c : {JogControl::XUp, JogControl::ZUp, JogControl::Spindle})
+        EXPECT_EQ(rig.lamps[c], Lamp::Off) << int(c);
     // The panel stays off while the controller is locked, whoever switches
     // it on; shown once, every later report of the alarm still turns off a
-    // control that shows white.
-    f.CNC_JogEnable();
-    for (TShape* s : {f.btJOG_XUP, f.btJOG_ZUP, f.btJOGDrillMotor})
-        EXPECT_EQ(s->brushColor(), clForm);
-    f.btJOG_XUP->setBrushColor(clWhite);
-    f.GetMachinePos();  // a status query, answered "<Alarm|...>"
-    EXPECT_EQ(f.LogLines().filter("CNC ALARM").size(), 1);
-    EXPECT_EQ(f.btJOG_XUP->brushColor(), clForm);
-    QTest::mouseClick(f.btSTOP, Qt::LeftButton);
+    // control that shows ready.
+    rig.enableJogPanel(true);
+    for (JogControl c : {JogControl::XUp, JogControl::ZUp, JogControl::Spindle})
+        EXPECT_EQ(rig.lamps[c], Lamp::Off) << int(c);
+    rig.lamps[JogControl::XUp] = Lamp::Ready;
+    rig.channel.readMachinePosition();  // a status query, answered "<Alarm|...>"
+    EXPECT_EQ(rig.alarms, QStringList{"1"});
+    EXPECT_EQ(rig.lamps[JogControl::XUp], Lamp::Off);
+    rig.clickStop();
     EXPECT_FALSE(rig.serial.sim.locked());
-    EXPECT_EQ(f.pnSTATUS2->caption(), "Connected to Port ttyUSB0:");
-    EXPECT_EQ(f.btJOG_XUP->brushColor(), clWhite);
-    f.rbJOG0010->click();
+    EXPECT_EQ(rig.unlockedDevice, "ttyUSB0");
+    EXPECT_EQ(rig.lamps[JogControl::XUp], Lamp::Ready);
+    rig.s.JogStep = 1;
     const qsizetype before = rig.lines().size();
-    QTest::mouseClick(f.btJOG_XUP, Qt::LeftButton);
+    rig.press(JogControl::XUp);
     EXPECT_EQ(rig.lines().mid(before).filter("G90F400G0X").size(), 1);
 }
 
@@ -292,20 +292,18 @@ TEST(ControllerFaults, AlarmOutsideAJobIsShownUntilStopUnlocks) {
 // said the job stopped. Once it answers, its banner is in the log, RELEASE
 // works as after STOP, and a jog step starts from where the machine stands.
 TEST(ControllerFaults, SilentControllerIsResetAndCarriesOutNothingAfterTheStop) {
-    JobRig rig(kThreeHoles, late(kIdleAfterHole1, 40000));
-    TForm1& f = rig.f();
-    const qsizetype logStart = f.LogLines().size();
+    JobEngineRig rig(late(kIdleAfterHole1, 40000));
+    rig.connect();
     rig.run();
     EXPECT_EQ(rig.lines(), (kStart + hole(kMove1) + QStringList{kMove2, "[RESET]"}));
-    EXPECT_EQ(f.pnSTATUS1->caption(), kJobStopped);
-    EXPECT_EQ(f.pnSTATUS2->caption(), "CNC NOT ANSWERING - JOB STOPPED");
+    EXPECT_EQ(rig.upper, kJobStopped);
+    EXPECT_EQ(rig.lower, "CNC NOT ANSWERING - JOB STOPPED");
     rig.serial.advance(60000);  // long past the end of the silence
     EXPECT_EQ(rig.lines(), (kStart + hole(kMove1) + QStringList{kMove2, "[RESET]"}));
     EXPECT_DOUBLE_EQ(rig.serial.sim.machinePos().x, 10.16);  // still over hole 1
     EXPECT_DOUBLE_EQ(rig.serial.sim.machinePos().y, 5.08);
-    f.Timer1Timer();  // the port watch reads what came
-    QStringList log = rig.logSince(logStart);
-    log.removeIf([](const QString& l) { return l.startsWith("Job end:"); });
+    rig.connection.watch();  // the port watch reads what came
+    const QStringList& log = rig.logLines;
     EXPECT_TRUE(log.contains("Job stopped: the controller did not answer at drill 2"));
     EXPECT_EQ(log.mid(log.indexOf("Job stopped: the controller did not answer at drill 2")),
               (QStringList{"Job stopped: the controller did not answer at drill 2",
@@ -314,12 +312,13 @@ TEST(ControllerFaults, SilentControllerIsResetAndCarriesOutNothingAfterTheStop) 
                            kWhenItAnswers, "Grbl 1.1h ['$' for help]"}))
         << log.join("\n").toStdString();
     rig.run();  // RELEASE
-    EXPECT_EQ(f.pnSTATUS1->caption(), "CNC released after STOP");
-    EXPECT_EQ(f.btRunJob->text(), "RUN");
-    EXPECT_EQ(f.btJOG_XUP->brushColor(), clWhite);
-    f.rbJOG0010->click();
+    EXPECT_EQ(rig.upper, "CNC released after STOP");
+    EXPECT_FALSE(rig.awaitingRelease);
+    EXPECT_EQ(rig.lamps[JogControl::XUp], Lamp::Ready);
+    rig.s.JobRunning = false;
+    rig.s.JogStep = 1;
     rig.serial.logStart = rig.serial.sim.log().size();
-    QTest::mouseClick(f.btJOG_XUP, Qt::LeftButton);
+    rig.press(JogControl::XUp);
     // The reset dropped the work offset: the step goes from the machine's
     // own position, read first.
     EXPECT_EQ(rig.lines(), QStringList{"G90F400G0X11.160Y5.080"});
@@ -329,21 +328,20 @@ TEST(ControllerFaults, SilentControllerIsResetAndCarriesOutNothingAfterTheStop) 
 // A machine that stood still for seconds during the move to a hole, then
 // arrived: the notice gives way to the drilling caption, in the drilling
 // colours (lime on green), not in the notice's red on yellow.
-TEST(ControllerFaults, FreezeNoticeGivesWayToTheDrillingColours) {
-    JobRig rig(kThreeHoles, freeze(kMoveOfHole2, 5000));
-    TForm1& f = rig.f();
-    bool noticed = false;
-    std::optional<std::pair<TColor, TColor>> drilling;  // background, text
-    rig.everyStep = [&] {
-        if (f.pnSTATUS2->caption() == "CNC DOES NOT MOVE - WAITING") noticed = true;
-        if (noticed && !drilling && f.pnSTATUS2->caption() == "Drilling... 2/3")
-            drilling = std::make_pair(f.pnSTATUS2->color(), f.pnSTATUS2->fontColor());
+// A machine that stood still for seconds during the move to a hole, then
+// arrived: the notice comes first, then the drilling caption, and the hole is
+// drilled. Its colours on the window: tests/job/machine_faults_test.cpp.
+TEST(ControllerFaults, FreezeNoticeGivesWayToTheDrillingCaption) {
+    JobEngineRig rig(freeze(kMoveOfHole2, 5000));
+    rig.connect();
+    std::optional<int> noticesAtDrilling;
+    rig.during = [&] {
+        if (!noticesAtDrilling && rig.lower == "Drilling... 2/3")
+            noticesAtDrilling = rig.noProgressReports;
     };
     rig.run();
-    ASSERT_TRUE(noticed);
-    ASSERT_TRUE(drilling);
-    EXPECT_EQ(drilling->first, clGreen);
-    EXPECT_EQ(drilling->second, clLime);
-    EXPECT_TRUE(drilled(f, 2));
-    EXPECT_EQ(f.pnSTATUS1->caption(), "Job finished!");
+    ASSERT_TRUE(noticesAtDrilling);
+    EXPECT_EQ(*noticesAtDrilling, 1);
+    EXPECT_TRUE(rig.drilled(2));
+    EXPECT_EQ(rig.upper, "Job finished!");
 }

@@ -2,6 +2,9 @@
 // holes, a lost port and clicks that arrive while a job runs or unwinds.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+
 #include "job_rig.h"
 #include "support/job_engine_rig.h"
 
@@ -12,12 +15,6 @@ namespace {
 
 QStringList drillLines(const QStringList& log) {
     return log.filter(QLatin1String("Drill Nr.: "));
-}
-
-QByteArray rowOfHoles(int n) {
-    QByteArray file = "M48\r\nMETRIC\r\n%\r\n";
-    for (int i = 1; i <= n; ++i) file += "X" + QByteArray::number(i * 5) + "Y5\r\n";
-    return file + "M30\r\n";
 }
 
 }  // namespace
@@ -53,8 +50,36 @@ TEST(Stop, AtTheLoadPositionPromptNoCommandOfTheJobIsSent) {
     EXPECT_EQ(f.pnSTATUS1->caption(), "Job finished!");
 }
 
+// The same STOP on the job engine: nothing of the job reaches the machine,
+// RUN's first click releases, its second starts a job.
+TEST(Stop, AtTheLoadPositionPromptOnTheJobEngine) {
+    JobEngineRig rig;
+    rig.connect();
+    rig.s.JobRunning = false;
+    rig.s.DrillFileName = "board.drl";
+    rig.confirmPrompts = false;
+    rig.when([&] { return rig.lower == "Click HERE when finished!"; }, [&] { rig.clickStop(); });
+    rig.clickRun();
+    EXPECT_EQ(rig.lines(), (kInit + kStopped));
+    EXPECT_EQ(rig.upper, "<<<<< USER BREAK! >>>>>");
+    EXPECT_EQ(rig.lower, "<<<<< CNC STOPPED >>>>>");
+    EXPECT_TRUE(rig.awaitingRelease);
+    EXPECT_TRUE(rig.s.JobStopped);
+    EXPECT_FALSE(rig.s.JobRunning);
+
+    rig.clickRun();
+    EXPECT_FALSE(rig.s.JobStopped);
+    EXPECT_EQ(rig.upper, "CNC released after STOP");
+    EXPECT_EQ(rig.lower, "Check Machine-Status!");
+    EXPECT_EQ(rig.lamps[JogControl::XUp], Lamp::Ready);
+    EXPECT_EQ(rig.lines().size(), 7);
+    rig.confirmPrompts = true;
+    rig.clickRun();
+    EXPECT_EQ(rig.upper, "Job finished!");
+}
+
 // The job engine unwinds the operator's STOP (tests/support/job_engine_rig.h);
-// STOP's button on the window is the test above.
+// STOP's button on the window is the first test above.
 TEST(Stop, DuringTheReferenceAdjustmentNoLiftNoDrillingNoReturn) {
     JobEngineRig rig;
     rig.connect();
@@ -150,31 +175,69 @@ TEST(Pause, DuringAPlungeFinishesTheHoleThenWaitsWithTheSpindleOff) {
     EXPECT_EQ(f.pnSTATUS1->caption(), "Job finished!");
 }
 
-TEST(Pause, ContinueBeforeAPausePointOnlyTurnsTheSpindleOnAgain) {
-    JobRig rig;
-    TForm1& f = rig.f();
-    rig.when(JobRig::showing("Moving... 1/3"), [&] { rig.click(f.btPAUSE); });
-    rig.when(JobRig::showing("CNC STOPPS WITH NEXT DRILL"), [&] { rig.click(f.btPAUSE); });
-    rig.run();
-    EXPECT_EQ(rig.lines(), (kStart + QStringList{"G90F400G0X10.160Y5.080", "M3"} +
-                            hole("G90F400G0X10.160Y5.080").mid(1) + hole("G90F400G0X20.000Y5.000") +
-                            hole("G90F400G0X30.000Y15.000") + QStringList{"M5"} + kReturn));
-    EXPECT_FALSE(f.JobPaused);
+// PAUSE and CONTINUE on the job engine (PAUSE's button and lamps on the
+// window are the test above). A pause asked for during a plunge lets the hole
+// finish and waits at the next pause point with the spindle off and the jog
+// panel usable; CONTINUE turns the spindle on again. A CONTINUE before the
+// pause point only turns the spindle on again: the job never waited.
+TEST(Pause, AskedForAtDifferentMomentsOfHole1) {
+    const struct {
+        const char* name;
+        const char* pauseAt;     // the lower panel when PAUSE is clicked
+        const char* continueAt;  // ... and when CONTINUE is
+        QStringList hole1;       // what the controller received for hole 1
+        bool waited;             // the job waited at a pause point
+    } cases[] = {
+        {"during the plunge, continued while paused", "Drilling... 1/3",
+         "Job is PAUSED, click CONTINUE...", QStringList{kMove1, kPlunge, kRetract, "M5", "M3", "S750"},
+         true},
+        {"during the move, continued before the pause point", "Moving... 1/3",
+         "CNC STOPPS WITH NEXT DRILL", QStringList{kMove1, "M3", kPlunge, kRetract, "S750"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JobEngineRig rig;
+        rig.connect();
+        rig.s.JobRunning = false;
+        rig.s.DrillFileName = "board.drl";
+        bool jogDuringPause = false;
+        rig.when([&] { return rig.lower == c.pauseAt; }, [&] { rig.clickPause(); });
+        rig.when([&] { return rig.lower == c.continueAt && rig.s.JobPaused; },
+                 [&] {
+                     jogDuringPause = rig.lamps[JogControl::XUp] == Lamp::Ready && rig.jogPanelOn &&
+                                      rig.drilled(1);
+                     rig.clickPause();
+                 });
+        rig.clickRun();
+        EXPECT_EQ(rig.lines(), (kStart + c.hole1 + hole(kMove2) + hole(kMove3) + QStringList{"M5"} +
+                                kReturn));
+        const QString requested = QString::number(int(JobScreen::PauseRequested));
+        const QString continuing = QString::number(int(JobScreen::Continuing));
+        QStringList pauseScreens = rig.screens;
+        pauseScreens.removeIf([&](const QString& s) { return s != requested && s != continuing; });
+        EXPECT_EQ(pauseScreens, (QStringList{requested, continuing}));
+        EXPECT_EQ(jogDuringPause, c.waited);
+        EXPECT_EQ(rig.screens.contains(QString::number(int(JobScreen::Paused))), c.waited);
+        EXPECT_FALSE(rig.s.JobPaused);
+        EXPECT_EQ(rig.flags(), (QStringList{"1", "1", "1"}));
+        EXPECT_EQ(rig.upper, "Job finished!");
+    }
 }
 
 TEST(Pause, AndStopDoNothingWithoutAJob) {
-    JobRig rig;
-    TForm1& f = rig.f();
-    rig.f().CNC_Connect();  // closed: STOP has nothing to stop
+    JobEngineRig rig;
+    rig.s.JobRunning = false;
+    rig.connection.connectOrClose();  // closed: STOP has nothing to stop
+    ASSERT_FALSE(rig.s.CNCConnected);
     rig.serial.logStart = rig.serial.sim.log().size();
-    QTest::mouseClick(f.btPAUSE, Qt::LeftButton);
-    QTest::mouseClick(f.btSTOP, Qt::LeftButton);
-    EXPECT_EQ(f.btPAUSE->text(), "PAUSE");
-    EXPECT_FALSE(f.JobPaused);
+    rig.screens.clear();
+    rig.clickPause();
+    rig.clickStop();
+    EXPECT_TRUE(rig.screens.isEmpty());  // no "CNC STOPPS WITH NEXT DRILL", no CONTINUE
+    EXPECT_FALSE(rig.s.JobPaused);
     EXPECT_TRUE(rig.lines().isEmpty());
 }
 
-// The operator picks the next hole in the drill list while a hole drills.
 TEST(NextHole, ChosenInTheDrillListDuringAStep) {
     struct Case {
         const char* during;
@@ -188,25 +251,18 @@ TEST(NextHole, ChosenInTheDrillListDuringAStep) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.during);
-        JobRig rig(rowOfHoles(9));
-        TForm1& f = rig.f();
-        f.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-        rig.when(JobRig::showing(c.during), [&] {
-            QListWidgetItem* item = f.liNEXTDRILL->item(c.choose - 1);
-            f.liNEXTDRILL->scrollToItem(item);
-            const QPoint at = f.liNEXTDRILL->visualItemRect(item).center();
-            QWidget* view = f.liNEXTDRILL->viewport();
-            QMetaObject::invokeMethod(
-                view, [view, at] { QTest::mouseClick(view, Qt::LeftButton, {}, at); },
-                Qt::QueuedConnection);
-        });
-        const qsizetype logStart = f.LogLines().size();
+        JobEngineRig rig;
+        rig.connect();
+        std::vector<TDrillPoint> row;
+        for (int i = 1; i <= 9; ++i) row.push_back({Real(i * 5), 5});
+        rig.setHoles(row);
+        // The drill list's click sets the next hole (tests/ui/drill_list_test.cpp).
+        rig.when([&] { return rig.lower == c.during; }, [&] { rig.s.NextDrill = c.choose; });
         rig.run();
         QStringList expected;
         for (int i : c.order) expected << QString("Drill Nr.: %1 from 9").arg(i);
-        EXPECT_EQ(drillLines(rig.logSince(logStart)), expected);
-        EXPECT_EQ(f.NextDrill, 10);
+        EXPECT_EQ(drillLines(rig.logLines), expected);
+        EXPECT_EQ(rig.s.NextDrill, 10);
     }
 }
 
@@ -231,135 +287,148 @@ TEST(NextHole, IgnoredAndDoubleHolesAreLoggedAndPassedOver) {
 }
 
 TEST(Job, LostPortStopsTheJobWithoutReset) {
-    JobRig rig;
-    TForm1& f = rig.f();
-    rig.when(JobRig::showing("Moving... 2/3"), [&] {
-        rig.serial.ports.clear();
-        QMetaObject::invokeMethod(
-            &f, [&f] { f.Timer1Timer(); }, Qt::QueuedConnection);
-    });
+    JobEngineRig rig;
+    rig.connect();
+    // The port watch finds the port gone.
+    rig.when([&] { return rig.lower == "Moving... 2/3"; },
+             [&] {
+                 rig.serial.ports.clear();
+                 rig.connection.watch();
+             });
     rig.run();
-    EXPECT_EQ(rig.lines(),
-              (kStart + hole("G90F400G0X10.160Y5.080") + QStringList{"G90F400G0X20.000Y5.000"}));
-    EXPECT_EQ(f.pnSTATUS2->caption(), "CONNECTION LOST TO CNC (ttyUSB0:)");
-    EXPECT_FALSE(drilled(f, 2));
-    EXPECT_EQ(f.NextDrill, 3);
-    EXPECT_TRUE(f.JobStopped);
-    // The button says what its next click does.
-    EXPECT_EQ(f.btRunJob->text(), "RELEASE");
-    EXPECT_EQ(f.pnSTATUS1->caption(), "<<<<< JOB STOPPED >>>>>");
-    rig.run();  // releases
-    EXPECT_FALSE(f.JobStopped);
-    EXPECT_EQ(f.pnSTATUS1->caption(), "CNC released after STOP");
+    EXPECT_EQ(rig.lines(), (kStart + hole(kMove1) + QStringList{kMove2}));
+    EXPECT_EQ(rig.lower, "CONNECTION LOST TO CNC (ttyUSB0:)");
+    EXPECT_EQ(rig.upper, "<<<<< JOB STOPPED >>>>>");
+    EXPECT_EQ(rig.lostDevice, "ttyUSB0");
+    EXPECT_FALSE(rig.drilled(2));
+    EXPECT_EQ(rig.s.NextDrill, 3);
+    EXPECT_TRUE(rig.s.JobStopped);
+    // RUN's next click releases.
+    EXPECT_TRUE(rig.awaitingRelease);
+    rig.run();
+    EXPECT_FALSE(rig.s.JobStopped);
+    EXPECT_FALSE(rig.awaitingRelease);
+    EXPECT_EQ(rig.upper, "CNC released after STOP");
 }
 
 // Clicks that arrive while a stopped job still unwinds are refused; RUN
-// releases only after the job has returned.
+// releases only after the job has returned. The window's buttons ask the same
+// table (tests/job/pairs_test.cpp: every action inside STOP's unwinding).
 TEST(Job, StoppedJobUnwindsBeforeAnythingElseTakesEffect) {
-    JobRig rig;
-    TForm1& f = rig.f();
-    f.SaveSettings();
-    const QByteArray settings = readFile(rig.path("QUORVANDEL.SET"));
-    f.XYspeed = "F999";  // would be saved by an EXIT
-    rig.dialogs.nextFile = rig.path("board.drl");
+    JobEngineRig rig;
+    rig.connect();
+    rig.s.JobRunning = false;
+    rig.s.DrillFileName = "board.drl";
+    QStringList allowed;  // what the may-start table let through during the stop
     bool stillStopped = false;
-    rig.when(JobRig::showing("Moving... 2/3"), [&] { rig.click(f.btSTOP); });
-    rig.when(JobRig::showing("<<<<< CNC STOPPED >>>>>"), [&] {
-        rig.click(f.btRunJob);
-        rig.click(f.btEXIT);
-        rig.click(f.btFILE);
-        rig.click(f.btCONNECT);
-        QMetaObject::invokeMethod(
-            &f, [&] { f.close(); }, Qt::QueuedConnection);
-    });
-    rig.when([](TForm1& f) { return f.btRunJob->text() == "RELEASE"; },
+    const auto refusedNow = [&] {
+        const Activity now = activityNow(rig.activities, rig.s);
+        for (const auto& [op, name] : {std::pair{Operation::Run, "RUN"},
+                                       std::pair{Operation::Release, "RELEASE"},
+                                       // EXIT begins its wait; it may not leave.
+                                       std::pair{Operation::Leave, "EXIT's leave"},
+                                       std::pair{Operation::File, "FILE"},
+                                       std::pair{Operation::Connect, "CONNECT"},
+                                       std::pair{Operation::DesktopClose, "close"}})
+            if (startAllowed(op, now)) allowed << name;
+    };
+    rig.when([&] { return rig.lower == "Moving... 2/3"; }, [&] { rig.clickStop(); });
+    rig.when([&] { return rig.lower == "<<<<< CNC STOPPED >>>>>"; },
              [&] {
-                 rig.click(f.btRunJob);  // STOP is done, the job still unwinds
-                 QMetaObject::invokeMethod(
-                     &f, [&] { stillStopped = f.JobStopped; }, Qt::QueuedConnection);
+                 refusedNow();
+                 rig.clickRun();
              });
-    rig.run();
+    rig.when([&] { return rig.awaitingRelease; },
+             [&] {
+                 refusedNow();
+                 rig.clickRun();  // STOP is done, the job still unwinds
+                 stillStopped = rig.s.JobStopped;
+             });
+    rig.clickRun();
+    EXPECT_TRUE(allowed.isEmpty()) << allowed.join(", ").toStdString();
     EXPECT_TRUE(stillStopped);
-    EXPECT_TRUE(f.JobStopped);
-    EXPECT_EQ(f.btRunJob->text(), "RELEASE");
-    EXPECT_TRUE(f.CNCConnected);
-    EXPECT_TRUE(rig.dialogs.filters.isEmpty());
-    EXPECT_EQ(readFile(rig.path("QUORVANDEL.SET")), settings);
-    EXPECT_NE(f.pnSTATUS1->caption(), "Program Exit by User");
-    rig.run();
-    EXPECT_EQ(f.pnSTATUS1->caption(), "CNC released after STOP");
+    EXPECT_TRUE(rig.s.JobStopped);
+    EXPECT_TRUE(rig.awaitingRelease);
+    EXPECT_TRUE(rig.s.CNCConnected);
+    EXPECT_EQ(rig.lines(),
+              (kStart + hole(kMove1) + QStringList{kMove2} + kStopped + QStringList{"M5", "G92X0Y0"}));
+    rig.clickRun();
+    EXPECT_FALSE(rig.s.JobStopped);
+    EXPECT_EQ(rig.upper, "CNC released after STOP");
 }
 
+// The desktop's close request during a job is refused by the may-start
+// table; the real window's refusal is tests/x11 (DesktopCloseDuringAJobIsRefused).
 TEST(Job, CloseRequestDuringAJobIsRefused) {
-    JobRig rig;
-    TForm1& f = rig.f();
-    f.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-    rig.when(JobRig::showing("Moving... 1/3"), [&] {
-        QMetaObject::invokeMethod(
-            &f, [&] { f.close(); }, Qt::QueuedConnection);
-    });
-    rig.run();
-    EXPECT_TRUE(f.isVisible());
-    EXPECT_EQ(f.pnSTATUS1->caption(), "Job finished!");
-    EXPECT_FALSE(QFile::exists(rig.path("QUORVANDEL.SET")));
+    JobEngineRig rig;
+    rig.connect();
+    rig.s.JobRunning = false;
+    rig.s.DrillFileName = "board.drl";
+    std::optional<bool> closeAllowed;
+    rig.when([&] { return rig.lower == "Moving... 1/3"; },
+             [&] { closeAllowed = startAllowed(Operation::DesktopClose, activityNow(rig.activities, rig.s)); });
+    rig.clickRun();
+    ASSERT_TRUE(closeAllowed.has_value());
+    EXPECT_FALSE(*closeAllowed);
+    EXPECT_EQ(rig.upper, "Job finished!");
+    EXPECT_TRUE(startAllowed(Operation::DesktopClose, activityNow(rig.activities, rig.s)));
 }
 
 TEST(Stop, WithoutAJobResetsAMovingMachineAndLeavesTheJobAlone) {
-    JobRig rig;
-    TForm1& f = rig.f();
-    QTest::mouseClick(f.btJOGDrillMotor, Qt::LeftButton);  // the spindle turns
-    ASSERT_EQ(f.btJOGDrillMotor->brushColor(), clYellow);
+    JobEngineRig rig;
+    rig.connect();
+    rig.s.JobRunning = false;
+    rig.s.DrillFileName = "board.drl";
+    rig.press(JogControl::Spindle);  // the spindle turns
+    ASSERT_EQ(rig.lamps[JogControl::Spindle], Lamp::Busy);
     rig.serial.logStart = rig.serial.sim.log().size();
-    f.CNC_SendCommand("G90F400G0X50.000Y0.000");  // a long move under way
-    const QString status1 = f.pnSTATUS1->caption();
-    QTest::mouseClick(f.btSTOP, Qt::LeftButton);
-    EXPECT_EQ(f.btJOGDrillMotor->brushColor(), clWhite);  // the reset stopped it
+    rig.channel.send("G90F400G0X50.000Y0.000");  // a long move under way
+    rig.clickStop();
+    EXPECT_EQ(rig.lamps[JogControl::Spindle], Lamp::Ready);  // the reset stopped it
     // Reset at once; the controller aborts the move with an alarm and comes
     // back half a second later: the bring-up waits for that banner, and
     // resets no second time.
-    EXPECT_EQ(rig.lines(),
-              (QStringList{"G90F400G0X50.000Y0.000", "[RESET]", "$X", "G21F200M5"}));
-    EXPECT_GT(f.MachineX, 0);
-    EXPECT_LT(f.MachineX, 5);  // stopped on the way, not at 50
-    EXPECT_FALSE(f.JobStopped);
-    EXPECT_FALSE(f.JobRunning);
-    EXPECT_EQ(f.btRunJob->text(), "RUN");
-    EXPECT_EQ(f.pnSTATUS1->caption(), status1);
+    EXPECT_EQ(rig.lines(), (QStringList{"G90F400G0X50.000Y0.000", "[RESET]", "$X", "G21F200M5"}));
+    EXPECT_GT(rig.s.MachineX, 0);
+    EXPECT_LT(rig.s.MachineX, 5);  // stopped on the way, not at 50
+    EXPECT_FALSE(rig.s.JobStopped);
+    EXPECT_FALSE(rig.s.JobRunning);
+    EXPECT_FALSE(rig.awaitingRelease);
+    EXPECT_TRUE(rig.screens.isEmpty());  // the panels say nothing of a job
 
     // A standing machine: one reset, then the bring-up.
     rig.serial.logStart = rig.serial.sim.log().size();
-    QTest::mouseClick(f.btSTOP, Qt::LeftButton);
+    rig.clickStop();
     EXPECT_EQ(rig.lines(), (QStringList{"[RESET]", "$X", "G21F200M5"}));
-    EXPECT_EQ(f.btJOG_XUP->brushColor(), clWhite);
+    EXPECT_EQ(rig.lamps[JogControl::XUp], Lamp::Ready);
 
     // Refused while a connection is being made, as RUN is.
     rig.serial.logStart = rig.serial.sim.log().size();
-    const auto connecting = f.activities().enter(Busy::Connecting);
-    QTest::mouseClick(f.btSTOP, Qt::LeftButton);
-    QTest::mouseClick(f.btRunJob, Qt::LeftButton);
+    const auto connecting = rig.activities.enter(Busy::Connecting);
+    rig.clickStop();
+    rig.clickRun();
     EXPECT_TRUE(rig.lines().isEmpty());
-    EXPECT_FALSE(f.JobRunning);
+    EXPECT_FALSE(rig.s.JobRunning);
 }
 
 TEST(Stop, DuringA50mmJogStepTheNextStepStartsWhereTheMachineStopped) {
-    JobRig rig;
-    TForm1& f = rig.f();
-    f.rbJOG1000->click();
-    // STOP while the jog waits for the machine to arrive (pnRUN shows the wait).
-    rig.when(
-        JobRig::xStepUnderWay,
-        [&] { rig.click(f.btSTOP); });
-    QTest::mouseClick(f.btJOG_XUP, Qt::LeftButton);
-    const Real stoppedAt = f.MachineX;
+    JobEngineRig rig;
+    rig.connect();
+    rig.s.JobRunning = false;
+    rig.s.JogStep = 50;
+    // STOP while the jog waits for the machine to arrive (the RUN lamp shows the wait).
+    rig.when([&] { return rig.lamps[JogControl::XUp] == Lamp::Busy && rig.waitingLamp; },
+             [&] { rig.clickStop(); });
+    rig.press(JogControl::XUp);
+    const Real stoppedAt = rig.s.MachineX;
     EXPECT_GT(stoppedAt, 0);
     EXPECT_LT(stoppedAt, 50);
-    EXPECT_EQ(f.PosX, stoppedAt);
-    EXPECT_EQ(f.btJOG_XUP->brushColor(), clWhite);
+    EXPECT_EQ(rig.s.PosX, stoppedAt);
+    EXPECT_EQ(rig.lamps[JogControl::XUp], Lamp::Ready);
 
-    f.rbJOGG0001->click();
+    rig.s.JogStep = 0.1L;
     rig.serial.logStart = rig.serial.sim.log().size();
-    QTest::mouseClick(f.btJOG_XUP, Qt::LeftButton);
+    rig.press(JogControl::XUp);
     EXPECT_EQ(rig.lines(),
               QStringList{QString("G90F400G0X%1Y0.000").arg(double(stoppedAt) + 0.1, 0, 'f', 3)});
 }

@@ -91,8 +91,9 @@ TEST(JobEngine, MachineFaultsDecideTheRestOfTheJob) {
 }
 
 // PAUSE between two holes: the spindle stops, the PAUSE lamp blinks until
-// CONTINUE, and the job goes on with the next hole (the window's CONTINUE
-// sends the spindle's M3 itself; here the flag alone is cleared).
+// CONTINUE, and the job goes on with the next hole (here the flag alone is
+// set and cleared; PAUSE's and CONTINUE's clicks, CONTINUE's M3 with them,
+// are JobEngine::pauseOrContinue, tests/job/controls_test.cpp).
 TEST(JobEngine, PausedJobWaitsAndBlinks) {
     EngineRig rig;
     int pausedSteps = 0;

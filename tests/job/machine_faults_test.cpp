@@ -4,7 +4,11 @@
 // down only where it was moved to.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+
 #include "job_rig.h"
+#include "board/board_loader.h"
 #include "support/job_engine_rig.h"
 #include "ui/board_geometry.h"
 #include "ui/marker_check.h"
@@ -18,6 +22,27 @@ namespace {
 // 2 at the connect, then RUN's $X and G21F200M5, the lift, the work zero,
 // the spindle and the 4 lines of hole 1. Its move is line 12.
 constexpr int kMoveOfHole2 = 12;
+
+// The engines on a controller the test scripts, its port open.
+struct ScriptedEngineParts {
+    ScriptedSerial serial;
+    VirtualClock clock;
+};
+struct ScriptedEngineRig : ScriptedEngineParts, JobEngines {
+    ScriptedEngineRig() : JobEngines(serial, clock) {
+        clock.onSleep = [this](int) { operatorTurn(); };
+        serial.ports = "ttyUSB0";
+        serial.setDevice("ttyUSB0");
+        serial.open(nullptr);
+    }
+};
+
+grblsim::Options freeze(int line, int ms) {
+    grblsim::Options o;
+    o.freezeOnLine = line;
+    o.freezeMs = ms;
+    return o;
+}
 
 grblsim::Options refusing(int line) {
     grblsim::Options o;
@@ -60,42 +85,25 @@ TEST(MachineFaults, RefusedLineLeavesItsHoleUndrilled) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        JobRig rig(kThreeHoles, refusing(c.refusedLine));
-        TForm1& f = rig.f();
-        f.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-        const qsizetype logStart = f.LogLines().size();
+        JobEngineRig rig(refusing(c.refusedLine));
+        rig.connect();
         rig.run();
         EXPECT_EQ(rig.lines(),
                   (kStart + hole(kMove1) + c.hole2 + hole(kMove3) + QStringList{"M5"} + kReturn));
-        const QStringList log = rig.logSince(logStart);
-        EXPECT_EQ(logOfHole(log, 2, 3), c.logOf2);
-        EXPECT_EQ(log.filter("not confirmed by the machine").size(), 1);
-        EXPECT_TRUE(drilled(f, 1));
-        EXPECT_FALSE(drilled(f, 2));
-        EXPECT_TRUE(drilled(f, 3));
-        EXPECT_EQ(f.NextDrill, 4);
-        // Not "Job finished!": the board is not done. Red on yellow, as the
-        // panels that ask the operator to check the machine.
-        EXPECT_EQ(f.pnSTATUS1->caption(), "Job ended: 1 hole not confirmed");
-        EXPECT_EQ(f.pnSTATUS1->color(), clYellow);
-        EXPECT_EQ(f.pnSTATUS1->fontColor(), clRed);
-        EXPECT_TRUE(f.pnSTATUS2->caption().startsWith("Time used= "));
-        EXPECT_TRUE(log.last().startsWith(
-            "Job end: 2 drilled, 0 ignored, 1 still to drill (of which 1 not confirmed), time "))
-            << log.last().toStdString();
-        // Hole 2 is drawn as one still to drill, without the red mark of the
-        // hole in progress; its neighbours as drilled.
-        const QImage& board = f.Platine->image();
-        for (int i = 1; i <= 3; ++i) {
-            SCOPED_TRACE(i);
-            const QPoint p =
-                *boardToPixel(f.DrillPoints[i].X, f.DrillPoints[i].Y, f.GraphScale, board.height());
-            if (i == 2)
-                expectMarker(board, p.x(), p.y(), kCrossPicture, clYellow, clOlive);
-            else
-                expectMarker(board, p.x(), p.y(), kCrossBoxPicture, clLime, clOlive);
-        }
+        EXPECT_EQ(logOfHole(rig.logLines, 2, 3), c.logOf2);
+        EXPECT_EQ(rig.logLines.filter("not confirmed by the machine").size(), 1);
+        EXPECT_EQ(rig.flags(), (QStringList{"1", "0", "1"}));
+        EXPECT_EQ(rig.s.NextDrill, 4);
+        // Not "Job finished!": the board is not done.
+        EXPECT_EQ(rig.upper, "Job ended: 1 hole not confirmed");
+        EXPECT_TRUE(rig.lower.startsWith("Time used= ")) << rig.lower.toStdString();
+        // The board's record hears of the two holes drilled and the one not confirmed.
+        EXPECT_EQ(rig.recorded, (QStringList{"start", "drilled 1", "drilled 3",
+                                             "end, not confirmed 1"}));
+        // Hole 2 loses its red mark and is drawn as one still to drill.
+        EXPECT_EQ(rig.holes, (QStringList{"moving 1", "drilled 1", "moving 2", "not drilled 2",
+                                          "moving 3", "drilled 3"}));
+        EXPECT_FALSE(rig.s.JobStopped);
     }
 }
 
@@ -105,21 +113,44 @@ TEST(MachineFaults, RefusedLineLeavesItsHoleUndrilled) {
 TEST(MachineFaults, BoardLeftUnfinishedIsContinuedByDefault) {
     for (const bool yes : {true, false}) {
         SCOPED_TRACE(yes ? "Yes" : "No");
-        JobRig rig(kThreeHoles, refusing(kMoveOfHole2));
-        TForm1& f = rig.f();
+        // The board loaded as FILE loads it, its record in the working folder.
+        QTemporaryDir dir;
+        writeFile(dir.filePath("board.drl"), kThreeHoles);
+        RecordingDialogs dialogs;
+        BoardLoader loader(dialogs, dir.path(), [](const LoadedBoard&) {});
+        BoardLoad first = loader.load(dir.filePath("board.drl"));
+        ASSERT_NE(first.record, nullptr);
+        JobEngineRig rig(refusing(kMoveOfHole2));
+        rig.connect();
+        // What the job tells the board's record goes into it, as the window
+        // passes it on (form/board_record.cpp).
+        JobRecord& record = *first.record;
+        rig.onRecord = [&](const QString& what) {
+            const QDateTime now = QDateTime::currentDateTime();
+            if (what == "start")
+                EXPECT_EQ(record.startJob(now, {}), "");
+            else if (what.startsWith("drilled "))
+                EXPECT_EQ(record.recordDrilled(what.mid(8).toInt()), "");
+            else
+                EXPECT_EQ(record.endJob(now, what.section(' ', -1).toInt()), "");
+        };
         rig.run();
-        ASSERT_FALSE(drilled(f, 2));
-        rig.dialogs.answerYes = yes;
-        f.LoadFile(rig.path("board.drl"));
-        ASSERT_EQ(rig.dialogs.questions.size(), 1);
-        EXPECT_TRUE(rig.dialogs.questions[0][0].endsWith(
+        ASSERT_FALSE(rig.drilled(2));
+        first.record.reset();
+        dialogs.answerYes = yes;
+        const BoardLoad again = loader.load(dir.filePath("board.drl"));
+        ASSERT_EQ(dialogs.questions.size(), 1);
+        EXPECT_TRUE(dialogs.questions[0][0].endsWith(
             ": 2 of 3 holes drilled. Continue with the rest?"));
-        EXPECT_EQ(rig.dialogs.defaults, QStringList{"&Yes"});
-        EXPECT_EQ(drilled(f, 1), yes);
-        EXPECT_FALSE(drilled(f, 2));
-        EXPECT_EQ(drilled(f, 3), yes);
-        EXPECT_EQ(f.NextDrill, yes ? 2 : 1);
-        EXPECT_EQ(QDir(rig.dir.path()).entryList({"*.JOB.OLD"}).size(), yes ? 0 : 1);
+        EXPECT_EQ(dialogs.defaults, QStringList{"&Yes"});
+        EXPECT_EQ(again.continued, yes);
+        if (yes) {
+            EXPECT_EQ(again.flags[1] & dfDrilled, dfDrilled);
+            EXPECT_EQ(again.flags[2] & dfDrilled, 0);
+            EXPECT_EQ(again.flags[3] & dfDrilled, dfDrilled);
+            EXPECT_EQ(again.nextDrill, 2);
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList({"*.JOB.OLD"}).size(), yes ? 0 : 1);
     }
 }
 
@@ -158,41 +189,30 @@ TEST(MachineFaults, RefusedRetractStopsTheJob) {
 // "error:20", "?" with an idle report. The lift off the board origin is
 // refused, so the drill still touches the board: nothing may move.
 TEST(MachineFaults, EveryLineRefusedDrillsNothingAndSaysSo) {
-    Rig rig;
-    TForm1& f = rig.f();
-    rig.serial.ports = "ttyUSB0";
-    rig.serial.onWrite = [&](const QByteArray& b) {
+    ScriptedEngineRig rig;
+    ScriptedSerial& serial = rig.serial;
+    serial.onWrite = [&](const QByteArray& b) {
         if (b == "\x18")
-            rig.serial.feed("\r\nGrbl 1.1h ['$' for help]\r\n");
+            serial.feed("\r\nGrbl 1.1h ['$' for help]\r\n");
         else if (b == "?")
-            rig.serial.feed("<Idle|MPos:0.000,0.000,0.000|FS:0,0>\r\n");
+            serial.feed("<Idle|MPos:0.000,0.000,0.000|FS:0,0>\r\n");
         else
-            rig.serial.feed("error:20\r\n");
+            serial.feed("error:20\r\n");
     };
-    // The operator confirms every prompt as it shows.
-    rig.clock.onSleep = [&](int) {
-        if (f.pnSTATUS2->frameColor() == clYellow &&
-            f.pnSTATUS2->caption().startsWith("Click HERE"))
-            f.pnSTATUS2Click();
-    };
-    f.COMport = "ttyUSB0";
-    f.CNC_Connect();
-    writeFile(rig.path("board.drl"), kThreeHoles);
-    f.LoadFile(rig.path("board.drl"));
-    f.cbAutoCorrect->setChecked(false);
-    rig.serial.written.clear();
-    QTest::mouseClick(f.btRunJob, Qt::LeftButton);
+    rig.s.JobRunning = false;
+    rig.s.DrillFileName = "board.drl";
+    rig.clickRun();
 
     QStringList lines;
-    for (const QByteArray& b : rig.serial.written)
+    for (const QByteArray& b : serial.written)
         if (b != "?") lines << QString::fromLatin1(b).remove('\r');
     EXPECT_EQ(lines,
               (QStringList{"\x18", "$X", "G21F200M5", "G91F200G1Z+2.00", "G92X0Y0Z0", "G92X0Y0"}));
-    EXPECT_EQ(f.LogLines().filter("not confirmed"),
+    EXPECT_EQ(rig.logLines.filter("not confirmed"),
               QStringList{"Job stopped: a lift was not confirmed, the drill may be down"});
-    EXPECT_EQ(f.pnSTATUS2->caption(), "LIFT NOT CONFIRMED - JOB STOPPED");
-    EXPECT_EQ(f.btRunJob->text(), "RELEASE");
-    for (int i = 1; i <= 3; ++i) EXPECT_FALSE(drilled(f, i)) << i;
+    EXPECT_EQ(rig.lower, "LIFT NOT CONFIRMED - JOB STOPPED");
+    EXPECT_TRUE(rig.awaitingRelease);
+    for (int i = 1; i <= 3; ++i) EXPECT_FALSE(rig.drilled(i)) << i;
 }
 
 // An alarm (a limit switch) during a job stops it, as a lost port does: no
@@ -202,43 +222,40 @@ TEST(MachineFaults, AlarmStopsTheJob) {
     struct Case {
         const char* name;
         bool autoCorrect;
-        std::function<bool(JobRig&)> when;
+        std::function<bool(JobEngineRig&)> when;
         QStringList sent;  // after RUN's init
         int notConfirmed;  // 0: no hole was under way
     };
     const Case cases[] = {
         {"during the plunge of hole 2", false,
-         [](JobRig& r) { return r.lines().count(kPlunge) == 2; },
+         [](JobEngineRig& r) { return r.lines().count(kPlunge) == 2; },
          kStart.mid(3) + hole(kMove1) + QStringList{kMove2, kPlunge, "M5", "G92X0Y0"}, 2},
         // The reference prompt shown while the job unwinds does not hide it.
         {"during the move to the reference hole", true,
-         [](JobRig& r) { return r.lines().contains(kMove3); },
+         [](JobEngineRig& r) { return r.lines().contains(kMove3); },
          QStringList{"G91F200G1Z+2.00", "G92X0Y0Z0", kMove3, "G92X0Y0"}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        JobRig rig;
-        TForm1& f = rig.f();
-        f.cbAutoCorrect->setChecked(c.autoCorrect);
-        rig.when([&](TForm1&) { return c.when(rig); }, [&] { rig.serial.sim.raiseAlarm(1); });
-        const qsizetype logStart = f.LogLines().size();
-        rig.run();
+        JobEngineRig rig;
+        rig.connect();
+        rig.s.JobRunning = false;
+        rig.s.DrillFileName = "board.drl";
+        rig.s.JogStep = 1;
+        rig.s.AutoCorrect = c.autoCorrect;
+        rig.when([&] { return c.when(rig); }, [&] { rig.serial.sim.raiseAlarm(1); });
+        rig.clickRun();
         EXPECT_EQ(rig.lines(), (kInit + c.sent));
         EXPECT_TRUE(rig.serial.sim.locked());
-        EXPECT_EQ(f.pnSTATUS2->caption(), "CNC ALARM: 1");
-        EXPECT_EQ(f.pnSTATUS2->color(), clRed);
-        EXPECT_EQ(f.pnSTATUS2->fontColor(), clYellow);
-        EXPECT_EQ(f.pnSTATUS2->frameColor(), clRed);
-        EXPECT_TRUE(f.JobStopped);
-        EXPECT_FALSE(f.JobRunning);
-        // The upper panel and the button say the job stopped; the next click releases.
-        EXPECT_EQ(f.pnSTATUS1->caption(), "<<<<< JOB STOPPED >>>>>");
-        EXPECT_EQ(f.pnSTATUS1->color(), clRed);
-        EXPECT_EQ(f.pnSTATUS1->fontColor(), clYellow);
-        EXPECT_EQ(f.btRunJob->text(), "RELEASE");
-        EXPECT_EQ(f.pnRUN->color(), clGreen);
-        for (int i = 2; i <= 3; ++i) EXPECT_FALSE(drilled(f, i)) << i;
-        const QStringList notConfirmed = rig.logSince(logStart).filter("not confirmed by the machine");
+        EXPECT_EQ(rig.lower, "CNC ALARM: 1");
+        EXPECT_EQ(rig.upper, "<<<<< JOB STOPPED >>>>>");
+        EXPECT_TRUE(rig.s.JobStopped);
+        EXPECT_FALSE(rig.s.JobRunning);
+        // RUN's next click releases.
+        EXPECT_TRUE(rig.awaitingRelease);
+        EXPECT_EQ(rig.runLamp, RunLamp::Ready);
+        for (int i = 2; i <= 3; ++i) EXPECT_FALSE(rig.drilled(i)) << i;
+        const QStringList notConfirmed = rig.logLines.filter("not confirmed by the machine");
         if (c.notConfirmed)
             EXPECT_EQ(
                 notConfirmed,
@@ -246,42 +263,39 @@ TEST(MachineFaults, AlarmStopsTheJob) {
                     QString("Drill Nr.: %1 not confirmed by the machine").arg(c.notConfirmed)});
         else
             EXPECT_TRUE(notConfirmed.isEmpty());
-
         // The log's last line says what to do next.
-        EXPECT_EQ(f.LogLines().last(),
+        EXPECT_EQ(rig.logLines.last(),
                   "Next: free the machine (a limit switch?), STOP resets and unlocks it, then "
                   "lift the drill with the Z arrow and RELEASE; the next job asks for the origin "
                   "again");
 
         // The controller refuses every line until it is unlocked: the jog
-        // panel is grey, at the job's end and after RELEASE, and a press on
+        // panel is off, at the job's end and after RELEASE, and a press on
         // it sends nothing, not even a status query.
-        const auto expectPanelOff = [&f](const char* when) {
-            for (TShape* s : {f.btJOG_ZUP, f.btJOG_ZDN, f.btJOG_YUP, f.btJOG_YDN, f.btJOG_XUP,
-                              f.btJOG_XDN, f.btJOGDrillMotor})
-                EXPECT_EQ(s->brushColor(), clForm) << when;
+        const auto expectPanelOff = [&rig](const char* when) {
+            for (const auto& [control, lamp] : rig.lamps)
+                EXPECT_EQ(lamp, Lamp::Off) << when << " " << int(control);
         };
         expectPanelOff("at the job's end");
-        rig.run();
-        EXPECT_EQ(f.pnSTATUS1->caption(), "CNC released after STOP");
+        rig.clickRun();
+        EXPECT_EQ(rig.upper, "CNC released after STOP");
         expectPanelOff("after RELEASE");
-        const qsizetype sent = rig.serial.sim.log().size();
-        const qsizetype logged = f.LogLines().size();
-        f.rbJOG0010->click();
-        QTest::mouseClick(f.btJOG_XUP, Qt::LeftButton);
-        QTest::mouseClick(f.btJOG_ZUP, Qt::LeftButton);
+        const std::size_t sent = rig.serial.sim.log().size();
+        const qsizetype logged = rig.logLines.size();
+        rig.press(JogControl::XUp);
+        rig.press(JogControl::ZUp);
         EXPECT_EQ(rig.serial.sim.log().size(), sent);
-        EXPECT_EQ(f.LogLines().size(), logged);
+        EXPECT_EQ(rig.logLines.size(), logged);
         expectPanelOff("after a press");
 
         // The next RUN resets and unlocks the controller and drills on.
         rig.serial.logStart = rig.serial.sim.log().size();
-        f.cbAutoCorrect->setChecked(false);
-        rig.run();
+        rig.s.AutoCorrect = false;
+        rig.clickRun();
         EXPECT_EQ(rig.lines().mid(0, 3), kInit);
-        EXPECT_EQ(f.pnSTATUS1->caption(), "Job finished!");
-        EXPECT_TRUE(drilled(f, 3));
-        EXPECT_EQ(f.btJOG_XUP->brushColor(), clWhite);
+        EXPECT_EQ(rig.upper, "Job finished!");
+        EXPECT_TRUE(rig.drilled(3));
+        EXPECT_EQ(rig.lamps[JogControl::XUp], Lamp::Ready);
     }
 }
 
@@ -376,61 +390,58 @@ TEST(MachineFaults, JogStepEndedByAnAlarmOrALostPort) {
     struct Case {
         const char* name;
         bool losePort;
-        TColor arrowAfter;
     };
     // A controller locked by an alarm takes no jog: the panel is off.
-    for (const Case c : {Case{"alarm", false, clForm}, Case{"lost port", true, clForm}}) {
+    for (const Case c : {Case{"alarm", false}, Case{"lost port", true}}) {
         SCOPED_TRACE(c.name);
-        JobRig rig;
-        TForm1& f = rig.f();
-        f.rbJOG1000->click();
+        JobEngineRig rig;
+        rig.connect();
+        rig.s.JobRunning = false;
+        rig.s.JogStep = 50;
         int sleepsAtFault = -1;
-        rig.when(
-            JobRig::xStepUnderWay,
-            [&] {
-                sleepsAtFault = rig.clock.sleeps;
-                if (c.losePort) {
-                    rig.serial.ports.clear();
-                    QMetaObject::invokeMethod(
-                        &f, [&f] { f.Timer1Timer(); }, Qt::QueuedConnection);
-                } else {
-                    rig.serial.sim.raiseAlarm(1);
-                }
-            });
-        QTest::mouseClick(f.btJOG_XUP, Qt::LeftButton);
+        // While the X+ step is under way: its arrow busy, the RUN lamp showing the wait.
+        rig.when([&] { return rig.lamps[JogControl::XUp] == Lamp::Busy && rig.waitingLamp; },
+                 [&] {
+                     sleepsAtFault = rig.clock.sleeps;
+                     if (c.losePort) {
+                         rig.serial.ports.clear();
+                         rig.connection.watch();  // the port watch finds it gone
+                     } else {
+                         rig.serial.sim.raiseAlarm(1);
+                     }
+                 });
+        rig.press(JogControl::XUp);
         ASSERT_GE(sleepsAtFault, 0);
         // The wait ended with the poll under way, not 30 s of polls later.
         EXPECT_LE(rig.clock.sleeps - sleepsAtFault, 10);
         EXPECT_EQ(rig.lines(), QStringList{"G90F400G0X50.000Y0.000"});  // no reset, no unlock
-        EXPECT_EQ(f.PosX, 0);
-        EXPECT_EQ(f.btJOG_XUP->brushColor(), c.arrowAfter);
-        EXPECT_EQ(f.pnRUN->color(), clGreen);
-        EXPECT_EQ(f.CNCConnected, !c.losePort);
-        // An alarm outside a job says what the operator does next.
-        if (!c.losePort)
-            EXPECT_EQ(f.LogLines().last(), "CNC ALARM: 1 - STOP or RUN resets the machine");
+        EXPECT_EQ(rig.s.PosX, 0);
+        EXPECT_EQ(rig.lamps[JogControl::XUp], Lamp::Off);
+        EXPECT_FALSE(rig.waitingLamp);
+        EXPECT_EQ(rig.s.CNCConnected, !c.losePort);
+        // An alarm outside a job is the connection's to show.
+        EXPECT_EQ(rig.alarms, c.losePort ? QStringList{} : QStringList{"1"});
+        EXPECT_EQ(rig.lostDevice, c.losePort ? "ttyUSB0" : "");
     }
 }
 
 // The jog panel is usable only while connected: a port lost during a job
 // leaves it off at the job's end and after the release.
 TEST(MachineFaults, JogPanelStaysOffAfterAPortLostDuringAJob) {
-    JobRig rig;
-    TForm1& f = rig.f();
-    rig.when(JobRig::showing("Drilling... 2/3"), [&] {
-        rig.serial.ports.clear();
-        QMetaObject::invokeMethod(
-            &f, [&f] { f.Timer1Timer(); }, Qt::QueuedConnection);
-    });
+    JobEngineRig rig;
+    rig.connect();
+    rig.when([&] { return rig.lower == "Drilling... 2/3"; },
+             [&] {
+                 rig.serial.ports.clear();
+                 rig.connection.watch();
+             });
     rig.run();
-    EXPECT_EQ(f.pnSTATUS2->caption(), "CONNECTION LOST TO CNC (ttyUSB0:)");
-    for (TShape* s : {f.btJOG_ZUP, f.btJOG_ZDN, f.btJOG_YUP, f.btJOG_YDN, f.btJOG_XUP, f.btJOG_XDN,
-                      f.btJOGDrillMotor})
-        EXPECT_EQ(s->brushColor(), clForm);
-    EXPECT_FALSE(drilled(f, 2));
+    EXPECT_EQ(rig.lower, "CONNECTION LOST TO CNC (ttyUSB0:)");
+    for (const auto& [control, lamp] : rig.lamps) EXPECT_EQ(lamp, Lamp::Off) << int(control);
+    EXPECT_FALSE(rig.drilled(2));
     rig.run();  // releases
-    EXPECT_EQ(f.pnSTATUS1->caption(), "CNC released after STOP");
-    EXPECT_EQ(f.btJOG_XUP->brushColor(), clForm);
+    EXPECT_EQ(rig.upper, "CNC released after STOP");
+    EXPECT_EQ(rig.lamps[JogControl::XUp], Lamp::Off);
 }
 
 // The alarm during a plunge on the engines alone: the connection judges it
@@ -467,4 +478,165 @@ TEST(MachineFaults, AlarmInAJobIsJudgedByTheConnection) {
     EXPECT_FALSE(rig.connection.locked());
     EXPECT_EQ(rig.upper, "Job finished!");
     EXPECT_TRUE(rig.drilled(3));
+}
+
+// ---- The window ---------------------------------------------------------------
+
+// What the engines above report, as the window shows it: the panels' texts
+// and colours, the jog panel's shapes, the RUN button and lamp, the board's
+// marks and the log's own lines. Each row a fault, from the port watch's
+// timer and the window's own clicks.
+TEST(MachineFaultsWindow, ShownInThePanelsTheJogPanelAndTheBoard) {
+    const auto expectPanelOff = [](TForm1& f) {
+        for (TShape* s : {f.btJOG_ZUP, f.btJOG_ZDN, f.btJOG_YUP, f.btJOG_YDN, f.btJOG_XUP,
+                          f.btJOG_XDN, f.btJOGDrillMotor})
+            EXPECT_EQ(s->brushColor(), clForm);
+    };
+    const auto losePort = [](JobRig& rig) {
+        rig.serial.ports.clear();
+        TForm1* f = &rig.f();
+        QMetaObject::invokeMethod(f, [f] { f->Timer1Timer(); }, Qt::QueuedConnection);
+    };
+    // The lower panel's colours (background, text) as the freeze notice and
+    // then the drilling caption showed.
+    std::optional<std::pair<TColor, TColor>> noticed, drilling;
+    struct Case {
+        const char* name;
+        grblsim::Options options;
+        std::function<void(JobRig&)> script;  // before RUN; nullptr: no job
+        std::function<void(JobRig&)> check;
+    };
+    const Case cases[] = {
+        {"refused move of hole 2: the end is a warning, hole 2 drawn as one to drill",
+         refusing(kMoveOfHole2),
+         [](JobRig&) {},
+         [](JobRig& rig) {
+             TForm1& f = rig.f();
+             EXPECT_EQ(f.pnSTATUS1->caption(), "Job ended: 1 hole not confirmed");
+             EXPECT_EQ(f.pnSTATUS1->color(), clYellow);
+             EXPECT_EQ(f.pnSTATUS1->fontColor(), clRed);
+             EXPECT_TRUE(f.pnSTATUS2->caption().startsWith("Time used= "));
+             EXPECT_TRUE(f.LogLines().last().startsWith(
+                 "Job end: 2 drilled, 0 ignored, 1 still to drill (of which 1 not confirmed), "
+                 "time "))
+                 << f.LogLines().last().toStdString();
+             const QImage& board = f.Platine->image();
+             for (int i = 1; i <= 3; ++i) {
+                 SCOPED_TRACE(i);
+                 const QPoint p = *boardToPixel(f.DrillPoints[i].X, f.DrillPoints[i].Y,
+                                                f.GraphScale, board.height());
+                 if (i == 2)
+                     expectMarker(board, p.x(), p.y(), kCrossPicture, clYellow, clOlive);
+                 else
+                     expectMarker(board, p.x(), p.y(), kCrossBoxPicture, clLime, clOlive);
+             }
+         }},
+        {"alarm during the plunge of hole 2: the stop in red, RELEASE, the panel grey",
+         {},
+         [](JobRig& rig) {
+             rig.when([&rig](TForm1&) { return rig.lines().count(kPlunge) == 2; },
+                      [&rig] { rig.serial.sim.raiseAlarm(1); });
+         },
+         [&](JobRig& rig) {
+             TForm1& f = rig.f();
+             EXPECT_EQ(f.pnSTATUS2->caption(), "CNC ALARM: 1");
+             EXPECT_EQ(f.pnSTATUS2->color(), clRed);
+             EXPECT_EQ(f.pnSTATUS2->fontColor(), clYellow);
+             EXPECT_EQ(f.pnSTATUS2->frameColor(), clRed);
+             EXPECT_EQ(f.pnSTATUS1->caption(), "<<<<< JOB STOPPED >>>>>");
+             EXPECT_EQ(f.pnSTATUS1->color(), clRed);
+             EXPECT_EQ(f.pnSTATUS1->fontColor(), clYellow);
+             EXPECT_EQ(f.btRunJob->text(), "RELEASE");
+             EXPECT_EQ(f.pnRUN->color(), clGreen);
+             expectPanelOff(f);
+             rig.run();  // releases
+             EXPECT_EQ(f.pnSTATUS1->caption(), "CNC released after STOP");
+             EXPECT_EQ(f.btRunJob->text(), "RUN");
+             expectPanelOff(f);
+         }},
+        {"port lost while hole 2 drills: the panel stays grey after RELEASE",
+         {},
+         [&](JobRig& rig) {
+             rig.when(JobRig::showing("Drilling... 2/3"), [&rig, &losePort] { losePort(rig); });
+         },
+         [&](JobRig& rig) {
+             TForm1& f = rig.f();
+             EXPECT_EQ(f.pnSTATUS2->caption(), "CONNECTION LOST TO CNC (ttyUSB0:)");
+             EXPECT_EQ(f.pnSTATUS2->color(), clRed);
+             EXPECT_EQ(f.btRunJob->text(), "RELEASE");
+             expectPanelOff(f);
+             rig.run();  // releases
+             EXPECT_EQ(f.pnSTATUS1->caption(), "CNC released after STOP");
+             expectPanelOff(f);
+         }},
+        {"5 s freeze at the move of hole 2: the notice gives way to the drilling colours",
+         freeze(kMoveOfHole2, 5000),
+         [&](JobRig& rig) {
+             TForm1& f = rig.f();
+             rig.everyStep = [&f, &noticed, &drilling] {
+                 if (f.pnSTATUS2->caption() == "CNC DOES NOT MOVE - WAITING" && !noticed)
+                     noticed = std::make_pair(f.pnSTATUS2->color(), f.pnSTATUS2->fontColor());
+                 if (noticed && !drilling && f.pnSTATUS2->caption() == "Drilling... 2/3")
+                     drilling = std::make_pair(f.pnSTATUS2->color(), f.pnSTATUS2->fontColor());
+             };
+         },
+         [&](JobRig& rig) {
+             ASSERT_TRUE(noticed);
+             EXPECT_EQ(*noticed, std::make_pair(clYellow, clRed));
+             ASSERT_TRUE(drilling);
+             EXPECT_EQ(*drilling, std::make_pair(clGreen, clLime));
+             EXPECT_EQ(rig.f().pnSTATUS1->caption(), "Job finished!");
+         }},
+        {"alarm outside a job: shown in red until STOP unlocks",
+         {},
+         nullptr,
+         [&](JobRig& rig) {
+             TForm1& f = rig.f();
+             rig.serial.sim.raiseAlarm(1);
+             f.Timer1Timer();  // the port watch reads what came unasked
+             EXPECT_EQ(f.pnSTATUS2->caption(), "CNC ALARM: 1");
+             EXPECT_EQ(f.pnSTATUS2->color(), clRed);
+             EXPECT_EQ(f.LogLines().last(), "CNC ALARM: 1 - STOP or RUN resets the machine");
+             expectPanelOff(f);
+             QTest::mouseClick(f.btSTOP, Qt::LeftButton);
+             EXPECT_EQ(f.pnSTATUS2->caption(), "Connected to Port ttyUSB0:");
+             EXPECT_EQ(f.btJOG_XUP->brushColor(), clWhite);
+         }},
+        {"restart outside a job: shown in red",
+         {},
+         nullptr,
+         [](JobRig& rig) {
+             TForm1& f = rig.f();
+             rig.serial.sim.reboot();
+             f.Timer1Timer();
+             EXPECT_EQ(f.pnSTATUS2->caption(), "CONTROLLER RESTARTED");
+             EXPECT_EQ(f.pnSTATUS2->color(), clRed);
+             EXPECT_EQ(f.pnSTATUS2->fontColor(), clYellow);
+             EXPECT_TRUE(f.LogLines().contains("CNC restarted by itself: its work position is lost"));
+         }},
+        {"alarm during a 50 mm jog step: the RUN lamp back to green",
+         {},
+         nullptr,
+         [&](JobRig& rig) {
+             TForm1& f = rig.f();
+             f.rbJOG1000->click();
+             rig.when(JobRig::xStepUnderWay, [&rig] { rig.serial.sim.raiseAlarm(1); });
+             QTest::mouseClick(f.btJOG_XUP, Qt::LeftButton);
+             EXPECT_EQ(f.pnRUN->color(), clGreen);
+             EXPECT_EQ(f.LogLines().last(), "CNC ALARM: 1 - STOP or RUN resets the machine");
+             expectPanelOff(f);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JobRig rig(kThreeHoles, c.options);
+        TForm1& f = rig.f();
+        f.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+        if (c.script) {
+            c.script(rig);
+            rig.run();
+        }
+        c.check(rig);
+    }
 }

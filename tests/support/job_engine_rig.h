@@ -8,10 +8,14 @@
 //
 // The connection engine (machine/connection.h) judges the controller's
 // alarm, restart and lost port as in the program; the rig, as the window,
-// hands a running job's stop on to the job engine.
+// hands a running job's stop on to the job engine. The jog panel's engine
+// (machine/jog_engine.h) runs on the same link, its controls' lamps kept as
+// the window keeps them: all ready or all off as the panel is switched, the
+// spindle button busy while the spindle turns.
 
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -24,15 +28,21 @@
 #include "machine/grbl_lines.h"
 #include "machine/grbl_link.h"
 #include "machine/grbl_protocol.h"
+#include "machine/jog_engine.h"
 #include "support/fakes.h"
 #include "support/sim_serial.h"
 
 namespace qv::test {
 
-// Three holes loaded, the machine connected.
-struct JobEngineRig : JobHost, ConnectionHost {
-    SimSerial serial;
-    VirtualClock clock;
+using Lamp = JogHost::Lamp;
+
+// The engines on a serial port and a clock of the rig's choosing (the
+// simulated controller and the virtual clock below; a scripted port; the real
+// firmware on a pseudo-terminal in real time). The clock's sleeps are the
+// operator's turns: the rig calls `operatorTurn` after each.
+struct JobEngines : JobHost, ConnectionHost, JogHost {
+    SerialPort& port;
+    Clock& machineClock;
     State s;
     Activities activities;
 
@@ -54,7 +64,7 @@ struct JobEngineRig : JobHost, ConnectionHost {
     bool confirmPrompts = true;
     std::function<void()> during;
 
-    GrblLink link{serial,
+    GrblLink link{port,
                   {.wait = [this](int ms) { delay(ms); },
                    .connected = [this] { return s.CNCConnected; },
                    .stopped = [this] { return s.JobStopped; },
@@ -62,7 +72,7 @@ struct JobEngineRig : JobHost, ConnectionHost {
                    .restarted = [this](const QString& banner) { connection.noteRestart(banner); },
                    .lost = [this] { connection.lost(); },
                    .noProgress = [this] { connection.noteNoProgress(); },
-                   .now = [this] { return clock.nowMs(); },
+                   .now = [this] { return machineClock.nowMs(); },
                    .said = [this](const QString& line) { logLines << line; },
                    .noise = [this](const QString& line) { logLines << unknownLineLog(line); }}};
     // How often the connection said the machine does not get anywhere.
@@ -70,6 +80,10 @@ struct JobEngineRig : JobHost, ConnectionHost {
     // The alarms the connection showed outside a job; the device of a lost port.
     QStringList alarms;
     QString lostDevice;
+    // The restarts the connection reported (the banner, and whether a job
+    // ran); the device of the controller STOP unlocked.
+    QStringList restarts;
+    QString unlockedDevice;
     CommandChannel channel{link,
                            s,
                            {[this](const QString& line) { logLines << line; },
@@ -78,7 +92,13 @@ struct JobEngineRig : JobHost, ConnectionHost {
     // The connection judges what the controller does on its own, as in the
     // program; what a running job must hear it hands on (`stopJob`).
     Connection connection{link, channel, s, activities, *this};
-    JobEngine job{s, channel, clock, activities, *this};
+    JobEngine job{s, channel, machineClock, activities, *this};
+    JogEngine jog{s, link, channel, activities, *this};
+    // The jog panel's controls as the window shows them.
+    std::map<JogControl, Lamp> lamps{{JogControl::XDn, Lamp::Ready}, {JogControl::XUp, Lamp::Ready},
+                                     {JogControl::YDn, Lamp::Ready}, {JogControl::YUp, Lamp::Ready},
+                                     {JogControl::ZUp, Lamp::Ready}, {JogControl::ZDn, Lamp::Ready},
+                                     {JogControl::Spindle, Lamp::Ready}};
     bool waitingLamp = false;
     // The hole the drill list shows last; the angle and size error shown.
     std::int32_t listed = 0;
@@ -90,18 +110,21 @@ struct JobEngineRig : JobHost, ConnectionHost {
         acts_.push_back({std::move(condition), std::move(act), false});
     }
 
-    explicit JobEngineRig(grblsim::Options options = {}) : serial(options) {
-        clock.onSleep = [this](int ms) {
-            serial.advance(ms);
-            if (during) during();
-            actNow();
-        };
-        serial.setDevice(QStringLiteral("ttyUSB0"));
-        serial.open(nullptr);
+    // Three holes loaded, the machine counted connected, a job running as RUN
+    // leaves it before the job itself begins.
+    JobEngines(SerialPort& serialPort, Clock& clock) : port(serialPort), machineClock(clock) {
         setHoles({{10.16L, 5.08L}, {20, 5}, {30, 15}});
         s.CNCConnected = true;
-        // A job running, as RUN leaves it before the job itself begins.
         s.JobRunning = true;
+    }
+    JobEngines(const JobEngines&) = delete;
+    JobEngines& operator=(const JobEngines&) = delete;
+
+    // The operator's turn, after a sleep of the clock: `during`, then the
+    // first scripted act that is due.
+    void operatorTurn() {
+        if (during) during();
+        actNow();
     }
 
     // ConnectionHost: the window's log lines, and a running job told why
@@ -114,15 +137,19 @@ struct JobEngineRig : JobHost, ConnectionHost {
     void portsChanged() override {}
     void lost(const QString& device) override { lostDevice = device; }
     void alarmed(const QString& alarm) override { alarms << alarm; }
-    void restarted(const QString& banner, bool) override {
+    void restarted(const QString& banner, bool outsideJob) override {
+        restarts << banner + (outsideJob ? " (outside a job)" : " (in a job)");
         logLines << banner << QStringLiteral("CNC restarted by itself: its work position is lost");
     }
     void noProgress() override {
         ++noProgressReports;
         logLines << QStringLiteral("CNC reports it is busy but does not move");
     }
-    void unlocked(const QString&) override {}
-    void spindleStopped() override {}
+    void unlocked(const QString& device) override { unlockedDevice = device; }
+    // The spindle button shows the spindle on in yellow (busy).
+    void spindleStopped() override {
+        if (lamps[JogControl::Spindle] == Lamp::Busy) lamps[JogControl::Spindle] = Lamp::Ready;
+    }
     void stopJob(MachineStop why, const QString& detail) override {
         switch (why) {
             case MachineStop::PortLost:
@@ -199,19 +226,43 @@ struct JobEngineRig : JobHost, ConnectionHost {
         alignment = {angleError, sizeError};
     }
     // As the window's panel: usable only while the controller takes lines.
-    void enableJogPanel(bool on) override { jogPanelOn = on && connection.takesLines(); }
-    void processEvents() override {}
-    void delay(int ms) override {
-        for (int step = 0; step < ms; step += 10) clock.sleepMs(10);
+    void enableJogPanel(bool on) override {
+        jogPanelOn = on && connection.takesLines();
+        for (auto& [control, lamp] : lamps) lamp = jogPanelOn ? Lamp::Ready : Lamp::Off;
     }
-    void interruptOperations() override { link.interrupt(); }
+    void processEvents() override {}
+    // As the window waits: 10 ms steps, counted as a wait (the port watch
+    // reads nothing meanwhile).
+    void delay(int ms) override {
+        const auto waiting = activities.enter(Busy::Wait);
+        machineClock.startWait();
+        for (int step = 0; step < ms; step += 10) machineClock.sleepMs(10);
+    }
+    void interruptOperations() override {
+        link.interrupt();
+        jog.interrupt();
+    }
     void resetMachine() override { link.write(QByteArray(1, kSoftReset)); }
     bool bringUpMachine() override { return connection.bringUp(); }
-    void drillingStarts() override { recorded << "start"; }
-    void holeDrilled(std::int32_t drill) override { recorded << "drilled " + QString::number(drill); }
+    void drillingStarts() override { record("start"); }
+    void holeDrilled(std::int32_t drill) override { record("drilled " + QString::number(drill)); }
     void drillingEnds(int notConfirmed) override {
-        recorded << "end, not confirmed " + QString::number(notConfirmed);
+        record("end, not confirmed " + QString::number(notConfirmed));
     }
+    // Also passed on to a board's record, as the window does.
+    std::function<void(const QString&)> onRecord;
+    void record(const QString& what) {
+        recorded << what;
+        if (onRecord) onRecord(what);
+    }
+
+    // JogHost: the lamps, the may-start table, a beep.
+    Lamp lamp(JogControl control) const override { return lamps.at(control); }
+    void setLamp(JogControl control, Lamp lamp) override { lamps[control] = lamp; }
+    bool mayStart(Operation operation) const override {
+        return startAllowed(operation, activityNow(activities, s));
+    }
+    void stepDone() override {}
 
     // The board's holes, none drilled, the job to begin with the first.
     void setHoles(const std::vector<TDrillPoint>& points) {
@@ -222,13 +273,6 @@ struct JobEngineRig : JobHost, ConnectionHost {
         s.DrillCount = std::int32_t(points.size());
         s.NextDrill = 1;
     }
-    // CONNECT: the controller reset and brought up; the
-    // controller's line count goes on from there, as in the program.
-    void connect() {
-        connection.bringUp();
-        serial.logStart = serial.sim.log().size();
-        logLines.clear();
-    }
     // RUN's click, as the window's: a job, or the release of a stopped one.
     void run() { s.JobStopped ? job.release() : job.start(); }
     // STOP's click as the window's: the job's stop, or without a job the
@@ -237,6 +281,23 @@ struct JobEngineRig : JobHost, ConnectionHost {
         if (s.JobRunning) return job.stopByOperator();
         if (startAllowed(Operation::StopIdle, activityNow(activities, s))) connection.resetIdle();
     }
+    // PAUSE's click as the window takes it.
+    void clickPause() {
+        if (startAllowed(Operation::Pause, activityNow(activities, s))) job.pauseOrContinue();
+    }
+    // A left click on an XY arrow or a Z arrow (one step), or on the spindle
+    // button, as the window passes it on.
+    void press(JogControl c) {
+        switch (c) {
+            case JogControl::XDn: return jog.pressXY(c, false, -1, 0);
+            case JogControl::XUp: return jog.pressXY(c, false, +1, 0);
+            case JogControl::YDn: return jog.pressXY(c, false, 0, +1);
+            case JogControl::YUp: return jog.pressXY(c, false, 0, -1);
+            case JogControl::ZUp: return jog.pressZ(c, '+');
+            case JogControl::ZDn: return jog.pressZ(c, '-');
+            case JogControl::Spindle: return jog.pressSpindle();
+        }
+    }
     // RUN's click as the window takes it: only when the may-start table
     // allows it (connected, a drill file loaded, nothing under way).
     void clickRun() {
@@ -244,8 +305,6 @@ struct JobEngineRig : JobHost, ConnectionHost {
                          activityNow(activities, s)))
             run();
     }
-    // The lines the controller received, status queries left out.
-    QStringList lines() const { return serial.lines(); }
     QStringList flags() const {
         QStringList out;
         for (int i = 1; i <= s.DrillCount; ++i) out << QString::number(s.DrillFlags[i]);
@@ -270,6 +329,35 @@ struct JobEngineRig : JobHost, ConnectionHost {
         }
     }
     std::vector<Act> acts_;
+};
+
+// The engines on the simulated controller ("ttyUSB0", open), its time run
+// by the virtual clock.
+struct SimEngineParts {
+    explicit SimEngineParts(grblsim::Options options) : serial(options) {}
+    SimSerial serial;
+    VirtualClock clock;
+};
+
+struct JobEngineRig : SimEngineParts, JobEngines {
+    explicit JobEngineRig(grblsim::Options options = {})
+        : SimEngineParts(options), JobEngines(serial, clock) {
+        clock.onSleep = [this](int ms) {
+            serial.advance(ms);
+            operatorTurn();
+        };
+        serial.setDevice(QStringLiteral("ttyUSB0"));
+        serial.open(nullptr);
+    }
+    // CONNECT: the controller reset and brought up; the
+    // controller's line count goes on from there, as in the program.
+    void connect() {
+        connection.bringUp();
+        serial.logStart = serial.sim.log().size();
+        logLines.clear();
+    }
+    // The lines the controller received, status queries left out.
+    QStringList lines() const { return serial.lines(); }
 };
 
 }  // namespace qv::test
