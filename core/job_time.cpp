@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <numeric>
 
 #include "core/text.h"
 
@@ -26,6 +28,13 @@ double feedOf(const QString& word) {
 double millimetres(const QString& text) {
     const auto value = parseDecimal(text, false);
     return value ? std::fabs(double(*value)) : 0.0;
+}
+
+// A hole of the board the next job drills: not of another size, not set
+// aside, not drilled.
+bool toDrill(const DrillFlagTable& flags, int count, std::int32_t i) {
+    constexpr std::int32_t passedOver = dfOtherSize | dfIgnored | dfDouble | dfDrilled;
+    return i >= 1 && i <= count && (flags[std::size_t(i)] & passedOver) == 0;
 }
 
 }  // namespace
@@ -83,17 +92,14 @@ double JobTimeModel::endMs(TDrillPoint last, TDrillPoint loadPosition) const {
 
 std::vector<std::int32_t> holesStillToDrill(const std::vector<std::int32_t>& sequence,
                                             const DrillFlagTable& flags, int count) {
-    std::vector<std::int32_t> holes;
-    const auto take = [&](std::int32_t i) {
-        if (i < 1 || i > count) return;
-        if (flags[std::size_t(i)] & (dfOtherSize | dfIgnored | dfDouble | dfDrilled)) return;
-        holes.push_back(i);
-    };
-    if (sequence.empty()) {
-        for (std::int32_t i = 1; i <= count; ++i) take(i);
-    } else {
-        for (const std::int32_t i : sequence) take(i);
+    std::vector<std::int32_t> walk = sequence;
+    if (walk.empty()) {
+        walk.resize(std::size_t(std::max(count, 0)));
+        std::iota(walk.begin(), walk.end(), 1);
     }
+    std::vector<std::int32_t> holes;
+    std::copy_if(walk.begin(), walk.end(), std::back_inserter(holes),
+                 [&](std::int32_t i) { return toDrill(flags, count, i); });
     return holes;
 }
 
