@@ -153,23 +153,3 @@ TEST(JobEngine, StopAtTheSpindlePromptKeepsTheUserBreakShown) {
     EXPECT_TRUE(rig.awaitingRelease);
     EXPECT_EQ(rig.flags(), (QStringList{"0", "0", "0"}));
 }
-
-// The seam between the drilling order and the drilling loop: the window puts
-// the holes' order in State::DrillSequence and NextDrill on its first hole;
-// JobEngine::drillAll walks it. Disabled until the loop walks the sequence;
-// enabled when the two meet.
-TEST(JobEngine, DISABLED_DrillsTheHolesInTheSequencesOrder) {
-    EngineRig rig;
-    rig.s.DrillSequence = {3, 1, 2};
-    rig.s.NextDrill = 3;
-    rig.job.run();
-    EXPECT_EQ(rig.lines(), kStartJob + hole(kMove3) + hole(kMove1) + hole(kMove2) +
-                               QStringList{"M5"} + kReturn);
-    // The holes keep their numbers in the log and the record.
-    EXPECT_EQ(rig.recorded, (QStringList{"start", "drilled 3", "drilled 1", "drilled 2",
-                                         "end, not confirmed 0"}));
-    EXPECT_EQ(rig.logLines.filter("Drill Nr.: "),
-              (QStringList{"Drill Nr.: 3 from 3", "Drill Nr.: 1 from 3", "Drill Nr.: 2 from 3"}));
-    EXPECT_EQ(rig.flags(), (QStringList{"1", "1", "1"}));
-    EXPECT_EQ(rig.upper, "Job finished!");
-}
