@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/job_time.h"
 #include "form/unit2.h"
 #include "machine/serial_port.h"
 #include "support/firmware.h"
@@ -51,19 +52,16 @@ inline double cpuSeconds() {
 // The time the protocol takes for one line whose motion lasts `motionMs`:
 // the 100 ms the command channel waits for "ok", then status polls of 100 ms
 // each, the first sent when that wait ends; the end of the motion is seen by
-// the first poll sent after it.
+// the first poll sent after it. The job's estimate works with the same.
 inline double lineAndWaitMs(double motionMs) {
-    const double polls = motionMs <= 100.0 ? 1.0 : std::floor((motionMs - 100.0) / 100.0) + 2.0;
-    return 100.0 + polls * 100.0;
+    return linesAndWaitMs(1, motionMs);
 }
 
 // GRBL's motion from rest to rest: `mm` at `rateMmPerMin` (or less, should
 // the move be too short to reach it) with `accel` mm/s² up and down. GRBL's
 // defaults on these machines: 10 mm/s², 500 mm/min.
 inline double trapezoidMs(double mm, double rateMmPerMin, double accel = 10.0) {
-    const double v = rateMmPerMin / 60.0;
-    if (mm * accel >= v * v) return (mm / v + v / accel) * 1000.0;  // reaches the rate
-    return 2.0 * std::sqrt(mm / accel) * 1000.0;                    // up, then down at once
+    return qv::trapezoidMs(mm, rateMmPerMin, accel);
 }
 
 // The firmware's program: GRBL_FIRMWARE when set, else built with the

@@ -38,7 +38,10 @@ bool TForm1::ShowBoardLoad(BoardLoad load) {
     showProgress_ = load.continued;
     if (load.continued) {
         DrillFlags = load.flags;
-        NextDrill = load.nextDrill;
+        // In the shortest order the first hole to drill is the order's.
+        NextDrill = DrillSequence.empty()
+                        ? load.nextDrill
+                        : firstHoleInOrder(DrillSequence, DrillFlags, DrillCount);
         ClearBoard();
         ShowDrillpoints();
         if (NextDrill <= DrillCount) {
@@ -52,11 +55,14 @@ bool TForm1::ShowBoardLoad(BoardLoad load) {
 
 void TForm1::RecordIgnored() {
     if (record_) NoteRecordError(record_->recordIgnored(HolesSetAside()));
+    ShowBoardProgress();
 }
 
 void TForm1::RecordDrillingStarts() {
     recordTrouble_ = false;
     drillingStartedAt_ = QDateTime::currentDateTime();
+    holeTiming_.clear();
+    lastTimedHole_ = 0;
     if (!record_) return;
     // A job of one drill size names it ("0.80"), for the person reading.
     const QString size = JobDrillSize > 0 ? drillSizeText(JobDrillSize).mid(1) : QString();
@@ -67,8 +73,8 @@ void TForm1::RecordDrillingStarts() {
 }
 
 void TForm1::RecordHoleDrilled(int drill) {
-    if (!record_) return;
-    NoteRecordError(record_->recordDrilled(drill));
+    NoteHoleTime(drill);
+    if (record_) NoteRecordError(record_->recordDrilled(drill));
     ShowBoardProgress();
 }
 
@@ -79,6 +85,7 @@ void TForm1::RecordDrillingEnds(int notConfirmed) {
     // written does not change.
     AddLog(
         jobEndText(jobEndOf(DrillFlags, DrillCount, notConfirmed, drillingStartedAt_.secsTo(now))));
+    ShowBoardProgress();
 }
 
 void TForm1::ShowBoardProgress() {
@@ -89,6 +96,9 @@ void TForm1::ShowBoardProgress() {
     if (record_ && showProgress_)
         title += QStringLiteral("     ") +
                  progressText(drilledCount(DrillFlags, DrillCount), DrillCount);
+    // Beside the progress, where the operator looks during a job.
+    const QString time = JobTimeText();
+    if (!time.isEmpty()) title += QStringLiteral("     ") + time;
     setWindowTitle(title);
 }
 

@@ -98,6 +98,7 @@ void TForm1::ShowNoBoard() {
     ClearBoard();
     Platine->requestRepaint();
     liNEXTDRILL->clear();
+    DrillSequence.clear();
     ShowDrillSizeChoice();
     // The record of the board before is closed: nothing more belongs to it.
     CloseJobRecord();
@@ -113,6 +114,7 @@ void TForm1::ShowLoadedFile(const LoadedBoard& board) {
     // The log takes its height before it fills, so that its last lines show.
     ShowDrillSizeChoice();
     for (const QString& line : board.log) AddLog(line);
+    ShowDrillOrder();
     QStringList entries;
     entries.reserve(board.count);
     for (int k = 1; k <= board.count; ++k) entries << QString::number(k);

@@ -3,6 +3,7 @@
 #include <QPalette>
 
 #include "core/drill_sizes.h"
+#include "core/job_time.h"
 #include "form/unit2.h"
 #include "ui/drill_label.h"
 
@@ -47,7 +48,7 @@ void TForm1::cbDrillSizeChange(int index) {
     JobDrillSize = size;
     applyJobDrillSize(JobDrillSize, DrillSizes, DrillFlags, DrillCount);
     // The next job starts at the first hole of this size still to drill.
-    NextDrill = firstHoleToDrill(DrillFlags, DrillCount);
+    NextDrill = firstHoleInOrder(DrillSequence, DrillFlags, DrillCount);
     AddLog(QStringLiteral("Drill size: ") + cbDrillSize->itemText(index));
     if (NextDrill > DrillCount) AddLog(QStringLiteral("Every hole of this size is drilled"));
     ClearBoard();
@@ -56,6 +57,7 @@ void TForm1::cbDrillSizeChange(int index) {
         liNEXTDRILL->selectAndScrollToTop(NextDrill - 1);
         MarkDrill(mkCrossBox, clRed, NextDrill);
     }
+    ShowBoardProgress();
 }
 
 void TForm1::ShowHoleSize(int drill) {

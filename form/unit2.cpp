@@ -3,11 +3,13 @@
 
 #include "form/unit2.h"
 
+#include "core/drill_order_choice.h"
 #include "form/connection_host.h"
 #include "form/job_host.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFont>
 #include <QPalette>
 #include <QScreen>
@@ -222,6 +224,16 @@ void TForm1::CreateMachinePanel() {
     cbAutoCorrect = place(new QCheckBox(QStringLiteral("Auto-Correction"), Panel2), 8, 8, 105, 19);
     cbAutoCorrect->setFont(arial(12));
     cbAutoCorrect->setChecked(true);
+    // In the group's title row, right-aligned: the operator chooses the
+    // order with the job's other switches. The choice of the last run.
+    cbShortestPath = place(new QCheckBox(QStringLiteral("Shortest path"), this), 428, 480, 100, 17);
+    cbShortestPath->setFont(arial(11));
+    cbShortestPath->setStyleSheet(QStringLiteral("QCheckBox { spacing: 2px; }"));
+    cbShortestPath->setToolTip(
+        QStringList{"Drill the holes of each size in the shortest order found;",
+                    "off: in the file's order. The holes keep their numbers."}
+            .join('\n'));
+    cbShortestPath->setChecked(readShortestOrderChosen(QDir::currentPath()));
     lbAngleErr = place(new TLabel(QStringLiteral("AngleError:"), Panel2), 128, 9, 61, 15);
     lbSizeerr = place(new TLabel(QStringLiteral("SizeError:"), Panel2), 232, 9, 53, 15);
     // Sized to their captions, growing to the right from their places, so
@@ -309,6 +321,7 @@ void TForm1::WireButtons() {
     connect(btSTOP, &QPushButton::clicked, this, &TForm1::btSTOPClick);
     connect(pnSTATUS2, &TPanel::clicked, this, &TForm1::pnSTATUS2Click);
     connect(cbAutoCorrect, &QCheckBox::toggled, this, &TForm1::cbAutoCorrectChange);
+    connect(cbShortestPath, &QCheckBox::toggled, this, &TForm1::cbShortestPathChange);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
 }
 

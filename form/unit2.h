@@ -24,6 +24,7 @@
 
 #include "core/activity.h"
 #include "core/job_record.h"
+#include "core/job_time.h"
 #include "core/may_start.h"
 #include "core/state.h"
 #include "core/types.h"
@@ -98,6 +99,9 @@ class TForm1 : public QWidget, public State {
     QGroupBox* GroupBox2;
     TPanel* Panel2;
     QCheckBox* cbAutoCorrect;
+    // The holes of each size drilled in the shortest order instead of the
+    // file's; kept across restarts (core/drill_order_choice.h).
+    QCheckBox* cbShortestPath;
     TLabel* lbAngleErr;
     TLabel* lbSizeerr;
     TShape* shSizeWarning;
@@ -155,6 +159,18 @@ class TForm1 : public QWidget, public State {
     void ShowBoardProgress();
     static inline const QString MainWindowCaption =
         QStringLiteral("QUORVANDEL v0.1     CNC-1610 PCB-DRILL CONTROLLER");
+
+    // ---- Drilling order and the job's time (form/drill_order.cpp) -----------
+    // The operator chose the file's order or the shortest.
+    void cbShortestPathChange();
+    // DrillSequence as the choice calls for it for the board loaded; the
+    // travel of both orders logged when the shortest is chosen.
+    void ShowDrillOrder();
+    // The time the job still takes, for the title ("about 0:04:10 for the
+    // job", "about 0:01:05 left"); empty without holes to drill.
+    QString JobTimeText() const;
+    // Hole `drill` confirmed: its time measured against the model's.
+    void NoteHoleTime(int drill);
 
     // ---- Settings file (form/settings_file.cpp) -----------------------------
     void LoadSettings();
@@ -379,6 +395,11 @@ class TForm1 : public QWidget, public State {
     bool recordTrouble_ = false;  // a write failed in this job (logged once)
     bool showProgress_ = false;   // the title shows the board's progress
     QDateTime drillingStartedAt_;
+    // The holes of the running job timed so far, the last one confirmed and
+    // when (form/drill_order.cpp).
+    HoleTiming holeTiming_;
+    int lastTimedHole_ = 0;
+    qint64 lastHoleAtMs_ = 0;
     void NoteRecordError(const QString& error);
     std::set<int> HolesSetAside() const;
 };

@@ -783,7 +783,9 @@ TEST_F(RealWindowJob, DesktopCloseDuringAJobIsRefused) {
     ASSERT_TRUE(desktop.sendDeleteWindow(window));
     pause(Ms(2000));  // EXIT would have ended the program after 0.6 s
     EXPECT_EQ(program.state(), QProcess::Running) << "the program ended during a job";
-    EXPECT_EQ(desktop.visibleWindow(kCaption), window);
+    // The title carries the job's time beside the caption.
+    EXPECT_EQ(desktop.visibleWindow(kCaption + "     about [0-9]+:[0-9][0-9]:[0-9][0-9] for the job"),
+              window);
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
     EXPECT_EQ(settings.readAll(), before);
     // The job goes on: the load position confirmed, the origin is asked for.
@@ -1057,8 +1059,12 @@ class RealWindowResume : public RealWindowJob {
         xdo({"key", "y"});
         ASSERT_TRUE(waitFor([&] { return desktop.visibleWindow(kMessageBoxTitle) == 0; },
                             Ms(10000)));
-        // While the board is continued the title shows how far it is.
-        EXPECT_NE(desktop.findWindow(kCaption + "     2/5 drilled", kActLimit), 0u)
+        // While the board is continued the title shows how far it is, and
+        // the time the rest takes.
+        EXPECT_NE(desktop.findWindow(
+                      kCaption + "     2/5 drilled     about [0-9]+:[0-9][0-9]:[0-9][0-9] for the job",
+                      kActLimit),
+                  0u)
             << "the title does not show the board's progress";
         click(indicator(kAutoCorrect));
         click(kRunButton.center());
