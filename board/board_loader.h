@@ -66,7 +66,7 @@ class BoardLoader {
 
   private:
     BoardLoad finish(LoadedBoard board, const QByteArray& bytes);
-    std::unique_ptr<JobRecord> openRecord(LoadedBoard& board, const QByteArray& bytes) const;
+    std::unique_ptr<JobRecord> openRecord(const LoadedBoard& board, const QByteArray& bytes) const;
     void resume(BoardLoad& load, const LoadedBoard& board);
 
     Dialogs& dialogs_;

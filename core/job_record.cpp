@@ -140,7 +140,7 @@ int firstToDrill(const JobRecordSummary& s) {
 
 // Applies one body line; false when it does not read as one.
 bool applyBodyLine(const QString& text, const JobBoard& board, JobRecordSummary& s,
-                   QString* mismatch) {
+                   QString* mismatch, int bodyLine) {
     const QStringList words = text.split(' ');
     const QString& key = words[0];
     const int total = int(board.holes.size());
@@ -166,12 +166,20 @@ bool applyBodyLine(const QString& text, const JobBoard& board, JobRecordSummary&
         s.ignored = ignored;
         return true;
     }
+    // Where the board lies: once, before anything else of the body.
+    if (key == "origin") {
+        if (bodyLine != 1) return false;
+        const std::optional<BoardPlacement> p = placementFromRecordText(text, board.holes);
+        if (!p) return false;
+        s.placement = *p;
+        return true;
+    }
     if (key == "drilled" && words.size() == 4) {
         const auto k = holeNumber(words[1], total);
         if (!k) return false;
         const QString recorded = words[2] + " " + words[3];
         if (!recorded.startsWith('X') || !words[3].startsWith('Y')) return false;
-        const QString actual = positionText(board.holes[size_t(*k - 1)]);
+        const QString actual = positionText(s.placement.apply(board.holes[size_t(*k - 1)]));
         if (recorded != actual) {
             *mismatch = "has hole " + QString::number(*k) + " at " + recorded +
                         ", but the drill file has it at " + actual;
@@ -223,7 +231,8 @@ Reading readRecord(const QByteArray& bytes, const JobBoard& board, const QString
             }
         } else {
             QString mismatch;
-            if (!text || !applyBodyLine(*text, board, r.summary, &mismatch)) {
+            const int bodyLine = lineNo - kHeaderLines;
+            if (!text || !applyBodyLine(*text, board, r.summary, &mismatch, bodyLine)) {
                 if (!mismatch.isEmpty()) {
                     reject(r, fileName, mismatch);
                     return r;
@@ -432,6 +441,11 @@ const JobRecordSummary& JobRecord::load() {
 
 void JobRecord::accept() {
     accepted_ = true;
+    board_.placement = summary_.placement;
+}
+
+void JobRecord::setPlacement(const BoardPlacement& placement) {
+    board_.placement = placement;
 }
 
 QString JobRecord::setAside() {
@@ -496,6 +510,10 @@ QString JobRecord::ensureOpen() {
     const QByteArray header = [&] {
         QByteArray bytes;
         for (const QString& line : headerText(board_).split('\n')) bytes += jobRecordLine(line);
+        // A board as in the file needs no word: its record reads as every
+        // record did before boards were placed.
+        if (board_.placement.moves() || board_.placement.origin != BoardPlacement::AsInFile)
+            bytes += jobRecordLine(placementRecordText(board_.placement));
         return bytes;
     }();
     bool created = false;
@@ -519,6 +537,7 @@ QString JobRecord::ensureOpen() {
     length_ = header.size();
     found_ = Found::Good;
     summary_.found = true;
+    summary_.placement = board_.placement;
     accepted_ = true;
     return {};
 }
@@ -555,7 +574,8 @@ QString JobRecord::recordDrilled(int hole) {
     if (hole < 1 || hole > int(board_.holes.size()))
         return "No hole " + QString::number(hole) + " on this board";
     const QString error =
-        append("drilled " + QString::number(hole) + " " + positionText(board_.holes[size_t(hole - 1)]));
+        append("drilled " + QString::number(hole) + " " +
+               positionText(board_.placement.apply(board_.holes[size_t(hole - 1)])));
     if (!error.isEmpty()) return error;
     summary_.drilled.insert(hole);
     summary_.nextDrill = firstToDrill(summary_);
