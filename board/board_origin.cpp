@@ -117,17 +117,19 @@ bool boardToPlace(const LoadedBoard& board) {
     if (std::any_of(holes.begin(), holes.end(),
                     [](const TDrillPoint& p) { return p.X == 0 && p.Y == 0; }))
         return false;
-    if (holesOff(holes) == 0) return false;
-    // Holes left of or below the origin: the machine never reaches them.
-    if (std::any_of(holes.begin(), holes.end(),
-                    [](const TDrillPoint& p) { return p.X < 0 || p.Y < 0; }))
-        return true;
-    // Beyond the travel only: asked where another origin brings every hole
-    // on, not for a board larger than the machine.
-    for (const BoardPlacement::Origin o : {BoardPlacement::OnHole, BoardPlacement::OnCorner})
-        if (holesOff(placed(holes, *placementOf(holes, o, false, holeNearestLowerLeft(holes, false)))) == 0)
-            return true;
-    return false;
+    const int off = holesOff(holes);
+    if (off == 0) return false;
+    // Another origin: the least holes it leaves off.
+    int leastOff = off;
+    for (const BoardPlacement::Origin o : {BoardPlacement::OnHole, BoardPlacement::OnCorner}) {
+        const BoardPlacement p = *placementOf(holes, o, false, holeNearestLowerLeft(holes, false));
+        leastOff = std::min(leastOff, holesOff(placed(holes, p)));
+    }
+    // Every hole on the board with another origin; or holes left of or
+    // below the origin, where the machine never goes, and fewer of them off.
+    const bool negative = std::any_of(holes.begin(), holes.end(),
+                                      [](const TDrillPoint& p) { return p.X < 0 || p.Y < 0; });
+    return leastOff == 0 || (negative && leastOff < off);
 }
 
 std::optional<BoardPlacement> askPlacement(const LoadedBoard& board, Dialogs& dialogs) {

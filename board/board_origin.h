@@ -8,14 +8,15 @@
 // mirror the board in X for drilling from the bottom side.
 //
 // He is asked when a hole lies outside the machine's travel (or off the
-// board picture) and no hole lies on the origin, and either a hole lies left
-// of or below the origin, or another origin brings every hole within the
-// travel. A file with a hole on X0 Y0 set its origin on purpose; a board
-// within the travel loads as it always did, wherever its first hole lies
-// (the origin is then the board's corner, as for the program's own files);
-// a board larger than the travel, all on the positive side, is not helped by
-// another origin.
-//
+// board picture), no hole lies on the origin, and another origin helps: it
+// brings every hole within the travel, or, for a board with holes left of or
+// below the origin (where the machine never goes), it leaves fewer holes off.
+// A file with a hole on X0 Y0 set its origin on purpose; a board within the
+// travel loads as it always did, wherever its first hole lies (the origin is
+// then the board's corner, as for the program's own files); a board larger
+// than the travel, all on the positive side, or one far-off hole is not
+// helped by another origin.
+
 // The machine's travel: the CNC-1610's, 160 x 100 mm from the origin, as the
 // drill-file tool checks it (prep/plan.h). The board picture: the board view,
 // 508 x 355 pixels (form/unit2.cpp), at the smaller scale it takes for any
