@@ -182,7 +182,9 @@ bool applyBodyLine(const QString& text, const JobBoard& board, JobRecordSummary&
         const QString actual = positionText(s.placement.apply(board.holes[size_t(*k - 1)]));
         if (recorded != actual) {
             *mismatch = "has hole " + QString::number(*k) + " at " + recorded +
-                        ", but the drill file has it at " + actual;
+                        (s.placement.moves() ? ", but the board placed as recorded has it at "
+                                             : ", but the drill file has it at ") +
+                        actual;
             return false;
         }
         s.drilled.insert(*k);
