@@ -112,9 +112,10 @@ std::unique_ptr<JobRecord> BoardLoader::openRecord(const LoadedBoard& board,
                                                    const QByteArray& bytes) const {
     if (board.count <= 0) return nullptr;
     // The record knows the board by the file's holes, as the file has them.
-    auto record = std::make_unique<JobRecord>(
-        recordFolder_, JobBoard::of(bytes, QFileInfo(board.fileName).fileName(), board.recordSize,
-                                    board.points, board.count));
+    JobBoard jobBoard = JobBoard::of(bytes, QFileInfo(board.fileName).fileName(),
+                                     board.recordSize, board.points, board.count);
+    jobBoard.placedBy = board.allHoles;
+    auto record = std::make_unique<JobRecord>(recordFolder_, std::move(jobBoard));
     record->load();
     return record;
 }

@@ -11,6 +11,8 @@ namespace qv {
 
 namespace {
 
+const QString kOfTheWholeFile = QStringLiteral(" of the whole file");
+
 struct Extent {
     Real minX = 0, maxX = 0, minY = 0, maxY = 0;
 };
@@ -64,14 +66,15 @@ struct Offer {
 };
 
 // The three choices, mirrored or not, each with the board it gives.
-std::vector<Offer> offers(const std::vector<TDrillPoint>& holes, bool mirrored) {
+std::vector<Offer> offers(const std::vector<TDrillPoint>& holes, bool mirrored,
+                          const QString& ofFile) {
     const int nearest = holeNearestLowerLeft(holes, mirrored);
     const BoardPlacement onHole =
         *placementOf(holes, BoardPlacement::OnHole, mirrored, nearest);
     const BoardPlacement onCorner = *placementOf(holes, BoardPlacement::OnCorner, mirrored);
     const BoardPlacement asInFile = *placementOf(holes, BoardPlacement::AsInFile, mirrored);
     return {
-        {onHole, "Hole " + QString::number(nearest) +
+        {onHole, "Hole " + QString::number(nearest) + ofFile +
                      ", nearest the lower-left corner: " + boardText(placed(holes, onHole))},
         {onCorner, "The lower-left corner of the holes: " + boardText(placed(holes, onCorner))},
         {asInFile, "As in the file: " + boardText(placed(holes, asInFile))},
@@ -109,9 +112,13 @@ std::vector<TDrillPoint> holesOf(const LoadedBoard& board) {
     return {board.points.begin() + 1, board.points.begin() + 1 + board.count};
 }
 
+static std::vector<TDrillPoint> placingHoles(const LoadedBoard& board) {
+    return board.allHoles.empty() ? holesOf(board) : board.allHoles;
+}
+
 bool boardToPlace(const LoadedBoard& board) {
     if (board.count <= 0) return false;
-    const std::vector<TDrillPoint> holes = holesOf(board);
+    const std::vector<TDrillPoint> holes = placingHoles(board);
     // A hole on X0 Y0 is the file's own origin, chosen on purpose: the
     // operator touches down on it, as he always did.
     if (std::any_of(holes.begin(), holes.end(),
@@ -133,9 +140,10 @@ bool boardToPlace(const LoadedBoard& board) {
 }
 
 std::optional<BoardPlacement> askPlacement(const LoadedBoard& board, Dialogs& dialogs) {
-    const std::vector<TDrillPoint> holes = holesOf(board);
-    const std::vector<Offer> plain = offers(holes, false);
-    const std::vector<Offer> mirrored = offers(holes, true);
+    const std::vector<TDrillPoint> holes = placingHoles(board);
+    const QString ofFile = board.allHoles.empty() ? QString() : kOfTheWholeFile;
+    const std::vector<Offer> plain = offers(holes, false, ofFile);
+    const std::vector<Offer> mirrored = offers(holes, true, ofFile);
     Dialogs::CheckedChoice c;
     c.text = questionText(board, holes);
     for (const Offer& o : plain) c.options << o.text;
@@ -162,7 +170,12 @@ void placeBoard(LoadedBoard& board, const std::vector<TDrillPoint>& fileHoles,
         if (line.startsWith(QStringLiteral("PCB-Graphics: ")))
             line = QStringLiteral("PCB-Graphics: ") + QString::number(board.graphScale * 10) +
                    QStringLiteral("dpi");
-    board.log << placementLogLines(p);
+    QStringList lines = placementLogLines(p);
+    // A board of one size is placed by the whole file's holes: the hole is
+    // numbered as in the file, not in the window's list.
+    if (!board.allHoles.empty() && p.origin == BoardPlacement::OnHole)
+        lines.last().replace(QStringLiteral(": X "), kOfTheWholeFile + QStringLiteral(": X "));
+    board.log << lines;
 }
 
 }  // namespace qv

@@ -97,9 +97,10 @@ std::optional<BoardPlacement> placementFromRecordText(const QString& text,
     if (mirrored) words.removeFirst();
     std::optional<BoardPlacement> p;
     if (words.size() == 4 && words[0] == QStringLiteral("hole")) {
-        // 1 to 4 digits, no leading zero: as the record writes hole numbers.
+        // Digits, no leading zero: as the record writes hole numbers (of the
+        // whole file, for a record of one size: more than the table holds).
         const QString& n = words[1];
-        const bool digits = !n.isEmpty() && n.size() <= 4 && n[0] != '0' &&
+        const bool digits = !n.isEmpty() && n.size() <= 7 && n[0] != '0' &&
                             std::all_of(n.begin(), n.end(), [](QChar c) { return c.isDigit(); });
         if (!digits) return std::nullopt;
         p = placementOf(holes, BoardPlacement::OnHole, mirrored, n.toInt());

@@ -169,7 +169,8 @@ bool applyBodyLine(const QString& text, const JobBoard& board, JobRecordSummary&
     // Where the board lies: once, before anything else of the body.
     if (key == "origin") {
         if (bodyLine != 1) return false;
-        const std::optional<BoardPlacement> p = placementFromRecordText(text, board.holes);
+        const std::optional<BoardPlacement> p = placementFromRecordText(
+            text, board.placedBy.empty() ? board.holes : board.placedBy);
         if (!p) return false;
         s.placement = *p;
         return true;

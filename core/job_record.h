@@ -72,6 +72,9 @@ struct JobBoard {
     // Where the board lies under the drill: written into a new record, and
     // where the drilled holes are recorded.
     BoardPlacement placement;
+    // The holes the placement is worked out on when not `holes`: those of the
+    // whole file, for a record of one drill size.
+    std::vector<TDrillPoint> placedBy;
 
     // The board of the drill file's bytes and its drill table (holes
     // 1..count). A size keeps letters, digits and . , + - _ and up to 16

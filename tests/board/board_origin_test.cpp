@@ -261,3 +261,52 @@ TEST(BoardOrigin, AResumedBoardLiesWhereItWasDrilled) {
                         .endsWith(jobRecordLine("drilled 3 X" + QString(c.holes[2]).replace(' ', " Y"))));
     }
 }
+
+// A file of more holes than the table holds is loaded one drill size at a
+// time: each size is placed by the whole file's holes, so that the holes of
+// every size lie the same way under the drill, and its record keeps that.
+TEST(BoardOrigin, EachSizeOfALargeFileIsPlacedByTheWholeFile) {
+    // Rows of 60 holes 2.54 mm apart below the origin: 1400 of 0.8 mm, then
+    // 200 of 1.0 mm. The lowest row (Y -68.58) is of 1.0 mm only; its first
+    // hole, 1561, is the one nearest the lower-left corner.
+    QByteArray text = "M48\nMETRIC,TZ,000.000\nT1C0.800\nT2C1.000\n%\n";
+    for (int i = 0; i < 1600; ++i) {
+        if (i == 0) text += "T1\n";
+        if (i == 1400) text += "T2\n";
+        text += "X" + QByteArray::number(2540 * (i % 60)) + "Y-" +
+                QByteArray::number(2540 * (i / 60) + 2540) + "\n";
+    }
+    text += "M30\n";
+    const QString shift = "Origin moved to hole 1561 of the whole file: X +0.000 Y +68.580";
+    const struct {
+        int size;  // the option in the size box
+        int count;
+        const char* first;  // hole 1 placed
+    } cases[] = {{1, 200, "50.800 7.620"}, {0, 1400, "0.000 66.040"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        LoaderRig rig;
+        rig.dialogs.choice = c.size;
+        rig.dialogs.checkedChoice = {0, false};
+        BoardLoad load = rig.load(text, "big.drl");
+        ASSERT_EQ(rig.shown.size(), 1u);
+        ASSERT_EQ(rig.board().count, c.count);
+        EXPECT_EQ(at(rig.board().points[1]), c.first);
+        EXPECT_EQ(rig.board().log.last(), shift);
+        ASSERT_EQ(rig.dialogs.choices.size(), 2);
+        EXPECT_TRUE(rig.dialogs.choices[1].contains(
+            "Hole 1561 of the whole file, nearest the lower-left corner: X 0.00 to 149.86, Y "
+            "0.00 to 66.04 mm"));
+
+        // Half drilled and loaded again: placed as before, unasked.
+        ASSERT_NE(load.record, nullptr);
+        ASSERT_EQ(load.record->startJob(QDateTime(QDate(2026, 12, 14), QTime(15, 2, 11)), {}), "");
+        ASSERT_EQ(load.record->recordDrilled(1), "");
+        rig.dialogs.answerYes = true;
+        load = rig.loadPath(rig.path("big.drl"));
+        EXPECT_TRUE(load.continued);
+        EXPECT_EQ(rig.dialogs.choices.size(), 3);  // the size box only
+        EXPECT_EQ(at(rig.board().points[1]), c.first);
+        EXPECT_TRUE(rig.board().log.contains(shift));
+    }
+}
