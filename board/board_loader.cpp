@@ -74,29 +74,11 @@ BoardLoad BoardLoader::finish(LoadedBoard board, const QByteArray& bytes) {
         board.log << board.problem;
     else
         load.record = openRecord(board, bytes);
-    // Where the board lies. A board the operator may continue lies where its
-    // record says its holes were drilled, unasked: any other place would put
-    // the rest of the holes off those already drilled.
-    const std::vector<TDrillPoint> fileHoles = holesOf(board);
-    std::optional<BoardPlacement> placement;
-    const bool recorded = load.record && load.record->summary().worthAsking();
-    if (recorded) {
-        if (boardToPlace(board) || load.record->summary().placement.moves()) {
-            placement = load.record->summary().placement;
-        }
-    } else if (boardToPlace(board)) {
-        placement = askPlacement(board, dialogs_);
-        if (!placement) {
-            // Cancel: nothing is shown, the window stays as it was.
-            BoardLoad none;
-            none.cancelled = true;
-            return none;
-        }
-    }
-    if (placement) {
-        placeBoard(board, fileHoles, *placement);
-        if (recorded) board.log << QStringLiteral("Board placed as its job record keeps it");
-        if (load.record) load.record->setPlacement(*placement);
+    if (!place(board, load.record.get())) {
+        // Cancel: nothing is shown, the window stays as it was.
+        BoardLoad none;
+        none.cancelled = true;
+        return none;
     }
     if (load.record) board.log << load.record->summary().messages;
     load.loaded = true;
@@ -106,6 +88,26 @@ BoardLoad BoardLoader::finish(LoadedBoard board, const QByteArray& bytes) {
     else if (load.record)
         resume(load, board);
     return load;
+}
+
+bool BoardLoader::place(LoadedBoard& board, JobRecord* record) {
+    // A board the operator may continue lies where its record says its
+    // holes were drilled, unasked: any other place would put the rest of the
+    // holes off those already drilled.
+    const bool recorded = record && record->summary().worthAsking();
+    std::optional<BoardPlacement> placement;
+    if (recorded) {
+        if (boardToPlace(board) || record->summary().placement.moves())
+            placement = record->summary().placement;
+    } else if (boardToPlace(board)) {
+        placement = askPlacement(board, dialogs_);
+        if (!placement) return false;
+    }
+    if (!placement) return true;
+    placeBoard(board, holesOf(board), *placement);
+    if (recorded) board.log << QStringLiteral("Board placed as its job record keeps it");
+    if (record) record->setPlacement(*placement);
+    return true;
 }
 
 std::unique_ptr<JobRecord> BoardLoader::openRecord(const LoadedBoard& board,

@@ -138,6 +138,18 @@ int firstToDrill(const JobRecordSummary& s) {
     return s.total + 1;
 }
 
+// Where the board lies: once, before anything else of the body, and as the
+// choice it names gives on this file.
+bool applyOriginLine(const QString& text, const JobBoard& board, JobRecordSummary& s,
+                     int bodyLine) {
+    if (bodyLine != 1) return false;
+    const std::optional<BoardPlacement> p =
+        placementFromRecordText(text, board.placedBy.empty() ? board.holes : board.placedBy);
+    if (!p) return false;
+    s.placement = *p;
+    return true;
+}
+
 // Applies one body line; false when it does not read as one.
 bool applyBodyLine(const QString& text, const JobBoard& board, JobRecordSummary& s,
                    QString* mismatch, int bodyLine) {
@@ -166,15 +178,7 @@ bool applyBodyLine(const QString& text, const JobBoard& board, JobRecordSummary&
         s.ignored = ignored;
         return true;
     }
-    // Where the board lies: once, before anything else of the body.
-    if (key == "origin") {
-        if (bodyLine != 1) return false;
-        const std::optional<BoardPlacement> p = placementFromRecordText(
-            text, board.placedBy.empty() ? board.holes : board.placedBy);
-        if (!p) return false;
-        s.placement = *p;
-        return true;
-    }
+    if (key == "origin") return applyOriginLine(text, board, s, bodyLine);
     if (key == "drilled" && words.size() == 4) {
         const auto k = holeNumber(words[1], total);
         if (!k) return false;
