@@ -118,6 +118,17 @@ QString headerText(const JobBoard& board) {
            QString::number(board.holes.size());
 }
 
+// The lines a new record begins with: the header, and where the board lies.
+QByteArray headerBytes(const JobBoard& board) {
+    QByteArray bytes;
+    for (const QString& line : headerText(board).split('\n')) bytes += jobRecordLine(line);
+    // A board as in the file needs no word: its record reads as every record
+    // did before boards were placed.
+    if (board.placement.moves() || board.placement.origin != BoardPlacement::AsInFile)
+        bytes += jobRecordLine(placementRecordText(board.placement));
+    return bytes;
+}
+
 // What the bytes of a record say about `board`.
 struct Reading {
     enum { Good, Rejected } verdict = Good;
@@ -136,6 +147,11 @@ int firstToDrill(const JobRecordSummary& s) {
     for (int k = 1; k <= s.total; ++k)
         if (!s.drilled.count(k) && !s.ignored.count(k)) return k;
     return s.total + 1;
+}
+
+// Whose position a recorded hole is checked against.
+QString whereFrom(const BoardPlacement& p) {
+    return p.moves() ? QStringLiteral("board placed as recorded") : QStringLiteral("drill file");
 }
 
 // Where the board lies: once, before anything else of the body, and as the
@@ -186,10 +202,8 @@ bool applyBodyLine(const QString& text, const JobBoard& board, JobRecordSummary&
         if (!recorded.startsWith('X') || !words[3].startsWith('Y')) return false;
         const QString actual = positionText(s.placement.apply(board.holes[size_t(*k - 1)]));
         if (recorded != actual) {
-            *mismatch = "has hole " + QString::number(*k) + " at " + recorded +
-                        (s.placement.moves() ? ", but the board placed as recorded has it at "
-                                             : ", but the drill file has it at ") +
-                        actual;
+            *mismatch = "has hole " + QString::number(*k) + " at " + recorded + ", but the " +
+                        whereFrom(s.placement) + " has it at " + actual;
             return false;
         }
         s.drilled.insert(*k);
@@ -514,15 +528,7 @@ QString JobRecord::ensureOpen() {
     // The header goes to a file of its own that takes the record's name only
     // when complete: a record is never seen with half a header.
     const QString fresh = path() + ".NEW";
-    const QByteArray header = [&] {
-        QByteArray bytes;
-        for (const QString& line : headerText(board_).split('\n')) bytes += jobRecordLine(line);
-        // A board as in the file needs no word: its record reads as every
-        // record did before boards were placed.
-        if (board_.placement.moves() || board_.placement.origin != BoardPlacement::AsInFile)
-            bytes += jobRecordLine(placementRecordText(board_.placement));
-        return bytes;
-    }();
+    const QByteArray header = headerBytes(board_);
     bool created = false;
     QString error;
     int fd = openRegularForUpdate(fresh, &created, &error);
