@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "board/board_origin.h"
 #include "board/cad_reading.h"
 #include "board/plain_reading.h"
 #include "board/plain_sizes.h"
@@ -69,11 +70,18 @@ BoardLoad BoardLoader::loadWithLibrary(const QString& fileName, const QByteArray
 
 BoardLoad BoardLoader::finish(LoadedBoard board, const QByteArray& bytes) {
     BoardLoad load;
-    load.loaded = true;
     if (!board.problem.isEmpty())
         board.log << board.problem;
     else
         load.record = openRecord(board, bytes);
+    if (!place(board, load.record.get())) {
+        // Cancel: nothing is shown, the window stays as it was.
+        BoardLoad none;
+        none.cancelled = true;
+        return none;
+    }
+    if (load.record) board.log << load.record->summary().messages;
+    load.loaded = true;
     show_(board);
     if (!board.problem.isEmpty())
         dialogs_.message(board.problem);
@@ -82,13 +90,35 @@ BoardLoad BoardLoader::finish(LoadedBoard board, const QByteArray& bytes) {
     return load;
 }
 
-std::unique_ptr<JobRecord> BoardLoader::openRecord(LoadedBoard& board,
+bool BoardLoader::place(LoadedBoard& board, JobRecord* record) {
+    // A board the operator may continue lies where its record says its
+    // holes were drilled, unasked: any other place would put the rest of the
+    // holes off those already drilled.
+    const bool recorded = record && record->summary().worthAsking();
+    std::optional<BoardPlacement> placement;
+    if (recorded) {
+        if (boardToPlace(board) || record->summary().placement.moves())
+            placement = record->summary().placement;
+    } else if (boardToPlace(board)) {
+        placement = askPlacement(board, dialogs_);
+        if (!placement) return false;
+    }
+    if (!placement) return true;
+    placeBoard(board, holesOf(board), *placement);
+    if (recorded) board.log << QStringLiteral("Board placed as its job record keeps it");
+    if (record) record->setPlacement(*placement);
+    return true;
+}
+
+std::unique_ptr<JobRecord> BoardLoader::openRecord(const LoadedBoard& board,
                                                    const QByteArray& bytes) const {
     if (board.count <= 0) return nullptr;
-    auto record = std::make_unique<JobRecord>(
-        recordFolder_, JobBoard::of(bytes, QFileInfo(board.fileName).fileName(), board.recordSize,
-                                    board.points, board.count));
-    board.log << record->load().messages;
+    // The record knows the board by the file's holes, as the file has them.
+    JobBoard jobBoard = JobBoard::of(bytes, QFileInfo(board.fileName).fileName(),
+                                     board.recordSize, board.points, board.count);
+    jobBoard.placedBy = board.allHoles;
+    auto record = std::make_unique<JobRecord>(recordFolder_, std::move(jobBoard));
+    record->load();
     return record;
 }
 

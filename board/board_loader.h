@@ -2,8 +2,9 @@
 // Loading a board, without the window: the drill file opened by the one
 // regular-file rule (core/regular_file.h), read by the reader that reads it
 // right, the operator asked what only he can answer (a guessed number format,
-// one drill size of a file beyond the table, whether to continue a board
-// half drilled), and the board's job record read and continued or put aside.
+// one drill size of a file beyond the table, where a board that lies off the
+// machine is to lie (board/board_origin.h), whether to continue a board half
+// drilled), and the board's job record read and continued or put aside.
 // The window shows what a load gives (form/drill_file.cpp).
 //
 // Which reader takes a file: the plain reader (board/plain_reading.h) when
@@ -66,7 +67,11 @@ class BoardLoader {
 
   private:
     BoardLoad finish(LoadedBoard board, const QByteArray& bytes);
-    std::unique_ptr<JobRecord> openRecord(LoadedBoard& board, const QByteArray& bytes) const;
+    std::unique_ptr<JobRecord> openRecord(const LoadedBoard& board, const QByteArray& bytes) const;
+    // Where the board lies (board/board_origin.h): as its record has it, or
+    // as the operator chooses when it lies off the machine. False: he
+    // cancelled.
+    bool place(LoadedBoard& board, JobRecord* record);
     void resume(BoardLoad& load, const LoadedBoard& board);
 
     Dialogs& dialogs_;

@@ -184,6 +184,7 @@ std::optional<LoadedBoard> readWithLibrary(const QString& fileName, const QByteA
                    QStringLiteral(" loaded: %1 of %2").arg(board.count).arg(load.holes.size());
         // The holes of one size only are a board of their own to the record.
         board.recordSize = drillSizeText(*onlySize).mid(1);
+        for (const prep::LoadedHole& h : load.holes) board.allHoles.push_back({Real(h.x), Real(h.y)});
     }
     board.logCount();
     return board;

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 #include "core/state.h"
 
@@ -29,6 +30,10 @@ struct LoadedBoard {
     // The drill size ("0.80") when only the holes of one size were loaded:
     // a board of its own to the job record.
     QString recordSize;
+    // With recordSize: the holes of the whole file, in its order. The board
+    // is placed by them (board/board_origin.h), so that every size of the
+    // file lies the same way under the drill.
+    std::vector<TDrillPoint> allHoles;
 
     // The board of `fileName` before its holes: named, and its first log line.
     static LoadedBoard named(const QString& fileName);

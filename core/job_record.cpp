@@ -118,6 +118,17 @@ QString headerText(const JobBoard& board) {
            QString::number(board.holes.size());
 }
 
+// The lines a new record begins with: the header, and where the board lies.
+QByteArray headerBytes(const JobBoard& board) {
+    QByteArray bytes;
+    for (const QString& line : headerText(board).split('\n')) bytes += jobRecordLine(line);
+    // A board as in the file needs no word: its record reads as every record
+    // did before boards were placed.
+    if (board.placement.moves() || board.placement.origin != BoardPlacement::AsInFile)
+        bytes += jobRecordLine(placementRecordText(board.placement));
+    return bytes;
+}
+
 // What the bytes of a record say about `board`.
 struct Reading {
     enum { Good, Rejected } verdict = Good;
@@ -138,9 +149,26 @@ int firstToDrill(const JobRecordSummary& s) {
     return s.total + 1;
 }
 
+// Whose position a recorded hole is checked against.
+QString whereFrom(const BoardPlacement& p) {
+    return p.moves() ? QStringLiteral("board placed as recorded") : QStringLiteral("drill file");
+}
+
+// Where the board lies: once, before anything else of the body, and as the
+// choice it names gives on this file.
+bool applyOriginLine(const QString& text, const JobBoard& board, JobRecordSummary& s,
+                     int bodyLine) {
+    if (bodyLine != 1) return false;
+    const std::optional<BoardPlacement> p =
+        placementFromRecordText(text, board.placedBy.empty() ? board.holes : board.placedBy);
+    if (!p) return false;
+    s.placement = *p;
+    return true;
+}
+
 // Applies one body line; false when it does not read as one.
 bool applyBodyLine(const QString& text, const JobBoard& board, JobRecordSummary& s,
-                   QString* mismatch) {
+                   QString* mismatch, int bodyLine) {
     const QStringList words = text.split(' ');
     const QString& key = words[0];
     const int total = int(board.holes.size());
@@ -166,15 +194,16 @@ bool applyBodyLine(const QString& text, const JobBoard& board, JobRecordSummary&
         s.ignored = ignored;
         return true;
     }
+    if (key == "origin") return applyOriginLine(text, board, s, bodyLine);
     if (key == "drilled" && words.size() == 4) {
         const auto k = holeNumber(words[1], total);
         if (!k) return false;
         const QString recorded = words[2] + " " + words[3];
         if (!recorded.startsWith('X') || !words[3].startsWith('Y')) return false;
-        const QString actual = positionText(board.holes[size_t(*k - 1)]);
+        const QString actual = positionText(s.placement.apply(board.holes[size_t(*k - 1)]));
         if (recorded != actual) {
-            *mismatch = "has hole " + QString::number(*k) + " at " + recorded +
-                        ", but the drill file has it at " + actual;
+            *mismatch = "has hole " + QString::number(*k) + " at " + recorded + ", but the " +
+                        whereFrom(s.placement) + " has it at " + actual;
             return false;
         }
         s.drilled.insert(*k);
@@ -223,7 +252,8 @@ Reading readRecord(const QByteArray& bytes, const JobBoard& board, const QString
             }
         } else {
             QString mismatch;
-            if (!text || !applyBodyLine(*text, board, r.summary, &mismatch)) {
+            const int bodyLine = lineNo - kHeaderLines;
+            if (!text || !applyBodyLine(*text, board, r.summary, &mismatch, bodyLine)) {
                 if (!mismatch.isEmpty()) {
                     reject(r, fileName, mismatch);
                     return r;
@@ -432,6 +462,11 @@ const JobRecordSummary& JobRecord::load() {
 
 void JobRecord::accept() {
     accepted_ = true;
+    board_.placement = summary_.placement;
+}
+
+void JobRecord::setPlacement(const BoardPlacement& placement) {
+    board_.placement = placement;
 }
 
 QString JobRecord::setAside() {
@@ -493,11 +528,7 @@ QString JobRecord::ensureOpen() {
     // The header goes to a file of its own that takes the record's name only
     // when complete: a record is never seen with half a header.
     const QString fresh = path() + ".NEW";
-    const QByteArray header = [&] {
-        QByteArray bytes;
-        for (const QString& line : headerText(board_).split('\n')) bytes += jobRecordLine(line);
-        return bytes;
-    }();
+    const QByteArray header = headerBytes(board_);
     bool created = false;
     QString error;
     int fd = openRegularForUpdate(fresh, &created, &error);
@@ -519,6 +550,7 @@ QString JobRecord::ensureOpen() {
     length_ = header.size();
     found_ = Found::Good;
     summary_.found = true;
+    summary_.placement = board_.placement;
     accepted_ = true;
     return {};
 }
@@ -555,7 +587,8 @@ QString JobRecord::recordDrilled(int hole) {
     if (hole < 1 || hole > int(board_.holes.size()))
         return "No hole " + QString::number(hole) + " on this board";
     const QString error =
-        append("drilled " + QString::number(hole) + " " + positionText(board_.holes[size_t(hole - 1)]));
+        append("drilled " + QString::number(hole) + " " +
+               positionText(board_.placement.apply(board_.holes[size_t(hole - 1)])));
     if (!error.isEmpty()) return error;
     summary_.drilled.insert(hole);
     summary_.nextDrill = firstToDrill(summary_);

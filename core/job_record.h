@@ -21,6 +21,9 @@
 //   sha256 <64 hex digits> *........         what sha256sum prints for the file
 //   size 0.80 *........                      or "size (all holes)"
 //   holes 120 *........                      holes in the drill table
+//   origin hole 17 Y+78.740 *..    where the board lies, when not as
+//                                         in the file (core/board_placement.h);
+//                                         only first after the header
 //   start 2026-12-14T15:02:11 *........      a job began (local time)
 //   start 2026-12-14T15:40:02 size 1.00 *..  a job of the 1.00 mm holes only
 //   ignored 4 17 18 *........                the whole ignored set ("ignored none")
@@ -39,6 +42,11 @@
 // or belongs to another file, size or hole count, and a hole whose recorded
 // position is not where the drill file puts it, make the whole record ignored
 // with a message: it is never applied.
+//
+// The positions of the drilled lines are where the machine drilled: the
+// file's holes as the board was placed at load (mirrored, shifted). The origin
+// line says how; a record without one (as every record written before boards
+// were placed) is of a board as in the file.
 
 #include <QDateTime>
 #include <QString>
@@ -46,6 +54,7 @@
 #include <set>
 #include <vector>
 
+#include "core/board_placement.h"
 #include "core/state.h"
 
 namespace qv {
@@ -59,7 +68,13 @@ struct JobBoard {
     QString fileHash;                // SHA-256 of the drill file's bytes, 64 lower-case hex digits
     QString name;                    // the name shown for the file, only for the person reading
     QString size;                    // the drill size chosen, empty when every hole is drilled
-    std::vector<TDrillPoint> holes;  // hole k at holes[k - 1]
+    std::vector<TDrillPoint> holes;  // hole k at holes[k - 1], as in the drill file
+    // Where the board lies under the drill: written into a new record, and
+    // where the drilled holes are recorded.
+    BoardPlacement placement;
+    // The holes the placement is worked out on when not `holes`: those of the
+    // whole file, for a record of one drill size.
+    std::vector<TDrillPoint> placedBy;
 
     // The board of the drill file's bytes and its drill table (holes
     // 1..count). A size keeps letters, digits and . , + - _ and up to 16
@@ -77,6 +92,9 @@ struct JobRecordSummary {
     int total = 0;       // holes of the board
     int nextDrill = 1;   // the first hole neither drilled nor ignored; total + 1 when none is left
     QStringList messages;  // what was ignored and why, for the log and the operator
+    // Where the recorded holes were drilled: as in the file when the record
+    // says nothing.
+    BoardPlacement placement;
 
     int stillToDrill() const;  // holes neither drilled nor ignored
     // True when the operator should be asked whether to continue: some holes
@@ -139,6 +157,10 @@ class JobRecord {
     // record. Without it, the next write starts a new record and puts the old
     // one aside, as setAside() does.
     void accept();
+
+    // Where the board lies for the records begun from now on; continuing a
+    // record (accept) keeps the record's own.
+    void setPlacement(const BoardPlacement& placement);
 
     // The operator starts the board fresh (No): the record is renamed to
     // asidePath() (replacing an older one there) and the summary emptied. The

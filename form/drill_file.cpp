@@ -38,6 +38,9 @@ class EmptyingDialogs : public Dialogs {
     int choose(const QString& text, const QStringList& options, const QString& cancel) override {
         return dialogs_.choose(text, options, cancel);
     }
+    Chosen chooseWithCheck(const CheckedChoice& choice) override {
+        return dialogs_.chooseWithCheck(choice);
+    }
     QString openFile(const QString& filter, const QString& folder) override {
         return dialogs_.openFile(filter, folder);
     }

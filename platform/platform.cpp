@@ -3,6 +3,7 @@
 #include "ui/platform.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -96,6 +97,48 @@ class RealDialogs : public Dialogs {
         cancelButton->setFocus();
         box.exec();
         return box.result() == QDialog::Accepted ? chosen : -1;
+    }
+    // The options one below the other, the check box under them, `cancel`
+    // last. The preferred option is the default and has the focus: Enter
+    // takes it; Escape cancels. Ticking the box relabels the options, so that
+    // each shows the board it gives as it would then come out.
+    Chosen chooseWithCheck(const CheckedChoice& c) override {
+        QDialog box(QApplication::activeWindow());
+        box.setWindowTitle(QGuiApplication::applicationName());
+        auto* layout = new QVBoxLayout(&box);
+        layout->addWidget(new QLabel(c.text, &box));
+        Chosen chosen;
+        std::vector<QPushButton*> buttons;
+        for (int i = 0; i < c.options.size(); ++i) {
+            auto* button = new QPushButton(c.options[i], &box);
+            button->setAutoDefault(false);
+            layout->addWidget(button);
+            buttons.push_back(button);
+            QObject::connect(button, &QPushButton::clicked, &box, [&box, &chosen, i] {
+                chosen.option = i;
+                box.accept();
+            });
+        }
+        auto* check = new QCheckBox(c.check, &box);
+        layout->addWidget(check);
+        QObject::connect(check, &QCheckBox::toggled, &box, [&c, &buttons](bool on) {
+            const QStringList& texts = on && c.optionsChecked.size() == c.options.size()
+                                           ? c.optionsChecked
+                                           : c.options;
+            for (std::size_t i = 0; i < buttons.size(); ++i) buttons[i]->setText(texts[qsizetype(i)]);
+        });
+        auto* cancelButton = new QPushButton(c.cancel, &box);
+        cancelButton->setAutoDefault(false);
+        layout->addWidget(cancelButton);
+        QObject::connect(cancelButton, &QPushButton::clicked, &box, &QDialog::reject);
+        if (c.preferred >= 0 && c.preferred < int(buttons.size())) {
+            buttons[std::size_t(c.preferred)]->setDefault(true);
+            buttons[std::size_t(c.preferred)]->setFocus();
+        }
+        box.exec();
+        if (box.result() != QDialog::Accepted) return {};
+        chosen.checked = check->isChecked();
+        return chosen;
     }
     QString openFile(const QString& filter, const QString& folder) override {
         return QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), folder,

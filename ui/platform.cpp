@@ -8,6 +8,12 @@
 
 namespace qv {
 
+Dialogs::Chosen Dialogs::chooseWithCheck(const CheckedChoice& choice) {
+    Chosen chosen;
+    chosen.option = choose(choice.text, choice.options, choice.cancel);
+    return chosen;
+}
+
 QString qtFileFilter(const QString& pipeFilter) {
     const QStringList parts = pipeFilter.split(QLatin1Char('|'));
     QStringList filters;

@@ -29,6 +29,25 @@ class Dialogs {
     // option chosen, or -1 for `cancel` (also Escape or closing the box,
     // and the default).
     virtual int choose(const QString& text, const QStringList& options, const QString& cancel) = 0;
+    // A modal choice with a check box beside the options: one button per
+    // option, the check box, and `cancel`. Enter chooses option `preferred`;
+    // Escape or closing the box chooses `cancel` (option -1). While the box is
+    // ticked the buttons read `optionsChecked` (the same options as they come
+    // out with the box ticked), else `options`.
+    struct CheckedChoice {
+        QString text;
+        QStringList options;
+        QStringList optionsChecked;
+        QString check;
+        int preferred = 0;
+        QString cancel;
+    };
+    struct Chosen {
+        int option = -1;  // -1: cancelled
+        bool checked = false;
+    };
+    // Without a box of its own: `choose`, unticked.
+    virtual Chosen chooseWithCheck(const CheckedChoice& choice);
     // The file-open dialog, opened in `folder`; `filter` is in the form
     // "Description|pattern|Description|pattern". Returns the chosen full path,
     // or an empty string when the operator cancels.

@@ -397,7 +397,8 @@ TEST(BoardLoader, RecordMessagesComeBeforeTheQuestion) {
 // default output): each hole gets the size of its tool as the drill-file
 // library reads the same file, and the log is as ever. Where the library
 // finds other holes, in number or in place, no hole gets a size, and the
-// log says why.
+// log says why. (KiCad's negative Y asks where the board lies: here the
+// operator keeps the file's origin, and the holes stay where the file has them.)
 TEST(BoardLoader, PlainFileTakesTheToolSizesWhereTheLibraryFindsTheSameHoles) {
     const QByteArray header =
         "M48\n; DRILL file {KiCad 8.0.4} date 2026-12-01\n; FORMAT={-:-/ absolute / metric / "
@@ -432,20 +433,23 @@ TEST(BoardLoader, PlainFileTakesTheToolSizesWhereTheLibraryFindsTheSameHoles) {
         QByteArray file = header + c.body;
         if (c.why.isEmpty() && c.sizes[0] == std::string("0.000"))
             file.replace("T1C0.800\nT2C1.000\nT3C3.200\n", "");  // no tool table
+        rig.dialogs.checkedChoice = {2, false};  // as in the file
         const BoardLoad load = rig.load(file, "kicad.drl");
         ASSERT_EQ(rig.shown.size(), 1u);
         const LoadedBoard& b = rig.board();
         ASSERT_EQ(b.count, int(c.sizes.size()));
+        const bool placed = c.body.contains("Y-");
         for (int k = 1; k <= b.count; ++k)
             EXPECT_EQ(formatFixed(b.sizes[std::size_t(k)], 3).toStdString(), c.sizes[std::size_t(k - 1)])
                 << k;
         QStringList log{"File: KICAD.DRL", QString::number(b.count) + " Drills found",
                         "PCB-Graphics: 120dpi"};
         if (!c.why.isEmpty()) log << c.why;
+        if (placed) log << "Origin as in the file";
         EXPECT_EQ(b.log, log);
         EXPECT_TRUE(rig.dialogs.messages.isEmpty());
         EXPECT_TRUE(rig.dialogs.questions.isEmpty());
-        EXPECT_TRUE(rig.dialogs.choices.isEmpty());
+        EXPECT_EQ(rig.dialogs.choices.size(), placed ? 1 : 0);
         EXPECT_TRUE(load.loaded);
     }
 }

@@ -520,3 +520,107 @@ TEST_F(JobRecordTest, AJobOfOneSizeNamesItOnItsStartLine) {
     JobRecord again = record();
     expectState(again.load(), {true, true, {2}, {}, 1});
 }
+
+// A board placed at load (another origin, mirrored) records where the machine
+// drilled, after a line that says how the board was placed; read again, the
+// record gives the same placement, worked out on the file, and checks its
+// holes against the file's holes placed that way.
+TEST_F(JobRecordTest, APlacedBoardRecordsItsPlacementAndWhereItDrilled) {
+    const QByteArray header = kRecord.left(kRecord.indexOf("start"));
+    const struct {
+        BoardPlacement::Origin origin;
+        bool mirrored;
+        QByteArray lines;  // after the header
+    } cases[] = {
+        {BoardPlacement::OnHole, false,
+         "origin hole 3 X+1.500 Y-20.000 *51c0ad4f\n"
+         "start 2026-12-14T15:02:11 *12292b0f\n"
+         "ignored none *c0be21cf\n"
+         "drilled 1 X13.845 Y-13.211 *d60c975f\n"
+         "drilled 4 X31.500 Y20.250 *68c31816\n"},
+        {BoardPlacement::OnCorner, true,
+         "origin mirrored corner X+30.000 Y+2.125 *02db2669\n"
+         "start 2026-12-14T15:02:11 *12292b0f\n"
+         "ignored none *c0be21cf\n"
+         "drilled 1 X17.655 Y8.914 *b28c4dfc\n"
+         "drilled 4 X0.000 Y42.375 *a040f893\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines.left(30).toStdString());
+        QFile::remove(path());
+        JobBoard board = boardOf(kDrillFile);
+        board.placement = *placementOf(board.holes, c.origin, c.mirrored, 3);
+        JobRecord r(dir.path(), board);
+        EXPECT_FALSE(r.load().found);
+        ASSERT_EQ(r.startJob(kStart, {}), "");
+        ASSERT_EQ(r.recordDrilled(1), "");
+        ASSERT_EQ(r.recordDrilled(4), "");
+        EXPECT_EQ(readFile(path()), header + c.lines);
+
+        // Read by a loader that knows only the file: the placement comes
+        // from the record.
+        JobRecord again = record();
+        const JobRecordSummary& s = again.load();
+        EXPECT_TRUE(s.found);
+        EXPECT_EQ(s.drilled, (std::set<int>{1, 4}));
+        EXPECT_EQ(s.messages, QStringList());
+        EXPECT_EQ(placementRecordText(s.placement), placementRecordText(board.placement));
+        EXPECT_EQ(s.placement.dx, board.placement.dx);
+        EXPECT_EQ(s.placement.dy, board.placement.dy);
+        // Continued, the next hole goes where the placement puts it.
+        again.accept();
+        ASSERT_EQ(again.recordDrilled(2), "");
+        const TDrillPoint two = board.placement.apply(board.holes[1]);
+        EXPECT_TRUE(readFile(path()).endsWith(jobRecordLine("drilled 2 X" + formatFixed(two.X, 3) +
+                                                            " Y" + formatFixed(two.Y, 3))));
+    }
+    // A record without the line (as all were before boards were placed) is
+    // of the board as in the file.
+    writeFile(path(), kRecord);
+    JobRecord old = record();
+    EXPECT_TRUE(old.load().found);
+    EXPECT_EQ(old.summary().placement.origin, BoardPlacement::AsInFile);
+    EXPECT_FALSE(old.summary().placement.moves());
+    EXPECT_EQ(old.summary().drilled, (std::set<int>{1, 2, 3}));
+}
+
+// An origin line that does not say what the file gives, or stands anywhere
+// but first after the header, is damage; and a placed record's hole must lie
+// where the placement puts the file's hole.
+TEST_F(JobRecordTest, AnOriginLineMustFitTheFile) {
+    const QByteArray header = kRecord.left(kRecord.indexOf("start"));
+    const QByteArray start = jobRecordLine("start 2026-12-14T15:02:11");
+    const struct {
+        QByteArray body;
+        int damagedLine;
+    } cases[] = {
+        {jobRecordLine("origin hole 3 X+1.500 Y-20.001") + start, 6},  // not hole 3's shift
+        {jobRecordLine("origin mirrored hole 3 X+1.500 Y-20.000") + start, 6},  // mirrored: -1.500
+        {jobRecordLine("origin hole 6 X+0.000 Y+0.000") + start, 6},   // no hole 6
+        {jobRecordLine("origin hole 03 X+1.500 Y-20.000") + start, 6},
+        {jobRecordLine("origin side X+0.000 Y+0.000") + start, 6},
+        {jobRecordLine("origin corner X+1.500") + start, 6},
+        {start + jobRecordLine("origin hole 3 X+1.500 Y-20.000"), 7},  // after the start
+        {jobRecordLine("origin hole 3 X+1.500 Y-20.000") +
+             jobRecordLine("origin hole 3 X+1.500 Y-20.000"),
+         7},  // twice
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body.toStdString());
+        writeFile(path(), header + c.body + jobRecordLine("drilled 1 X12.345 Y6.789"));
+        JobRecord r = record();
+        EXPECT_TRUE(r.load().found);
+        EXPECT_TRUE(r.summary().drilled.empty());
+        EXPECT_EQ(r.summary().messages,
+                  QStringList{kRecordName + " is damaged at line " + QString::number(c.damagedLine) +
+                              ": that line and all after it are ignored."});
+    }
+    // Placed, the hole drilled where the file (unplaced) has it is elsewhere.
+    writeFile(path(), header + jobRecordLine("origin hole 3 X+1.500 Y-20.000") + start +
+                          jobRecordLine("drilled 1 X12.345 Y6.789"));
+    JobRecord r = record();
+    EXPECT_FALSE(r.load().found);
+    EXPECT_EQ(r.summary().messages,
+              QStringList{kRecordName + " has hole 1 at X12.345 Y6.789, but the board placed as "
+                                        "recorded has it at X13.845 Y-13.211: the record is ignored."});
+}

@@ -52,12 +52,24 @@ class RecordingDialogs : public Dialogs {
         return onChoose ? onChoose(text, options) : choice;
     }
 
+    // Recorded as a choice too: text, cancel, the options, then "[x] " and
+    // the check box, then the options as they read with it ticked.
+    Chosen chooseWithCheck(const CheckedChoice& c) override {
+        choices << (QStringList{c.text, c.cancel} + c.options + QStringList{"[x] " + c.check} +
+                    c.optionsChecked);
+        preferred << c.preferred;
+        return onChooseWithCheck ? onChooseWithCheck(c) : checkedChoice;
+    }
+
     QStringList messages;
     QList<QStringList> questions;  // text, yes button, no button
     QStringList defaults;          // of each question, the button Enter chooses
     QList<QStringList> choices;    // text, cancel button, the options
     int choice = -1;               // the option chosen; the box's default is cancel
     std::function<int(const QString&, const QStringList&)> onChoose;
+    QList<int> preferred;  // of each choice with a check box, the option Enter takes
+    Chosen checkedChoice;  // the answer to a choice with a check box: cancel
+    std::function<Chosen(const CheckedChoice&)> onChooseWithCheck;
     bool answerYes = false;        // the operator's answer
     std::function<bool(const QString&)> onQuestion;
     QStringList filters;

@@ -4,10 +4,14 @@
 // depends on the machine's load, and is measured on the bench.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <memory>
 #include <string>
 
@@ -136,3 +140,46 @@ TEST(FileDialog, LastFolderIsKeptAcrossRestartsBesideTheSettings) {
 
 }  // namespace
 }  // namespace qv::test
+
+// The box that asks where a board lies, as the program shows it: Enter takes
+// the preferred option, Escape cancels; ticking the check box relabels the
+// options (each with the board it then gives) and is returned with the choice.
+TEST(RealDialogs, ChoiceWithACheckBox) {
+    const struct {
+        bool tick;
+        Qt::Key key;
+        int option;
+        bool checked;
+    } cases[] = {
+        {false, Qt::Key_Return, 1, false},
+        {true, Qt::Key_Return, 1, true},
+        {true, Qt::Key_Escape, -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tick);
+        const std::unique_ptr<Dialogs> dialogs = makeRealDialogs();
+        QStringList seen;
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            const QList<QPushButton*> buttons = box->findChildren<QPushButton*>();
+            for (const QPushButton* b : buttons) seen << b->text() + (b->isDefault() ? "*" : "");
+            if (c.tick) box->findChild<QCheckBox*>()->click();
+            for (const QPushButton* b : buttons) seen << b->text();
+            QTest::keyClick(box, c.key);
+        });
+        Dialogs::CheckedChoice choice;
+        choice.text = "Where is the origin to be?";
+        choice.options = QStringList{"hole", "corner", "file"};
+        choice.optionsChecked = QStringList{"hole mirrored", "corner mirrored", "file mirrored"};
+        choice.check = "Mirror";
+        choice.preferred = 1;
+        choice.cancel = "Cancel";
+        const Dialogs::Chosen chosen = dialogs->chooseWithCheck(choice);
+        EXPECT_EQ(chosen.option, c.option);
+        EXPECT_EQ(chosen.checked, c.checked);
+        const QStringList after = c.tick ? choice.optionsChecked : choice.options;
+        EXPECT_EQ(seen, QStringList({"hole", "corner*", "file", "Cancel"}) + after +
+                            QStringList{"Cancel"});
+    }
+}

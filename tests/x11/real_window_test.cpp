@@ -1009,6 +1009,77 @@ TEST_F(RealWindowJob, TwoDrillSizesDrilledSizeBySizeEachHoleOnce) {
         expectMarker(s, hole.x(), hole.y(), kCrossBoxPicture, clLime, clOlive);
 }
 
+// KiCad's default ("absolute") origin puts a board below the origin: off the
+// machine's travel and off the picture. Opened through FILE, the window asks
+// where the origin is to be; Cancel leaves the board before as it was, pixel
+// for pixel; Enter takes the default, the hole nearest the lower-left corner:
+// the holes are drawn in place and a job moves to each at its new place.
+TEST_F(RealWindowJob, KiCadBoardBelowTheOriginIsPlacedOnItsLowerLeftHole) {
+    // Holes 1 to 3 lie as kBoardFile's once hole 4, the lower-left one, is
+    // the origin.
+    const QByteArray kicad =
+        "M48\n; DRILL file {KiCad 9.0.2} date 2026-12-01T10:00:00\n"
+        "; FORMAT={-:-/ absolute / metric / decimal}\nFMAT,2\nMETRIC\n"
+        "T1C0.800\nT2C1.000\nT3C3.200\n%\nG90\nG05\n"
+        "T1\nX102.54Y-47.46\nX105.08Y-44.92\nT2\nX112.7Y-44.92\nT3\nX100.0Y-50.0\nT0\nM30\n";
+    const QPoint originHole = kBoard + QPoint(4, 351);
+    const QPoint boardBefore = kBoard + QPoint(124, 231);  // X25.4 Y25.4
+    ASSERT_NO_FATAL_FAILURE(startConnected());
+    ASSERT_NO_FATAL_FAILURE(writeFile(dir.filePath("before.drl"), "X0Y0\nX25.4Y25.4\n"));
+    ASSERT_NO_FATAL_FAILURE(chooseInFileDialog(dir.filePath("before.drl")));
+    ASSERT_TRUE(waitFor([&] { return colourAt(shot(), boardBefore) == clBlack; }, kActLimit))
+        << "the board before shows no hole";
+    pause(Ms(300));
+    const QRect boardArea(kBoard, QSize(508, 355));
+    const QImage before = shot().copy(boardArea);
+
+    ASSERT_NO_FATAL_FAILURE(writeFile(dir.filePath("kicad.drl"), kicad));
+    const auto openKiCad = [&] {
+        ASSERT_NO_FATAL_FAILURE(chooseInFileDialog(dir.filePath("kicad.drl")));
+        const unsigned long box = desktop.findWindow(kMessageBoxTitle, Ms(15000));
+        ASSERT_NE(box, 0u) << "the board below the origin was loaded without asking";
+        pause(Ms(300));
+        activate(box);
+    };
+    ASSERT_NO_FATAL_FAILURE(openKiCad());
+    xdo({"key", "Escape"});  // Cancel
+    ASSERT_TRUE(waitFor([&] { return desktop.visibleWindow(kMessageBoxTitle) == 0; }, Ms(10000)));
+    pause(Ms(500));
+    EXPECT_EQ(shot().copy(boardArea), before) << "Cancel changed the board before";
+
+    ASSERT_NO_FATAL_FAILURE(openKiCad());
+    xdo({"key", "Return"});  // the default: the hole nearest the lower-left corner
+    ASSERT_TRUE(waitFor([&] { return desktop.visibleWindow(kMessageBoxTitle) == 0; }, Ms(10000)));
+    ASSERT_TRUE(waitFor([&] { return colourAt(shot(), kHoles[2]) == clBlack; }, kActLimit))
+        << "the placed board's holes are not where they lie";
+    pause(Ms(300));
+    QImage s = shot();
+    for (const QPoint& hole : kHoles)
+        expectMarker(s, hole.x(), hole.y(), kCrossPicture, clYellow, clOlive);
+    expectMarker(s, originHole.x(), originHole.y(), kCrossBoxPicture, clWhite, clOlive);
+    EXPECT_EQ(colourAt(s, boardBefore), clOlive) << "the board before is still shown";
+
+    click(indicator(kAutoCorrect));  // off
+    click(kRunButton.center());
+    ASSERT_TRUE(waitFor([&] { return promptShown(); }, kActLimit)) << "no prompt after RUN";
+    ASSERT_NO_FATAL_FAILURE(confirmAndWaitForNextPrompt());  // load position -> origin
+    ASSERT_NO_FATAL_FAILURE(confirmAndWaitForNextPrompt());  // origin -> spindle running?
+    click(kStatus2.center());
+    ASSERT_TRUE(waitFor([&] { return received().filter("G53F400G0X").size() == 1; }, Ms(60000)))
+        << "the job did not return to the load position";
+    ASSERT_TRUE(machineStands(Ms(20000)));
+    const std::vector<Move> moves = movesSent();
+    const std::vector<Move> want{{2.54, 2.54}, {5.08, 5.08}, {12.7, 5.08}, {0, 0}};
+    ASSERT_EQ(moves.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_DOUBLE_EQ(moves[i].x, want[i].x) << "move " << i + 1;
+        EXPECT_DOUBLE_EQ(moves[i].y, want[i].y) << "move " << i + 1;
+    }
+    s = shot();
+    for (const QPoint& hole : kHoles)
+        expectMarker(s, hole.x(), hole.y(), kCrossBoxPicture, clLime, clOlive);
+}
+
 // --- a board half drilled ---------------------------------------------------------
 
 // Five holes on whole multiples of 2.54 mm, drilled in their order.
