@@ -8,6 +8,7 @@
 #include "core/board_progress.h"
 #include "core/drill_sizes.h"
 #include "form/unit2.h"
+#include "job/job_engine.h"
 
 namespace qv {
 
@@ -59,7 +60,9 @@ void TForm1::RecordDrillingStarts() {
     drillingStartedAt_ = QDateTime::currentDateTime();
     if (!record_) return;
     // A job of one drill size names it ("0.80"), for the person reading.
-    const QString size = JobDrillSize > 0 ? drillSizeText(JobDrillSize).mid(1) : QString();
+    // A job of every size drilled bit by bit is a job of every hole.
+    const QString size =
+        JobDrillSize > 0 && !job_->bitByBit() ? drillSizeText(JobDrillSize).mid(1) : QString();
     const QString error = record_->startJob(drillingStartedAt_, HolesSetAside(), size);
     NoteRecordError(error);
     if (error.isEmpty()) showProgress_ = true;

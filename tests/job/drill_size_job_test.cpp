@@ -46,15 +46,20 @@ TEST(DrillSizeJob, EachSizeInItsOwnJobEveryHoleOnce) {
     chooseSize(rig, Real(0.8));
     rig.run();
     EXPECT_EQ(rig.lines(), kJobStart + hole(kMove1) + hole(kMove2) + kJobEnd);
-    EXPECT_EQ(rig.flags(), (QStringList{"1", "1", QString::number(dfOtherSize)}));
-    // The other size is passed over without a word.
+    // The other size is passed over without a word; the job says it is
+    // left, and the size choice moves on to it.
     EXPECT_EQ(rig.logLines.filter("Drill Nr.: 3").size(), 0);
+    EXPECT_EQ(rig.upper, QStringLiteral("\u00D80.80 done: 1 hole of 1 size left"));
+    EXPECT_EQ(rig.s.JobDrillSize, Real(3.2));
+    EXPECT_EQ(rig.flags(), (QStringList{QString::number(dfDrilled | dfOtherSize),
+                                        QString::number(dfDrilled | dfOtherSize), "0"}));
 
     rig.serial.logStart = rig.serial.sim.log().size();
     chooseSize(rig, Real(3.2));
     EXPECT_EQ(rig.s.NextDrill, 3);
     rig.run();
     EXPECT_EQ(rig.lines(), kJobStart + hole(kMove3) + kJobEnd);
+    EXPECT_EQ(rig.upper, QStringLiteral("Job finished!"));
     EXPECT_EQ(rig.flags(), (QStringList{QString::number(dfDrilled | dfOtherSize),
                                         QString::number(dfDrilled | dfOtherSize),
                                         QString::number(dfDrilled)}));
@@ -67,15 +72,29 @@ TEST(DrillSizeJob, SizeChosenDuringAJobIsNotTaken) {
     TForm1& f = rig.f();
     chooseSize(f, 1);
     bool chosen = false;
+    // What the choice shows and the job drills, just after the choice.
+    Real sizeThen = 0;
+    int shownThen = -1;
+    std::int32_t flagThen = -1;
     rig.when([](TForm1& form) { return form.pnSTATUS2->caption().startsWith("Moving... 1/"); },
              [&] {
                  chooseSize(f, 2);
                  chosen = true;
+                 sizeThen = f.JobDrillSize;
+                 shownThen = f.cbDrillSize->currentIndex();
+                 flagThen = f.DrillFlags[3];
              });
     rig.run();
     ASSERT_TRUE(chosen);
     EXPECT_EQ(rig.lines(), kJobStart + hole(kMove1) + hole(kMove2) + kJobEnd);
-    EXPECT_EQ(f.JobDrillSize, Real(0.8));
-    EXPECT_EQ(f.cbDrillSize->currentIndex(), 1);
-    EXPECT_EQ(f.DrillFlags[3], dfOtherSize);
+    EXPECT_EQ(sizeThen, Real(0.8));
+    EXPECT_EQ(shownThen, 1);
+    EXPECT_EQ(flagThen, dfOtherSize);
+    // Once the size is done the choice moves on to the size left, in the
+    // colours of an incomplete result.
+    EXPECT_EQ(f.JobDrillSize, Real(3.2));
+    EXPECT_EQ(f.cbDrillSize->currentIndex(), 2);
+    EXPECT_EQ(f.pnSTATUS1->caption(), QStringLiteral("\u00D80.80 done: 1 hole of 1 size left"));
+    EXPECT_EQ(f.pnSTATUS1->color(), clYellow);
+    EXPECT_EQ(f.pnSTATUS1->fontColor(), clRed);
 }

@@ -49,6 +49,11 @@ struct JobEngineRig : JobHost, ConnectionHost {
     QStringList prompts, screens, holes, logLines;
     // What the board's record is told.
     QStringList recorded;
+    // RUN's offer on a board of several sizes: the operator's answer, and
+    // the question as asked; the prompts' instructions; the job's size each
+    // time the size choice is shown ("0.8", "0": every size).
+    bool bitByBit = true;
+    QStringList offers, instructions, sizesShown;
     // The operator confirms a prompt at once; when false he leaves it to
     // `during`, which runs at every 10 ms step of the waits.
     bool confirmPrompts = true;
@@ -166,10 +171,11 @@ struct JobEngineRig : JobHost, ConnectionHost {
         lower = timeUsedText(ms);
     }
     void showPrompt(JobPrompt prompt) override {
-        const PromptTexts t = jobPromptTexts(prompt);
+        const PromptTexts t = jobPromptTexts(prompt, job.bit());
         upper = t.instruction;
         lower = t.click;
         prompts << t.click;
+        instructions << t.instruction;
         s.UserConfirmed = false;
     }
     void waitForConfirmation(JobPrompt prompt) override {
@@ -211,6 +217,15 @@ struct JobEngineRig : JobHost, ConnectionHost {
     void holeDrilled(std::int32_t drill) override { recorded << "drilled " + QString::number(drill); }
     void drillingEnds(int notConfirmed) override {
         recorded << "end, not confirmed " + QString::number(notConfirmed);
+    }
+    bool offerBitByBit(const std::vector<BitChange>& sizes) override {
+        offers << bitByBitOffer(sizes).question;
+        return bitByBit;
+    }
+    void showJobSize() override { sizesShown << QString::number(double(s.JobDrillSize)); }
+    void showSizeDone(Real size, int holesLeft, int sizesLeft, qint64 ms) override {
+        upper = sizeDoneText(size, holesLeft, sizesLeft);
+        lower = timeUsedText(ms);
     }
 
     // The board's holes, none drilled, the job to begin with the first.
