@@ -58,6 +58,9 @@ struct JobEngineRig : JobHost, ConnectionHost {
     // `during`, which runs at every 10 ms step of the waits.
     bool confirmPrompts = true;
     std::function<void()> during;
+    // What the operator does at a prompt as it shows, before he confirms it
+    // (a jog, say).
+    std::function<void(JobPrompt)> atPrompt;
 
     GrblLink link{serial,
                   {.wait = [this](int ms) { delay(ms); },
@@ -177,6 +180,7 @@ struct JobEngineRig : JobHost, ConnectionHost {
         prompts << t.click;
         instructions << t.instruction;
         s.UserConfirmed = false;
+        if (atPrompt) atPrompt(prompt);
     }
     void waitForConfirmation(JobPrompt prompt) override {
         showPrompt(prompt);
