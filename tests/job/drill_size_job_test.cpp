@@ -98,3 +98,67 @@ TEST(DrillSizeJob, SizeChosenDuringAJobIsNotTaken) {
     EXPECT_EQ(f.pnSTATUS1->color(), clYellow);
     EXPECT_EQ(f.pnSTATUS1->fontColor(), clRed);
 }
+
+// "All sizes" on a board of two sizes, in the window: RUN offers the sizes
+// one after another (the default button), the size choice follows the size
+// that runs, the bit change's prompts come in the job's colours, and the
+// board ends finished. A STOP during the second size leaves the record with
+// the first size drilled: the board loaded again and continued asks for the
+// second size's bit before anything else, and drills only what is left.
+TEST(DrillSizeJob, BitByBitInTheWindowThenContinuedInTheSecondSize) {
+    const QStringList change{"M5",
+                             "G91F200G1Z+8.00",
+                             "G53F400G0Y0.000",
+                             "G53F400G0X0.000",
+                             "G90F400G0X0.000Y0.000",
+                             "G91F200G1Z+2.00",
+                             "G92Z0",
+                             "M3S750"};
+    JobRig rig(kTwoSizes);
+    TForm1& f = rig.f();
+    rig.dialogs.answerYes = true;
+    // The bit prompts as the window shows them, with the size choice.
+    QStringList shown;
+    rig.when([](TForm1& form) { return form.pnSTATUS1->caption().startsWith("Change Drill"); },
+             [&] {
+                 shown << f.pnSTATUS1->caption() + " | " + f.cbDrillSize->currentText() + " | " +
+                              QString::number(f.pnSTATUS1->color(), 16) + " | " +
+                              f.pnSTATUS2->caption();
+             });
+    rig.when([](TForm1& form) { return form.pnSTATUS2->caption() == "Moving... 3/3"; },
+             [&] { rig.click(f.btSTOP); });
+    rig.run();
+    ASSERT_EQ(rig.dialogs.questions.size(), 1);
+    EXPECT_EQ(rig.dialogs.defaults, QStringList{"&Size by size"});
+    EXPECT_EQ(shown, (QStringList{QString::fromUtf8(
+                         "Change Drill to Ø3.20 (1 hole)! | Ø3.20 mm: 1 hole | ffffff | Click HERE "
+                         "when finished!")}));
+    const QStringList stopped{"M5", "G92X0Y0"};
+    EXPECT_EQ(rig.lines(),
+              kJobStart + hole(kMove1) + hole(kMove2) + change + QStringList{kMove3} + kStopped +
+                  stopped);
+    // Back on every size once the job unwound.
+    EXPECT_EQ(f.cbDrillSize->currentIndex(), 0);
+    EXPECT_EQ(f.JobDrillSize, 0);
+
+    // The program is started again on the board, as after a kill: RELEASE,
+    // the board loaded, the record's question answered "continue".
+    rig.run();
+    rig.dialogs.questions.clear();
+    f.LoadFile(rig.path("board.drl"));
+    ASSERT_EQ(rig.dialogs.questions.size(), 1);
+    EXPECT_TRUE(rig.dialogs.questions[0][0].contains("2 of 3 holes drilled"));
+    shown.clear();
+    rig.when([](TForm1& form) { return form.pnSTATUS1->caption().startsWith("Change Drill"); },
+             [&] { shown << f.pnSTATUS1->caption() + " | " + f.cbDrillSize->currentText(); });
+    const qsizetype logStart = f.LogLines().size();
+    rig.serial.logStart = rig.serial.sim.log().size();
+    rig.run();
+    EXPECT_EQ(shown, QStringList{QString::fromUtf8("Change Drill to Ø3.20 (1 hole)! | Ø3.20 mm: 1 hole")});
+    EXPECT_EQ(rig.lines(), kJobStart + hole(kMove3) + kJobEnd);
+    EXPECT_EQ(f.pnSTATUS1->caption(), "Job finished!");
+    EXPECT_EQ(f.pnSTATUS1->color(), clWhite);
+    EXPECT_EQ(f.pnSTATUS1->fontColor(), clBlue);
+    EXPECT_EQ(rig.logSince(logStart).filter("Job end: 3 drilled, 0 ignored, 0 still to drill").size(), 1);
+    EXPECT_TRUE(f.windowTitle().endsWith("     3/3 drilled"));
+}
