@@ -7,6 +7,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "core/types.h"
 
@@ -43,6 +44,10 @@ struct State : Settings {
     // drills: 0 = every hole whatever its size, NoDrillSizeGiven = the holes
     // whose size the file does not give (core/drill_sizes.h).
     Real JobDrillSize = 0;
+    // The holes in the order the job drills them (hole numbers 1..DrillCount,
+    // each once); empty: the file's order. A job of one size, or each size of
+    // a job bit by bit, takes the holes of its size in this order.
+    std::vector<std::int32_t> DrillSequence;
 
     std::int32_t NextDrill = 0;   // the drill the drilling loop takes next
     std::int32_t HoverDrill = 0;  // the drill under the mouse, 0 = none

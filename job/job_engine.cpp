@@ -490,6 +490,10 @@ void JobEngine::drillAll() {
     // over them would tell the operator the job goes on.
     if (!confirmed(JobPrompt::DrillMotor)) return;
     host_.show(JobScreen::Running);
+    // In an order of its own the job begins at the first hole of that order
+    // still to drill, unless the operator chose another to begin with.
+    if (walksSequence() && s_.NextDrill == firstHoleToDrill(s_.DrillFlags, s_.DrillCount))
+        s_.NextDrill = firstInSequence();
 
     const HoleLines lines{
         s_.DRLspeed + s_.ZDNspeed + QStringLiteral("G91G1Z-") + s_.ZDrillDepth,
@@ -513,13 +517,36 @@ void JobEngine::drillAll() {
         // A hole the operator chose during the step comes next; choosing the
         // one being drilled is no choice.
         chosen = s_.NextDrill != i;
-        if (!chosen) s_.NextDrill = i + 1;
+        if (!chosen) s_.NextDrill = holeAfter(i);
         if (s_.NextDrill > s_.DrillCount || stopped()) break;
     }
     machine_.send(QStringLiteral("M5"));
 }
 
 // The operator may have jogged Z while the job waited.
+// The holes are drilled in the file's order, or in DrillSequence's when it
+// holds every hole once; a hole chosen during the job continues the walk from
+// its own place in it.
+bool JobEngine::walksSequence() const {
+    return !s_.DrillSequence.empty() && std::int32_t(s_.DrillSequence.size()) == s_.DrillCount;
+}
+
+std::int32_t JobEngine::holeAfter(std::int32_t i) const {
+    if (!walksSequence()) return i + 1;
+    const auto& order = s_.DrillSequence;
+    auto at = std::find(order.begin(), order.end(), i);
+    if (at == order.end() || ++at == order.end()) return s_.DrillCount + 1;
+    return *at;
+}
+
+std::int32_t JobEngine::firstInSequence() const {
+    for (const std::int32_t i : s_.DrillSequence)
+        if (i >= 1 && i <= s_.DrillCount &&
+            !(s_.DrillFlags[std::size_t(i)] & (dfDrilled | dfIgnored | dfOtherSize)))
+            return i;
+    return s_.DrillCount + 1;
+}
+
 void JobEngine::pausePoint() {
     if (!s_.JobPaused) return;
     waitToContinue();

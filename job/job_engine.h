@@ -192,6 +192,9 @@ class JobEngine {
     void noteDrillingHeight();
     void keepHeight(std::optional<Real> target, bool idle = false);
     // The drilling loop and one hole in it.
+    bool walksSequence() const;
+    std::int32_t holeAfter(std::int32_t drill) const;
+    std::int32_t firstInSequence() const;
     void pausePoint();
     void drillOrPass(std::int32_t drill, bool chosen, const HoleLines& lines);
     HoleOutcome drillHole(std::int32_t drill, const HoleLines& lines);

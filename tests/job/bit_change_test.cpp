@@ -360,3 +360,38 @@ TEST(BitByBit, DrillingDepthKeptAfterAJog) {
         for (int i = 1; i <= 3; ++i) EXPECT_TRUE(rig.drilled(i)) << i;
     }
 }
+
+// The holes in an order of their own (DrillSequence): a job of every hole,
+// each size of a job bit by bit, and a hole the operator chooses during the
+// job, which continues the walk from its own place. A sequence that does not
+// hold every hole once is no order: the file's is kept.
+TEST(BitByBit, HolesWalkTheirSequence) {
+    const struct {
+        const char* name;
+        bool twoSizes;
+        std::vector<std::int32_t> sequence;
+        std::int32_t chosenDuringHole3;  // 0: none
+        QStringList holes;
+    } cases[] = {
+        {"every hole", false, {3, 1, 2}, 0, hole(kMove3) + hole(kMove1) + hole(kMove2)},
+        {"hole 2 chosen while 3 drills", false, {3, 1, 2}, 2, hole(kMove3) + hole(kMove2)},
+        {"not every hole", false, {2, 1}, 0, hole(kMove1) + hole(kMove2) + hole(kMove3)},
+        {"each size bit by bit", true, {2, 3, 1}, 0,
+         hole(kMove2) + hole(kMove1) +
+             QStringList{"M5", "G91F200G1Z+8.00", "G53F400G0Y0.000", "G53F400G0X0.000",
+                         "G90F400G0X0.000Y0.000", "G91F200G1Z+2.00", "G92Z0", "M3S750"} +
+             hole(kMove3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JobEngineRig rig;
+        rig.connect();
+        if (c.twoSizes) setTwoSizes(rig);
+        rig.s.DrillSequence = c.sequence;
+        if (c.chosenDuringHole3 > 0)
+            rig.when([&] { return rig.lower == "Drilling... 3/3"; },
+                     [&] { rig.s.NextDrill = c.chosenDuringHole3; });
+        rig.run();
+        EXPECT_EQ(rig.lines(), kStart + c.holes + QStringList{"M5"} + kReturn);
+    }
+}
