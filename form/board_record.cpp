@@ -75,6 +75,13 @@ void TForm1::RecordHoleDrilled(int drill) {
     ShowBoardProgress();
 }
 
+void TForm1::RecordSizeDrilled(Real size) {
+    if (!record_) return;
+    // The holes without a size given are a size of their own.
+    NoteRecordError(record_->recordSizeDone(size > 0 ? drillSizeText(size).mid(1)
+                                                     : QStringLiteral("none")));
+}
+
 void TForm1::RecordDrillingEnds(int notConfirmed) {
     const QDateTime now = QDateTime::currentDateTime();
     if (record_) NoteRecordError(record_->endJob(now, notConfirmed));

@@ -46,6 +46,7 @@ class TForm1::WindowJobHost final : public JobHost {
     bool offerBitByBit(const std::vector<BitChange>& sizes) override;
     void showJobSize() override;
     void showSizeDone(Real size, int holesLeft, int sizesLeft, qint64 ms) override;
+    void sizeDrilled(Real size) override { w_.RecordSizeDrilled(size); }
 
   private:
     void showScreenLamps(JobScreen screen);

@@ -386,15 +386,26 @@ bool JobEngine::firstBit() {
 // change. A size whose holes were all drilled meanwhile needs no bit.
 void JobEngine::drillSizes() {
     drillAll();
+    noteSizeDrilled();
     for (std::size_t k = 1; k < bits_.size() && !stopped(); ++k) {
-        BitChange bit = bits_[k];
-        bit.holes = 0;
-        for (const DrillSizeGroup& g : sizesToDrill(s_.DrillSizes, s_.DrillFlags, s_.DrillCount))
-            if (jobSizeOf(g) == bit.size) bit.holes = g.holes;
+        BitChange bit{bits_[k].size, holesLeftOf(bits_[k].size)};
         if (bit.holes == 0) continue;
         if (!changeBit(bit)) return;
         drillAll();
+        noteSizeDrilled();
     }
+}
+
+int JobEngine::holesLeftOf(Real size) const {
+    for (const DrillSizeGroup& g : sizesToDrill(s_.DrillSizes, s_.DrillFlags, s_.DrillCount))
+        if (jobSizeOf(g) == size) return g.holes;
+    return 0;
+}
+
+// The size that ran, once none of its holes is left (a hole not confirmed,
+// or STOP before its last, leaves it to drill).
+void JobEngine::noteSizeDrilled() {
+    if (bitByBit_ && holesLeftOf(bit_.size) == 0) host_.sizeDrilled(bit_.size);
 }
 
 // The spindle is off (the size's end sent M5): up to the idle height, to the

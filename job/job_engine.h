@@ -86,6 +86,8 @@ class JobHost {
     // The end of a job that returned with every hole of its size drilled
     // while `sizesLeft` other sizes still have `holesLeft` holes to drill.
     virtual void showSizeDone(Real size, int holesLeft, int sizesLeft, qint64 ms) = 0;
+    // Bit by bit, every hole of `size` is drilled: the board's record keeps it.
+    virtual void sizeDrilled(Real /*size*/) {}
 };
 
 class JobEngine {
@@ -182,6 +184,8 @@ class JobEngine {
     void selectBit(const BitChange& bit);
     bool firstBit();
     void drillSizes();
+    int holesLeftOf(Real size) const;
+    void noteSizeDrilled();
     bool changeBit(const BitChange& bit);
     bool touchBit();
     void everySizeAgain();

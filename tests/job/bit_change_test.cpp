@@ -154,8 +154,9 @@ TEST(BitByBit, ThreeSizesInOneJobEachHoleOnceAlignedAtOneDepth) {
         EXPECT_NEAR(plunges.at[k].y, double(3 + aligned.Y), 0.0015);
         EXPECT_NEAR(plunges.at[k].z - double(touchZ[bitOf[k]]), -3.0, 1e-6);
     }
-    EXPECT_EQ(rig.recorded, (QStringList{"start", "drilled 2", "drilled 4", "drilled 1",
-                                         "drilled 5", "drilled 3", "end, not confirmed 0"}));
+    EXPECT_EQ(rig.recorded, (QStringList{"start", "drilled 2", "drilled 4", "size done 0.8",
+                                         "drilled 1", "drilled 5", "size done 1", "drilled 3",
+                                         "size done 3.2", "end, not confirmed 0"}));
     // The size choice followed the sizes and is back on every size.
     EXPECT_EQ(rig.sizesShown, (QStringList{"0.8", "1", "3.2", "0"}));
     for (int i = 1; i <= 5; ++i)
@@ -228,7 +229,7 @@ TEST(BitByBit, StopInEachNewPrompt) {
         EXPECT_EQ(rig.s.NextDrill, 3);
         EXPECT_EQ(rig.upper, "<<<<< USER BREAK! >>>>>");
         EXPECT_TRUE(rig.awaitingRelease);
-        EXPECT_EQ(rig.recorded, (QStringList{"start", "drilled 1", "drilled 2",
+        EXPECT_EQ(rig.recorded, (QStringList{"start", "drilled 1", "drilled 2", "size done 0.8",
                                              "end, not confirmed 0"}));
     }
 }
@@ -260,8 +261,8 @@ TEST(BitByBit, ContinuedBoardGoesOnWithTheSizeLeftAndAsksForItsBit) {
                              "M3S750"};
     EXPECT_EQ(rig.lines(), kStart + hole("G90F400G0X25.000Y10.000") + change +
                                hole("G90F400G0X30.000Y15.000") + QStringList{"M5"} + kReturn);
-    EXPECT_EQ(rig.recorded,
-              (QStringList{"start", "drilled 5", "drilled 3", "end, not confirmed 0"}));
+    EXPECT_EQ(rig.recorded, (QStringList{"start", "drilled 5", "size done 1", "drilled 3",
+                                         "size done 3.2", "end, not confirmed 0"}));
     EXPECT_EQ(rig.upper, "Job finished!");
 }
 

@@ -226,6 +226,7 @@ struct JobEngineRig : JobHost, ConnectionHost {
         offers << bitByBitOffer(sizes).question;
         return bitByBit;
     }
+    void sizeDrilled(Real size) override { recorded << "size done " + QString::number(double(size)); }
     void showJobSize() override { sizesShown << QString::number(double(s.JobDrillSize)); }
     void showSizeDone(Real size, int holesLeft, int sizesLeft, qint64 ms) override {
         upper = sizeDoneText(size, holesLeft, sizesLeft);
