@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "core/drill_sizes.h"
 #include "form/job_colors.h"
 #include "machine/grbl_protocol.h"
 #include "ui/board_geometry.h"
@@ -55,7 +56,11 @@ void TForm1::WindowJobHost::show(JobScreen screen) {
         case JobScreen::DrillingStarts:
             return w_.pnSTATUS1->setCaption(t.upper);
         case JobScreen::Running:
-            return w_.ShowStatus1(clGreen, clWhite, t.upper);
+            // Bit by bit, the size that runs beside the board's name.
+            return w_.ShowStatus1(clGreen, clWhite,
+                                  w_.job_->bitByBit()
+                                      ? t.upper + QLatin1Char(' ') + drillSizeText(w_.job_->bit().size)
+                                      : t.upper);
         case JobScreen::Paused:
             return w_.ShowStatus2(clYellow, clBlack, t.lower);
         case JobScreen::Returning:

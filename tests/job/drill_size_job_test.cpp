@@ -125,8 +125,12 @@ TEST(DrillSizeJob, BitByBitInTheWindowThenContinuedInTheSecondSize) {
                               QString::number(f.pnSTATUS1->color(), 16) + " | " +
                               f.pnSTATUS2->caption();
              });
+    QString running;
     rig.when([](TForm1& form) { return form.pnSTATUS2->caption() == "Moving... 3/3"; },
-             [&] { rig.click(f.btSTOP); });
+             [&] {
+                 running = f.pnSTATUS1->caption() + " | " + f.cbDrillSize->currentText();
+                 rig.click(f.btSTOP);
+             });
     rig.run();
     ASSERT_EQ(rig.dialogs.questions.size(), 1);
     EXPECT_EQ(rig.dialogs.defaults, QStringList{"&Size by size"});
@@ -137,6 +141,7 @@ TEST(DrillSizeJob, BitByBitInTheWindowThenContinuedInTheSecondSize) {
     EXPECT_EQ(rig.lines(),
               kJobStart + hole(kMove1) + hole(kMove2) + change + QStringList{kMove3} + kStopped +
                   stopped);
+    EXPECT_EQ(running, QString::fromUtf8("Running Job BOARD.DRL Ø3.20 | Ø3.20 mm: 1 hole"));
     // Back on every size once the job unwound.
     EXPECT_EQ(f.cbDrillSize->currentIndex(), 0);
     EXPECT_EQ(f.JobDrillSize, 0);
