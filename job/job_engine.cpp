@@ -501,10 +501,7 @@ void JobEngine::drillAll() {
     // over them would tell the operator the job goes on.
     if (!confirmed(JobPrompt::DrillMotor)) return;
     host_.show(JobScreen::Running);
-    // In an order of its own the job begins at the first hole of that order
-    // still to drill, unless the operator chose another to begin with.
-    if (walksSequence() && s_.NextDrill == firstHoleToDrill(s_.DrillFlags, s_.DrillCount))
-        s_.NextDrill = firstInSequence();
+    startInSequence();
 
     const HoleLines lines{
         s_.DRLspeed + s_.ZDNspeed + QStringLiteral("G91G1Z-") + s_.ZDrillDepth,
@@ -548,6 +545,13 @@ std::int32_t JobEngine::holeAfter(std::int32_t i) const {
     auto at = std::find(order.begin(), order.end(), i);
     if (at == order.end() || ++at == order.end()) return s_.DrillCount + 1;
     return *at;
+}
+
+// In an order of its own the job begins at the first hole of that order
+// still to drill, unless the operator chose another to begin with.
+void JobEngine::startInSequence() {
+    if (walksSequence() && s_.NextDrill == firstHoleToDrill(s_.DrillFlags, s_.DrillCount))
+        s_.NextDrill = firstInSequence();
 }
 
 std::int32_t JobEngine::firstInSequence() const {

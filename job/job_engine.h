@@ -199,6 +199,7 @@ class JobEngine {
     bool walksSequence() const;
     std::int32_t holeAfter(std::int32_t drill) const;
     std::int32_t firstInSequence() const;
+    void startInSequence();
     void pausePoint();
     void drillOrPass(std::int32_t drill, bool chosen, const HoleLines& lines);
     HoleOutcome drillHole(std::int32_t drill, const HoleLines& lines);
