@@ -116,6 +116,7 @@ BitByBitOffer bitByBitOffer(const std::vector<BitChange>& sizes) {
 }
 
 QString sizeDoneText(Real size, int holesLeft, int sizesLeft) {
+    if (size == 0) return QStringLiteral("Job ended: %1 left").arg(holesText(holesLeft));
     return QStringLiteral("%1 done: %2 of %3 %4 left")
         .arg(drillSizeText(size), holesText(holesLeft))
         .arg(sizesLeft)

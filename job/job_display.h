@@ -49,7 +49,8 @@ BitByBitOffer bitByBitOffer(const std::vector<BitChange>& sizes);
 // The upper panel of a job of one size that finished its holes while other
 // sizes are still to drill: "Ø0.80 done: 107 holes of 2 sizes left". Shown
 // in the colours of an incomplete result, where a finished board says "Job
-// finished!".
+// finished!". A job that left holes of its own (`size` 0: begun at a later
+// hole) says "Job ended: 12 holes left", in the same colours.
 QString sizeDoneText(Real size, int holesLeft, int sizesLeft);
 
 // The log line of a drill found off its height and put back: "Z back to the

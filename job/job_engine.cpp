@@ -22,6 +22,7 @@ void JobEngine::reset() {
     bitByBit_ = false;
     bits_.clear();
     bit_ = {};
+    lastDrilled_ = 0;
     drillingZ_.reset();
 }
 
@@ -321,31 +322,32 @@ void JobEngine::returnPhase(qint64 started) {
     s_.PosX = 0;
     s_.PosY = 0;
     const qint64 ended = clock_.nowMs();
-    const Real ran = bitByBit_ ? bit_.size : s_.JobDrillSize;
+    const Real ran = bitByBit_ ? lastDrilled_ : s_.JobDrillSize;
     everySizeAgain();
     if (stopped()) return;
     showEnd(ran, ended - started);
     host_.delay(100);
 }
 
-// "Job finished!" only for a board with nothing left to drill: a job that
+// "Job finished!" only for a board with nothing left to drill. A job that
 // drilled every hole of its size `ran` says what is left, and a size chosen
-// in the size choice moves on to the next size still to drill. Holes not
-// confirmed come first: the size is not done.
+// in the size choice moves on to the next size still to drill; one that left
+// holes of its own (begun at a later hole) says how many. Holes not confirmed
+// come first: they are what the operator must see.
 void JobEngine::showEnd(Real ran, qint64 ms) {
     const std::vector<DrillSizeGroup> left =
         sizesToDrill(s_.DrillSizes, s_.DrillFlags, s_.DrillCount);
-    const bool ranDone = std::none_of(left.begin(), left.end(), [ran](const DrillSizeGroup& g) {
-        return jobSizeOf(g) == ran;
-    });
-    if (!unconfirmed_.empty() || ran == 0 || left.empty() || !ranDone) {
+    if (!unconfirmed_.empty() || left.empty()) {
         host_.showJobEnd(int(unconfirmed_.size()), ms);
         return;
     }
+    const bool ranDone = ran != 0 && std::none_of(left.begin(), left.end(), [ran](const DrillSizeGroup& g) {
+        return jobSizeOf(g) == ran;
+    });
     int holes = 0;
     for (const DrillSizeGroup& g : left) holes += g.holes;
-    host_.showSizeDone(ran, holes, int(left.size()), ms);
-    if (s_.JobDrillSize != 0) selectBit({jobSizeOf(left.front()), left.front().holes});
+    host_.showSizeDone(ranDone ? ran : 0, holes, int(left.size()), ms);
+    if (ranDone && s_.JobDrillSize != 0) selectBit({jobSizeOf(left.front()), left.front().holes});
 }
 
 // ---- Bit by bit -------------------------------------------------------------
@@ -386,12 +388,14 @@ bool JobEngine::firstBit() {
 // change. A size whose holes were all drilled meanwhile needs no bit.
 void JobEngine::drillSizes() {
     drillAll();
+    lastDrilled_ = bit_.size;
     noteSizeDrilled();
     for (std::size_t k = 1; k < bits_.size() && !stopped(); ++k) {
         BitChange bit{bits_[k].size, holesLeftOf(bits_[k].size)};
         if (bit.holes == 0) continue;
         if (!changeBit(bit)) return;
         drillAll();
+        lastDrilled_ = bit_.size;
         noteSizeDrilled();
     }
 }

@@ -84,7 +84,8 @@ class JobHost {
     // a job: the size choice, the board and the list show them.
     virtual void showJobSize() {}
     // The end of a job that returned with every hole of its size drilled
-    // while `sizesLeft` other sizes still have `holesLeft` holes to drill.
+    // while `sizesLeft` other sizes still have `holesLeft` holes to drill;
+    // `size` 0: the job left holes of its own (sizeDoneText).
     virtual void showSizeDone(Real size, int holesLeft, int sizesLeft, qint64 ms) = 0;
     // Bit by bit, every hole of `size` is drilled: the board's record keeps it.
     virtual void sizeDrilled(Real /*size*/) {}
@@ -230,6 +231,7 @@ class JobEngine {
     bool bitByBit_ = false;
     std::vector<BitChange> bits_;
     BitChange bit_;
+    Real lastDrilled_ = 0;  // the size whose holes the job drilled last
     // Z as the standing machine reports it at the drilling height (the work
     // zero's Z): empty until the job has set the board zero.
     std::optional<Real> drillingZ_;

@@ -396,3 +396,31 @@ TEST(BitByBit, HolesWalkTheirSequence) {
         EXPECT_EQ(rig.lines(), kStart + c.holes + QStringList{"M5"} + kReturn);
     }
 }
+
+// A job that leaves holes of its own, not confirmed nor set aside, is no
+// finished board either: begun at a later hole, or bit by bit when the move
+// over the origin for the next bit was refused (the size before it is done).
+TEST(BitByBit, NoFinishedBoardWithHolesLeft) {
+    {
+        SCOPED_TRACE("begun at hole 2");
+        JobEngineRig rig;
+        rig.s.NextDrill = 2;
+        rig.job.run();
+        EXPECT_EQ(rig.upper, "Job ended: 1 hole left");
+    }
+    {
+        SCOPED_TRACE("the move over the origin refused");
+        grblsim::Options o;
+        // The origin's lift, its zero, the spindle, two holes, M5, the idle
+        // lift, the two moves to the load position: the next is the move.
+        o.errorOnLine = 16;
+        JobEngineRig rig(o);
+        setTwoSizes(rig);
+        rig.job.run();
+        EXPECT_EQ(rig.lines().mid(11, 5), (QStringList{"M5", "G91F200G1Z+8.00", "G53F400G0Y0.000",
+                                                      "G53F400G0X0.000", "G90F400G0X0.000Y0.000"}));
+        EXPECT_EQ(rig.upper, "\u00D80.80 done: 1 hole of 1 size left");
+        EXPECT_EQ(rig.s.JobDrillSize, 0);
+        EXPECT_EQ(rig.instructions.filter("Adjust Z").size(), 0);
+    }
+}

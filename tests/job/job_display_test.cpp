@@ -115,6 +115,7 @@ TEST(JobDisplay, BitChangeTexts) {
               QStringLiteral("Adjust Z: Drill-Tip onto the Board!"));
     EXPECT_EQ(sizeDoneText(0.8L, 107, 2), QString::fromUtf8("Ø0.80 done: 107 holes of 2 sizes left"));
     EXPECT_EQ(sizeDoneText(1.0L, 1, 1), QString::fromUtf8("Ø1.00 done: 1 hole of 1 size left"));
+    EXPECT_EQ(sizeDoneText(0, 12, 1), QStringLiteral("Job ended: 12 holes left"));
     EXPECT_EQ(zBackLog(2), QStringLiteral("Z back to the drilling height: it was 2.00 mm higher"));
     EXPECT_EQ(zBackLog(-0.5L), QStringLiteral("Z back to the drilling height: it was 0.50 mm lower"));
     EXPECT_EQ(zBackLog(5, true), QStringLiteral("Z back to the idle height: it was 5.00 mm higher"));
