@@ -59,6 +59,23 @@ int firstHoleToDrill(const DrillFlagTable& flags, int count) {
     return count + 1;
 }
 
+std::vector<DrillSizeGroup> sizesToDrill(const DrillSizeTable& sizes, const DrillFlagTable& flags,
+                                         int count) {
+    count = std::clamp(count, 0, MaxDrills);
+    std::vector<DrillSizeGroup> left;
+    for (DrillSizeGroup group : drillSizeGroups(sizes, count)) {
+        const Real job = jobSizeOf(group);
+        group.holes = 0;
+        for (int i = 1; i <= count; ++i) {
+            const std::int32_t f = flags[std::size_t(i)];
+            if (!(f & (dfDrilled | dfIgnored | dfDouble)) && inJobOfSize(sizes[std::size_t(i)], job))
+                ++group.holes;
+        }
+        if (group.holes > 0) left.push_back(group);
+    }
+    return left;
+}
+
 QString drillSizeText(Real diameter) {
     if (!(diameter > 0)) return QStringLiteral("\u00D8?");
     return QStringLiteral("\u00D8") + formatFixed(diameter, 2);

@@ -45,6 +45,13 @@ void applyJobDrillSize(Real jobSize, const DrillSizeTable& sizes, DrillFlagTable
 // size; count + 1 when none is left (as after a job that ran to its end).
 int firstHoleToDrill(const DrillFlagTable& flags, int count);
 
+// The sizes of holes 1..count that still have holes to drill (not drilled,
+// not ignored, not the first of a double), each with how many, in the order
+// of drillSizeGroups: the bits a job of every size still needs, in the order
+// it changes them.
+std::vector<DrillSizeGroup> sizesToDrill(const DrillSizeTable& sizes, const DrillFlagTable& flags,
+                                         int count);
+
 // "Ø0.80" (two decimals, as drill bits are sold), "Ø?" without a size.
 QString drillSizeText(Real diameter);
 

@@ -209,6 +209,12 @@ bool applyBodyLine(const QString& text, const JobBoard& board, JobRecordSummary&
         s.drilled.insert(*k);
         return true;
     }
+    // "done size <size>": a job bit by bit finished a size. Records written
+    // before it was kept have none, and read as they did.
+    if (key == "done" && words.size() == 3 && words[1] == "size" && !words[2].isEmpty()) {
+        if (!s.sizesDone.contains(words[2])) s.sizesDone << words[2];
+        return true;
+    }
     if (key == "end") {
         static const QRegularExpression form(QStringLiteral(
             "^end \\S+ drilled \\d{1,4} unconfirmed \\d{1,4} ignored \\d{1,4} todo \\d{1,4} "
@@ -597,6 +603,16 @@ QString JobRecord::recordDrilled(int hole) {
         holeSinceStart_ = true;
         if (::unlink(QFile::encodeName(asidePath()).constData()) == 0) syncFolder(folder_);
     }
+    return {};
+}
+
+QString JobRecord::recordSizeDone(const QString& size) {
+    if (!jobStart_.isValid()) return QStringLiteral("No job was started");
+    const QString word = sizeWord(size);
+    if (word.isEmpty()) return QStringLiteral("No drill size");
+    const QString error = append("done size " + word);
+    if (!error.isEmpty()) return error;
+    if (!summary_.sizesDone.contains(word)) summary_.sizesDone << word;
     return {};
 }
 

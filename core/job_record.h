@@ -28,6 +28,8 @@
 //   start 2026-12-14T15:40:02 size 1.00 *..  a job of the 1.00 mm holes only
 //   ignored 4 17 18 *........                the whole ignored set ("ignored none")
 //   drilled 1 X12.345 Y6.789 *........       the machine confirmed hole 1
+//   done size 0.80 *........                 a job of every size, bit by bit,
+//                                            drilled every hole of 0.80 mm
 //   end 2026-12-14T15:20:05 drilled 37 unconfirmed 1 ignored 3 todo 80 time 0:18:02 *........
 //                                         the job's end; "todo" counts the
 //                                         unconfirmed holes too
@@ -91,6 +93,9 @@ struct JobRecordSummary {
     std::set<int> ignored;
     int total = 0;       // holes of the board
     int nextDrill = 1;   // the first hole neither drilled nor ignored; total + 1 when none is left
+    // The sizes a job bit by bit finished, in their order ("0.80"); the
+    // holes drilled say the same, this says it for the person reading.
+    QStringList sizesDone;
     QStringList messages;  // what was ignored and why, for the log and the operator
     // Where the recorded holes were drilled: as in the file when the record
     // says nothing.
@@ -175,6 +180,10 @@ class JobRecord {
 
     // The machine confirmed `hole` (1..total): on the disk when this returns.
     QString recordDrilled(int hole);
+
+    // A job bit by bit drilled every hole of `size` ("0.80"; kept as
+    // JobBoard keeps a size). Only after startJob.
+    QString recordSizeDone(const QString& size);
 
     // The operator changed the ignored set. Written at once into a record
     // this program continues or started; otherwise kept for startJob.

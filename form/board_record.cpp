@@ -8,6 +8,7 @@
 #include "core/board_progress.h"
 #include "core/drill_sizes.h"
 #include "form/unit2.h"
+#include "job/job_engine.h"
 
 namespace qv {
 
@@ -65,7 +66,9 @@ void TForm1::RecordDrillingStarts() {
     lastTimedHole_ = 0;
     if (!record_) return;
     // A job of one drill size names it ("0.80"), for the person reading.
-    const QString size = JobDrillSize > 0 ? drillSizeText(JobDrillSize).mid(1) : QString();
+    // A job of every size drilled bit by bit is a job of every hole.
+    const QString size =
+        JobDrillSize > 0 && !job_->bitByBit() ? drillSizeText(JobDrillSize).mid(1) : QString();
     const QString error = record_->startJob(drillingStartedAt_, HolesSetAside(), size);
     NoteRecordError(error);
     if (error.isEmpty()) showProgress_ = true;
@@ -76,6 +79,13 @@ void TForm1::RecordHoleDrilled(int drill) {
     NoteHoleTime(drill);
     if (record_) NoteRecordError(record_->recordDrilled(drill));
     ShowBoardProgress();
+}
+
+void TForm1::RecordSizeDrilled(Real size) {
+    if (!record_) return;
+    // The holes without a size given are a size of their own.
+    NoteRecordError(record_->recordSizeDone(size > 0 ? drillSizeText(size).mid(1)
+                                                     : QStringLiteral("none")));
 }
 
 void TForm1::RecordDrillingEnds(int notConfirmed) {

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "core/drill_sizes.h"
 #include "form/job_colors.h"
 #include "machine/grbl_protocol.h"
 #include "ui/board_geometry.h"
@@ -55,10 +56,16 @@ void TForm1::WindowJobHost::show(JobScreen screen) {
         case JobScreen::DrillingStarts:
             return w_.pnSTATUS1->setCaption(t.upper);
         case JobScreen::Running:
-            return w_.ShowStatus1(clGreen, clWhite, t.upper);
+            // Bit by bit, the size that runs beside the board's name.
+            return w_.ShowStatus1(clGreen, clWhite,
+                                  w_.job_->bitByBit()
+                                      ? t.upper + QLatin1Char(' ') + drillSizeText(w_.job_->bit().size)
+                                      : t.upper);
         case JobScreen::Paused:
             return w_.ShowStatus2(clYellow, clBlack, t.lower);
         case JobScreen::Returning:
+        case JobScreen::ToBitChange:
+        case JobScreen::ToBitOrigin:
             return w_.pnSTATUS2->setCaption(t.lower);
         case JobScreen::UserBreak:
             w_.ShowStatus1(clRed, clYellow, t.upper);
@@ -120,14 +127,19 @@ void TForm1::WindowJobHost::showJobEnd(int notConfirmed, qint64 ms) {
     w_.ShowStatus2(clWhite, clBlue, timeUsedText(ms));
 }
 
+// The bit change names the bit the engine asks for.
+PromptTexts TForm1::WindowJobHost::promptTexts(JobPrompt prompt) const {
+    return jobPromptTexts(prompt, w_.job_->bit());
+}
+
 void TForm1::WindowJobHost::showPrompt(JobPrompt prompt) {
-    const PromptTexts t = jobPromptTexts(prompt);
+    const PromptTexts t = promptTexts(prompt);
     w_.ShowStatus1(clWhite, clBlue, t.instruction);
     w_.ShowConfirmationPrompt(t.click);
 }
 
 void TForm1::WindowJobHost::waitForConfirmation(JobPrompt prompt) {
-    const PromptTexts t = jobPromptTexts(prompt);
+    const PromptTexts t = promptTexts(prompt);
     w_.ShowStatus1(clWhite, clBlue, t.instruction);
     w_.WaitForConfirmation(t.click);
 }
@@ -182,6 +194,29 @@ void TForm1::WindowJobHost::showAlignment(Real angleError, Real sizeError) {
     w_.shSizeWarning->setPenColor(lamp.outline);
     w_.lbAngleErr->setText(angleErrorCaption(angleError));
     w_.lbSizeerr->setText(sizeErrorCaption(sizeError));
+}
+
+// Size by size is the default: a board of several sizes drilled with one bit
+// is a wrong board.
+bool TForm1::WindowJobHost::offerBitByBit(const std::vector<BitChange>& sizes) {
+    const BitByBitOffer offer = bitByBitOffer(sizes);
+    return w_.dialogs.question(offer.question, offer.bitByBit, offer.allHoles,
+                               Dialogs::Default::Yes);
+}
+
+// The size choice, the board and the list show the size that runs now.
+void TForm1::WindowJobHost::showJobSize() {
+    w_.ShowDrillSizeChoice();
+    w_.ClearBoard();
+    w_.ShowDrillpoints();
+    if (w_.JobDrillSize != 0) w_.AddLog(QStringLiteral("Drill size: ") + w_.cbDrillSize->currentText());
+    if (w_.IsLoadedDrill(w_.NextDrill)) w_.liNEXTDRILL->selectAndScrollToTop(w_.NextDrill - 1);
+}
+
+// Holes of other sizes left: an incomplete result, in the warning colours.
+void TForm1::WindowJobHost::showSizeDone(Real size, int holesLeft, int sizesLeft, qint64 ms) {
+    w_.ShowStatus1(clYellow, clRed, sizeDoneText(size, holesLeft, sizesLeft));
+    w_.ShowStatus2(clWhite, clBlue, timeUsedText(ms));
 }
 
 void TForm1::WindowJobHost::resetMachine() {

@@ -43,10 +43,15 @@ class TForm1::WindowJobHost final : public JobHost {
     void drillingStarts() override { w_.RecordDrillingStarts(); }
     void holeDrilled(std::int32_t drill) override { w_.RecordHoleDrilled(drill); }
     void drillingEnds(int notConfirmed) override { w_.RecordDrillingEnds(notConfirmed); }
+    bool offerBitByBit(const std::vector<BitChange>& sizes) override;
+    void showJobSize() override;
+    void showSizeDone(Real size, int holesLeft, int sizesLeft, qint64 ms) override;
+    void sizeDrilled(Real size) override { w_.RecordSizeDrilled(size); }
 
   private:
     void showScreenLamps(JobScreen screen);
     void showPauseButton(const QString& caption, TColor lamp);
+    PromptTexts promptTexts(JobPrompt prompt) const;
     TForm1& w_;
 };
 

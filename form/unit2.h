@@ -155,6 +155,7 @@ class TForm1 : public QWidget, public State {
     void RecordDrillingStarts();
     void RecordHoleDrilled(int drill);
     void RecordDrillingEnds(int notConfirmed);
+    void RecordSizeDrilled(Real size);
     // The window's title, with the board's progress while it has a record.
     void ShowBoardProgress();
     static inline const QString MainWindowCaption =

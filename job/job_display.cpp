@@ -5,11 +5,18 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/drill_sizes.h"
 #include "core/text.h"
 
 namespace qv {
 
-PromptTexts jobPromptTexts(JobPrompt prompt) {
+namespace {
+QString holesText(int holes) {
+    return QString::number(holes) + (holes == 1 ? QStringLiteral(" hole") : QStringLiteral(" holes"));
+}
+}  // namespace
+
+PromptTexts jobPromptTexts(JobPrompt prompt, const BitChange& bit) {
     const QString finished = QStringLiteral("Click HERE when finished!");
     switch (prompt) {
         case JobPrompt::LoadPosition:
@@ -21,6 +28,12 @@ PromptTexts jobPromptTexts(JobPrompt prompt) {
         case JobPrompt::DrillMotor:
             return {QStringLiteral("Check that Drill-Motor is running!"),
                     QStringLiteral("Click HERE to confirm!")};
+        case JobPrompt::ChangeBit:
+            return {QStringLiteral("Change Drill to %1 (%2)!")
+                        .arg(drillSizeText(bit.size), holesText(bit.holes)),
+                    finished};
+        case JobPrompt::TouchBit:
+            return {QStringLiteral("Adjust Z: Drill-Tip onto the Board!"), finished};
     }
     return {};
 }
@@ -46,6 +59,10 @@ ScreenTexts jobScreenTexts(JobScreen screen, const QString& fileName) {
             return {QString(), QStringLiteral("Job is PAUSED, click CONTINUE...")};
         case JobScreen::Returning:
             return {QString(), QStringLiteral("- Returning to Load-Position -")};
+        case JobScreen::ToBitChange:
+            return {QString(), QStringLiteral("- Moving to Load-Position -")};
+        case JobScreen::ToBitOrigin:
+            return {QString(), QStringLiteral("- Moving to Board-Origin -")};
         case JobScreen::UserBreak:
             return {QStringLiteral("<<<<< USER BREAK! >>>>>"),
                     QStringLiteral("<<<<< CNC STOPPED >>>>>")};
@@ -89,6 +106,32 @@ QString jobEndText(int notConfirmed) {
 
 QString timeUsedText(qint64 ms) {
     return QStringLiteral("Time used= ") + elapsedTimeText(ms);
+}
+
+BitByBitOffer bitByBitOffer(const std::vector<BitChange>& sizes) {
+    QStringList list;
+    for (const BitChange& b : sizes) list << drillSizeText(b.size) + QStringLiteral(": ") + holesText(b.holes);
+    return {QStringLiteral("This board has %1 drill sizes to drill (%2).\n\nDrill them one after "
+                           "another, smallest first, with a drill change between them? Or every "
+                           "hole with the drill now in the spindle?")
+                .arg(sizes.size())
+                .arg(list.join(QStringLiteral(", "))),
+            QStringLiteral("&Size by size"), QStringLiteral("&All with this drill")};
+}
+
+QString sizeDoneText(Real size, int holesLeft, int sizesLeft) {
+    if (size == 0) return QStringLiteral("Job ended: %1 left").arg(holesText(holesLeft));
+    return QStringLiteral("%1 done: %2 of %3 %4 left")
+        .arg(drillSizeText(size), holesText(holesLeft))
+        .arg(sizesLeft)
+        .arg(sizesLeft == 1 ? QStringLiteral("size") : QStringLiteral("sizes"));
+}
+
+QString zBackLog(Real higherBy, bool idleHeight) {
+    return QStringLiteral("Z back to the %1 height: it was %2 mm %3")
+        .arg(idleHeight ? QStringLiteral("idle") : QStringLiteral("drilling"),
+             formatFixed(higherBy < 0 ? -higherBy : higherBy, 2),
+             higherBy < 0 ? QStringLiteral("lower") : QStringLiteral("higher"));
 }
 
 QString jobStoppedText() {

@@ -20,12 +20,43 @@ enum class JobPrompt {
     BoardOrigin,     // the drill tip on the board's origin
     ReferencePoint,  // the drill jogged onto the second reference hole
     DrillMotor,      // the spindle was switched on: is it turning?
+    ChangeBit,       // at the load position, the spindle off: the next size's bit goes in
+    TouchBit,        // over the board origin: the new bit's tip jogged down onto the board
 };
 struct PromptTexts {
     QString instruction;
     QString click;
 };
-PromptTexts jobPromptTexts(JobPrompt prompt);
+// The bit a job of several sizes puts in next: its diameter (JobDrillSize's
+// meaning) and the holes it drills.
+struct BitChange {
+    Real size = 0;
+    int holes = 0;
+};
+// `bit`: the bit the ChangeBit prompt asks for.
+PromptTexts jobPromptTexts(JobPrompt prompt, const BitChange& bit = {});
+
+// RUN's offer on a board of several sizes with "all sizes" chosen: the sizes
+// one after another, smallest first, with a bit change between them, or every
+// hole with the bit in the spindle. `sizes`: those still to drill, in order.
+struct BitByBitOffer {
+    QString question;
+    QString bitByBit;  // the default button
+    QString allHoles;
+};
+BitByBitOffer bitByBitOffer(const std::vector<BitChange>& sizes);
+
+// The upper panel of a job of one size that finished its holes while other
+// sizes are still to drill: "Ø0.80 done: 107 holes of 2 sizes left". Shown
+// in the colours of an incomplete result, where a finished board says "Job
+// finished!". A job that left holes of its own (`size` 0: begun at a later
+// hole) says "Job ended: 12 holes left", in the same colours.
+QString sizeDoneText(Real size, int holesLeft, int sizesLeft);
+
+// The log line of a drill found off its height and put back: "Z back to the
+// drilling height: it was 2.00 mm higher" (`higherBy` < 0: lower), or "to the
+// idle height" for the height it moves over the board at.
+QString zBackLog(Real higherBy, bool idleHeight = false);
 
 // What the status panels show at a point of the job: the words of the upper
 // and the lower panel. Which panels a screen changes, and in which colours,
@@ -40,6 +71,8 @@ enum class JobScreen {
     Running,           // the drilling loop runs
     Paused,            // waiting at a pause point
     Returning,         // back to the load position
+    ToBitChange,       // a size is done: to the load position for the next bit
+    ToBitOrigin,       // the new bit: over the board origin for its height
     UserBreak,         // the operator's STOP, while the machine is reset
     AwaitingRelease,   // a stopped job has unwound: RUN's next click releases it
     Released,          // RELEASE: the machine may move again

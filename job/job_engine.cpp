@@ -1,6 +1,11 @@
 #include "job/job_engine.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/alignment.h"
+#include "core/board_progress.h"
+#include "core/drill_sizes.h"
 #include "core/plan_analysis.h"
 #include "core/text.h"
 
@@ -14,6 +19,11 @@ void JobEngine::reset() {
     stopReason_.clear();
     stopAdvice_.clear();
     unconfirmed_.clear();
+    bitByBit_ = false;
+    bits_.clear();
+    bit_ = {};
+    lastDrilled_ = 0;
+    drillingZ_.reset();
 }
 
 // ---- The plan's analysis and the alignment ---------------------------------
@@ -232,9 +242,13 @@ bool JobEngine::runConnected() {
     host_.showRunLamp(RunLamp::Running);
     host_.show(JobScreen::Started);
     findDoubleDrills();
+    offerBitByBit();
     host_.clearBoard();
     host_.showDrillpoints();
-    if (!loadPositionPhase() || !originPhase()) return false;
+    if (!firstBit() || !loadPositionPhase() || !originPhase()) {
+        everySizeAgain();
+        return false;
+    }
     alignmentPhase();
     host_.enableJogPanel(false);
     const qint64 started = clock_.nowMs();
@@ -264,6 +278,7 @@ bool JobEngine::originPhase() {
     machine_.send(QStringLiteral("G92X0Y0Z0"));
     s_.PosX = 0;
     s_.PosY = 0;
+    noteDrillingHeight();
     return true;
 }
 
@@ -303,13 +318,15 @@ void JobEngine::adjustToReference() {
 
     // Back up with the down feed: the drill is still at the board surface.
     lift(QStringLiteral("G91") + s_.ZDNspeed + QStringLiteral("G1Z+") + s_.ZPCBDistance);
+    // Jogged down onto the hole, or up to see it: the lift is relative.
+    keepHeight(drillingZ_);
 }
 
 // False when the job had stopped before it: nothing was drilled.
 bool JobEngine::drillingPhase() {
     if (stopped()) return false;
     host_.drillingStarts();
-    drillAll();
+    drillSizes();
     if (!unconfirmed_.empty()) host_.log(unconfirmedHolesLog(unconfirmed_));
     return true;
 }
@@ -319,18 +336,181 @@ bool JobEngine::drillingPhase() {
 void JobEngine::returnPhase(qint64 started) {
     if (!stopped()) host_.show(JobScreen::Returning);
     lift(QStringLiteral("G91") + s_.ZUPspeed + QStringLiteral("G1Z+") + s_.ZDrillIdle);
+    toLoadPosition();
+    machine_.send(QStringLiteral("G92X0Y0"));
+    s_.PosX = 0;
+    s_.PosY = 0;
+    const qint64 ended = clock_.nowMs();
+    const Real ran = bitByBit_ ? lastDrilled_ : s_.JobDrillSize;
+    everySizeAgain();
+    if (stopped()) return;
+    showEnd(ran, ended - started);
+    host_.delay(100);
+}
+
+// "Job finished!" only for a board with nothing left to drill. A job that
+// drilled every hole of its size `ran` says what is left, and a size chosen
+// in the size choice moves on to the next size still to drill; one that left
+// holes of its own (begun at a later hole) says how many. Holes not confirmed
+// come first: they are what the operator must see.
+void JobEngine::showEnd(Real ran, qint64 ms) {
+    const std::vector<DrillSizeGroup> left =
+        sizesToDrill(s_.DrillSizes, s_.DrillFlags, s_.DrillCount);
+    if (!unconfirmed_.empty() || left.empty()) {
+        host_.showJobEnd(int(unconfirmed_.size()), ms);
+        return;
+    }
+    const bool ranDone = ran != 0 && std::none_of(left.begin(), left.end(), [ran](const DrillSizeGroup& g) {
+        return jobSizeOf(g) == ran;
+    });
+    int holes = 0;
+    for (const DrillSizeGroup& g : left) holes += g.holes;
+    host_.showSizeDone(ranDone ? ran : 0, holes, int(left.size()), ms);
+    if (ranDone && s_.JobDrillSize != 0) selectBit({jobSizeOf(left.front()), left.front().holes});
+}
+
+// ---- Bit by bit -------------------------------------------------------------
+// The machine holds one bit. A board of several sizes is drilled in one job
+// by changing the bit between the sizes: the XY zero, the rotation and the
+// scale measured at the start stay, since the bit's XY does not move when it
+// is changed; only the tip's height is new and is touched off again.
+
+void JobEngine::offerBitByBit() {
+    if (s_.JobDrillSize != 0 || drillSizeGroups(s_.DrillSizes, s_.DrillCount).size() < 2) return;
+    for (const DrillSizeGroup& g : sizesToDrill(s_.DrillSizes, s_.DrillFlags, s_.DrillCount))
+        bits_.push_back({jobSizeOf(g), g.holes});
+    bitByBit_ = !bits_.empty() && host_.offerBitByBit(bits_);
+    if (!bitByBit_) bits_.clear();
+}
+
+// The size that runs: only its holes are drilled, from its first still to drill.
+void JobEngine::selectBit(const BitChange& bit) {
+    bit_ = bit;
+    s_.JobDrillSize = bit.size;
+    applyJobDrillSize(bit.size, s_.DrillSizes, s_.DrillFlags, s_.DrillCount);
+    s_.NextDrill = firstHoleToDrill(s_.DrillFlags, s_.DrillCount);
+    host_.showJobSize();
+}
+
+// A fresh board starts with the smallest bit, which the operator put in for
+// the job as for any other. A board already begun (continued from its record,
+// or after a stop) may have any bit in the spindle: its bit is asked for
+// before the load position, where the origin's touch-off follows anyway.
+bool JobEngine::firstBit() {
+    if (!bitByBit_) return true;
+    selectBit(bits_.front());
+    if (drilledCount(s_.DrillFlags, s_.DrillCount) == 0) return true;
+    return confirmed(JobPrompt::ChangeBit);
+}
+
+// The first size as a job of one size, then each further size after its bit
+// change. A size whose holes were all drilled meanwhile needs no bit.
+void JobEngine::drillSizes() {
+    drillAll();
+    lastDrilled_ = bit_.size;
+    noteSizeDrilled();
+    for (std::size_t k = 1; k < bits_.size() && !stopped(); ++k) {
+        BitChange bit{bits_[k].size, holesLeftOf(bits_[k].size)};
+        if (bit.holes == 0) continue;
+        if (!changeBit(bit)) return;
+        drillAll();
+        lastDrilled_ = bit_.size;
+        noteSizeDrilled();
+    }
+}
+
+int JobEngine::holesLeftOf(Real size) const {
+    for (const DrillSizeGroup& g : sizesToDrill(s_.DrillSizes, s_.DrillFlags, s_.DrillCount))
+        if (jobSizeOf(g) == size) return g.holes;
+    return 0;
+}
+
+// The size that ran, once none of its holes is left (a hole not confirmed,
+// or STOP before its last, leaves it to drill).
+void JobEngine::noteSizeDrilled() {
+    if (bitByBit_ && holesLeftOf(bit_.size) == 0) host_.sizeDrilled(bit_.size);
+}
+
+// The spindle is off (the size's end sent M5): up to the idle height, to the
+// load position, the new bit, then over the board origin for its height.
+bool JobEngine::changeBit(const BitChange& bit) {
+    host_.show(JobScreen::ToBitChange);
+    lift(QStringLiteral("G91") + s_.ZUPspeed + QStringLiteral("G1Z+") + s_.ZDrillIdle);
+    toLoadPosition();
+    if (stopped()) return false;
+    const std::optional<Real> idleZ = machine_.standingZ();
+    selectBit(bit);
+    host_.enableJogPanel(true);
+    const bool changed = confirmed(JobPrompt::ChangeBit);
+    if (changed) {
+        // Jogged up for room to change it: over the board at the idle height.
+        keepHeight(idleZ, true);
+        host_.show(JobScreen::ToBitOrigin);
+    }
+    // Only over the origin is the board under the tip it touches with.
+    const bool touched = changed && moveOver(0, 0, 0) && touchBit();
+    host_.enableJogPanel(false);
+    return touched;
+}
+
+// The new tip jogged down onto the board at its origin: as at the start, the
+// drill lifts by the safety distance and that height becomes Z zero, so that
+// Z 0 means the same above the board for every bit. X and Y keep their zero.
+bool JobEngine::touchBit() {
+    if (!confirmed(JobPrompt::TouchBit)) return false;
+    lift(QStringLiteral("G91") + s_.ZUPspeed + QStringLiteral("G1Z+") + s_.ZPCBDistance);
+    if (stopped()) return false;
+    machine_.send(QStringLiteral("G92Z0"));
+    noteDrillingHeight();
+    return !stopped();
+}
+
+// Whatever became of the job, the size choice is every size again: the next
+// RUN offers the bit changes again and begins at the first size left.
+void JobEngine::everySizeAgain() {
+    if (!bitByBit_) return;
+    bitByBit_ = false;
+    bit_ = {};
+    s_.JobDrillSize = 0;
+    applyJobDrillSize(0, s_.DrillSizes, s_.DrillFlags, s_.DrillCount);
+    s_.NextDrill = firstHoleToDrill(s_.DrillFlags, s_.DrillCount);
+    host_.showJobSize();
+}
+
+// In machine coordinates, Y first, back to where the board was put on.
+void JobEngine::toLoadPosition() {
     motion(QStringLiteral("G53") + s_.XYspeed + QStringLiteral("G0Y") +
            formatFixed(s_.LoadPosY, 3));
     motion(QStringLiteral("G53") + s_.XYspeed + QStringLiteral("G0X") +
            formatFixed(s_.LoadPosX, 3));
     settle();
-    machine_.send(QStringLiteral("G92X0Y0"));
-    s_.PosX = 0;
-    s_.PosY = 0;
-    const qint64 ended = clock_.nowMs();
-    if (stopped()) return;
-    host_.showJobEnd(int(unconfirmed_.size()), ended - started);
-    host_.delay(100);
+}
+
+// ---- The drilling height ----------------------------------------------------
+// The plunge and the lifts are relative: a drill the operator jogged up or
+// down in a prompt or a pause would drill every later hole that much
+// shallower, or into the bed. The job reads where Z stands once it has set
+// the board's Z zero, and puts the drill back there whenever the operator
+// could have jogged it, with a word in the log; a drill not jogged gets no
+// line.
+
+void JobEngine::noteDrillingHeight() {
+    if (!stopped()) drillingZ_ = machine_.standingZ();
+}
+
+// Below this the report's three decimals are rounding, not a jog.
+constexpr Real kHeightTolerance = 0.005L;
+
+void JobEngine::keepHeight(std::optional<Real> target, bool idle) {
+    if (stopped() || !target) return;
+    const std::optional<Real> z = machine_.standingZ();
+    if (!z) return;
+    const Real higher = *z - *target;
+    if (std::fabs(higher) < kHeightTolerance) return;
+    host_.log(zBackLog(higher, idle));
+    const QString by = formatFixed(std::fabs(higher), 3);
+    lift(higher > 0 ? QStringLiteral("G91") + s_.ZDNspeed + QStringLiteral("G1Z-") + by
+                    : QStringLiteral("G91") + s_.ZUPspeed + QStringLiteral("G1Z+") + by);
 }
 
 // ---- The drilling loop ------------------------------------------------------
@@ -344,6 +524,7 @@ void JobEngine::drillAll() {
     // over them would tell the operator the job goes on.
     if (!confirmed(JobPrompt::DrillMotor)) return;
     host_.show(JobScreen::Running);
+    startInSequence();
 
     const HoleLines lines{
         s_.DRLspeed + s_.ZDNspeed + QStringLiteral("G91G1Z-") + s_.ZDrillDepth,
@@ -367,14 +548,47 @@ void JobEngine::drillAll() {
         // A hole the operator chose during the step comes next; choosing the
         // one being drilled is no choice.
         chosen = s_.NextDrill != i;
-        if (!chosen) s_.NextDrill = i + 1;
+        if (!chosen) s_.NextDrill = holeAfter(i);
         if (s_.NextDrill > s_.DrillCount || stopped()) break;
     }
     machine_.send(QStringLiteral("M5"));
 }
 
+// The operator may have jogged Z while the job waited.
+// The holes are drilled in the file's order, or in DrillSequence's when it
+// holds every hole once; a hole chosen during the job continues the walk from
+// its own place in it.
+bool JobEngine::walksSequence() const {
+    return !s_.DrillSequence.empty() && std::int32_t(s_.DrillSequence.size()) == s_.DrillCount;
+}
+
+std::int32_t JobEngine::holeAfter(std::int32_t i) const {
+    if (!walksSequence()) return i + 1;
+    const auto& order = s_.DrillSequence;
+    auto at = std::find(order.begin(), order.end(), i);
+    if (at == order.end() || ++at == order.end()) return s_.DrillCount + 1;
+    return *at;
+}
+
+// In an order of its own the job begins at the first hole of that order
+// still to drill, unless the operator chose another to begin with.
+void JobEngine::startInSequence() {
+    if (walksSequence() && s_.NextDrill == firstHoleToDrill(s_.DrillFlags, s_.DrillCount))
+        s_.NextDrill = firstInSequence();
+}
+
+std::int32_t JobEngine::firstInSequence() const {
+    for (const std::int32_t i : s_.DrillSequence)
+        if (i >= 1 && i <= s_.DrillCount &&
+            !(s_.DrillFlags[std::size_t(i)] & (dfDrilled | dfIgnored | dfOtherSize)))
+            return i;
+    return s_.DrillCount + 1;
+}
+
 void JobEngine::pausePoint() {
-    if (s_.JobPaused) waitToContinue();
+    if (!s_.JobPaused) return;
+    waitToContinue();
+    keepHeight(drillingZ_);
 }
 
 // A hole of another drill size is another bit's job: passed over as an

@@ -16,6 +16,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/activity.h"
@@ -73,6 +74,21 @@ class JobHost {
     virtual void drillingStarts() {}
     virtual void holeDrilled(std::int32_t /*drill*/) {}
     virtual void drillingEnds(int /*notConfirmed*/) {}
+
+    // RUN on a board of several drill sizes with every size chosen: true to
+    // drill them size by size with a bit change between them (`sizes`: those
+    // still to drill, in their order), false for every hole with the bit in
+    // the spindle. Asked once per job, before the load position.
+    virtual bool offerBitByBit(const std::vector<BitChange>& /*sizes*/) { return false; }
+    // JobDrillSize and the holes' dfOtherSize changed during or at the end of
+    // a job: the size choice, the board and the list show them.
+    virtual void showJobSize() {}
+    // The end of a job that returned with every hole of its size drilled
+    // while `sizesLeft` other sizes still have `holesLeft` holes to drill;
+    // `size` 0: the job left holes of its own (sizeDoneText).
+    virtual void showSizeDone(Real size, int holesLeft, int sizesLeft, qint64 ms) = 0;
+    // Bit by bit, every hole of `size` is drilled: the board's record keeps it.
+    virtual void sizeDrilled(Real /*size*/) {}
 };
 
 class JobEngine {
@@ -118,6 +134,11 @@ class JobEngine {
         stopAdvice_ = advice;
     }
 
+    // A job of several sizes drilled bit by bit runs now; the bit it drills
+    // with, or asks for.
+    bool bitByBit() const { return bitByBit_; }
+    const BitChange& bit() const { return bit_; }
+
     // The plan's analysis and the alignment, on the job's state.
     void findDoubleDrills();
     bool findRef2Point();
@@ -158,8 +179,31 @@ class JobEngine {
     void adjustToReference();
     bool drillingPhase();
     void returnPhase(qint64 started);
+    void showEnd(Real ran, qint64 ms);
 
+    // A board of several sizes, bit by bit: the choice, the size that runs,
+    // the bit asked for at the start of a board already begun, the change
+    // between two sizes, and every size again at the end.
+    void offerBitByBit();
+    void selectBit(const BitChange& bit);
+    bool firstBit();
+    void drillSizes();
+    int holesLeftOf(Real size) const;
+    void noteSizeDrilled();
+    bool changeBit(const BitChange& bit);
+    bool touchBit();
+    void everySizeAgain();
+    void toLoadPosition();
+
+    // The drill's height above the board: read where the job sets it, and
+    // put back before the drill moves on after the operator could jog Z.
+    void noteDrillingHeight();
+    void keepHeight(std::optional<Real> target, bool idle = false);
     // The drilling loop and one hole in it.
+    bool walksSequence() const;
+    std::int32_t holeAfter(std::int32_t drill) const;
+    std::int32_t firstInSequence() const;
+    void startInSequence();
     void pausePoint();
     void drillOrPass(std::int32_t drill, bool chosen, const HoleLines& lines);
     HoleOutcome drillHole(std::int32_t drill, const HoleLines& lines);
@@ -185,6 +229,15 @@ class JobEngine {
     QString stopAdvice_;
     // Holes of the running job the machine did not confirm, in their order.
     std::vector<std::int32_t> unconfirmed_;
+    // Bit by bit: the sizes still to drill when the job began, in their
+    // order, and the one that runs.
+    bool bitByBit_ = false;
+    std::vector<BitChange> bits_;
+    BitChange bit_;
+    Real lastDrilled_ = 0;  // the size whose holes the job drilled last
+    // Z as the standing machine reports it at the drilling height (the work
+    // zero's Z): empty until the job has set the board zero.
+    std::optional<Real> drillingZ_;
 };
 
 }  // namespace qv

@@ -60,6 +60,10 @@ void CommandChannel::readMachinePosition() {
     if (pos.y) state_.MachineY = *pos.y;
 }
 
+std::optional<Real> CommandChannel::standingZ() {
+    return link_.machinePosition().z;
+}
+
 void CommandChannel::resetUnanswered() {
     link_.resetUnanswered();
     positionKnown_ = false;

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "core/state.h"
 #include "machine/grbl_link.h"
@@ -51,6 +52,9 @@ class CommandChannel {
     bool moveTo(Real x, Real y);
     // MachineX/MachineY from a status report of the standing machine.
     void readMachinePosition();
+    // Z from a status report of the standing machine, in the report's own
+    // coordinates; empty when it did not stand still or Z did not read.
+    std::optional<Real> standingZ();
 
     // The controller brought into a known state: reset until its banner
     // (logged), the alarm lock released, millimetres, feed 200, spindle off,

@@ -167,3 +167,28 @@ TEST_F(Sizes, SizeChoiceAsTheTableGivesSizes) {
 
 }  // namespace
 
+
+// The sizes a job of every size still needs bits for, in the order it
+// changes them, each with its holes left: drilled, ignored holes and the
+// first of a double are none.
+TEST_F(Sizes, SizesStillToDrillInTheirOrder) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<int, std::int32_t>> flagged;
+        std::vector<std::pair<Real, int>> left;
+    } cases[] = {
+        {"nothing drilled", {}, {{0.6L, 1}, {0.8L, 2}, {1.0L, 1}, {0, 1}}},
+        {"one 0.8 drilled, one double", {{1, dfDrilled}, {3, dfDouble}}, {{0.6L, 1}, {1.0L, 1}, {0, 1}}},
+        {"0.6 ignored, the rest drilled but the hole without size",
+         {{5, dfIgnored}, {1, dfDrilled}, {3, dfDrilled}, {2, dfDrilled}},
+         {{0, 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        flags.fill(0);
+        for (const auto& [hole, flag] : c.flagged) flags[std::size_t(hole)] = flag;
+        std::vector<std::pair<Real, int>> got;
+        for (const DrillSizeGroup& g : sizesToDrill(sizes, flags, 5)) got.push_back({g.diameter, g.holes});
+        EXPECT_EQ(got, c.left);
+    }
+}

@@ -624,3 +624,34 @@ TEST_F(JobRecordTest, AnOriginLineMustFitTheFile) {
               QStringList{kRecordName + " has hole 1 at X12.345 Y6.789, but the board placed as "
                                         "recorded has it at X13.845 Y-13.211: the record is ignored."});
 }
+
+// A job bit by bit keeps which sizes it finished; a record written before
+// such lines were kept reads as it did, and one with them reads them back.
+TEST_F(JobRecordTest, SizesDoneReadBack) {
+    {
+        JobRecord r = record();
+        r.load();
+        EXPECT_EQ(r.recordSizeDone("0.80"), "No job was started");
+        ASSERT_EQ(r.startJob(kStart, {}), "");
+        ASSERT_EQ(r.recordDrilled(1), "");
+        ASSERT_EQ(r.recordDrilled(2), "");
+        ASSERT_EQ(r.recordSizeDone("0.80"), "");
+        ASSERT_EQ(r.recordDrilled(3), "");
+        ASSERT_EQ(r.recordSizeDone("none"), "");
+        EXPECT_EQ(r.summary().sizesDone, (QStringList{"0.80", "none"}));
+    }
+    const QList<QByteArray> lines = readFile(path()).split('\n');
+    ASSERT_GE(lines.size(), 12);
+    EXPECT_EQ(lines[9] + '\n', jobRecordLine("done size 0.80"));
+    JobRecord again = record();
+    expectState(again.load(), {true, true, {1, 2, 3}, {}, 4});
+    EXPECT_EQ(again.summary().sizesDone, (QStringList{"0.80", "none"}));
+    EXPECT_EQ(again.summary().messages, QStringList());
+
+    // The record of one job as it was written before.
+    writeFile(path(), kRecord);
+    JobRecord old = record();
+    expectState(old.load(), kAfterLines[12]);
+    EXPECT_EQ(old.summary().sizesDone, QStringList());
+    EXPECT_EQ(old.summary().messages, QStringList());
+}

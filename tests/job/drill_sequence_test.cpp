@@ -15,9 +15,8 @@ const QStringList kStartJob{"G91F200G1Z+2.00", "G92X0Y0Z0", "M3S750"};
 
 // The seam between the drilling order and the drilling loop: the window puts
 // the holes' order in State::DrillSequence and NextDrill on its first hole;
-// JobEngine::drillAll walks it. Disabled until the loop walks the sequence;
-// enabled when the two meet.
-TEST(JobEngine, DISABLED_DrillsTheHolesInTheSequencesOrder) {
+// JobEngine::drillAll walks it.
+TEST(JobEngine, DrillsTheHolesInTheSequencesOrder) {
     JobEngineRig rig;
     rig.s.DrillSequence = {3, 1, 2};
     rig.s.NextDrill = 3;

@@ -102,3 +102,31 @@ TEST(JobDisplay, JobEndedWithHolesNotConfirmed) {
     font.setPixelSize(16);
     EXPECT_LE(QFontMetrics(font).horizontalAdvance(jobEndedUnconfirmedText(9999)), 378);
 }
+
+// The words of a job of several sizes: the bit asked for, the end of a size
+// with others left, the drill put back to its height, and the upper panel
+// (378 px) holding each with the largest numbers a board has.
+TEST(JobDisplay, BitChangeTexts) {
+    EXPECT_EQ(jobPromptTexts(JobPrompt::ChangeBit, {0.8L, 23}).instruction,
+              QString::fromUtf8("Change Drill to Ø0.80 (23 holes)!"));
+    EXPECT_EQ(jobPromptTexts(JobPrompt::ChangeBit, {3.2L, 1}).click,
+              QStringLiteral("Click HERE when finished!"));
+    EXPECT_EQ(jobPromptTexts(JobPrompt::TouchBit).instruction,
+              QStringLiteral("Adjust Z: Drill-Tip onto the Board!"));
+    EXPECT_EQ(sizeDoneText(0.8L, 107, 2), QString::fromUtf8("Ø0.80 done: 107 holes of 2 sizes left"));
+    EXPECT_EQ(sizeDoneText(1.0L, 1, 1), QString::fromUtf8("Ø1.00 done: 1 hole of 1 size left"));
+    EXPECT_EQ(sizeDoneText(0, 12, 1), QStringLiteral("Job ended: 12 holes left"));
+    EXPECT_EQ(zBackLog(2), QStringLiteral("Z back to the drilling height: it was 2.00 mm higher"));
+    EXPECT_EQ(zBackLog(-0.5L), QStringLiteral("Z back to the drilling height: it was 0.50 mm lower"));
+    EXPECT_EQ(zBackLog(5, true), QStringLiteral("Z back to the idle height: it was 5.00 mm higher"));
+    const BitByBitOffer offer = bitByBitOffer({{0.8L, 2}, {1.0L, 1}});
+    EXPECT_TRUE(offer.question.startsWith(
+        QString::fromUtf8("This board has 2 drill sizes to drill (Ø0.80: 2 holes, Ø1.00: 1 hole).")));
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(16);
+    const QFontMetrics metrics(font);
+    for (const QString& text : {jobPromptTexts(JobPrompt::ChangeBit, {10.25L, 9999}).instruction,
+                                jobPromptTexts(JobPrompt::TouchBit).instruction,
+                                sizeDoneText(10.25L, 9999, 20)})
+        EXPECT_LE(metrics.horizontalAdvance(text), 378) << text.toStdString();
+}

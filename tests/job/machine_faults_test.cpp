@@ -225,15 +225,18 @@ TEST(MachineFaults, AlarmStopsTheJob) {
         std::function<bool(JobEngineRig&)> when;
         QStringList sent;  // after RUN's init
         int notConfirmed;  // 0: no hole was under way
+        // The next job's end: the hole not confirmed is still to drill.
+        const char* nextJobEnd;
     };
     const Case cases[] = {
         {"during the plunge of hole 2", false,
          [](JobEngineRig& r) { return r.lines().count(kPlunge) == 2; },
-         kStart.mid(3) + hole(kMove1) + QStringList{kMove2, kPlunge, "M5", "G92X0Y0"}, 2},
+         kStart.mid(3) + hole(kMove1) + QStringList{kMove2, kPlunge, "M5", "G92X0Y0"}, 2,
+         "Job ended: 1 hole left"},
         // The reference prompt shown while the job unwinds does not hide it.
         {"during the move to the reference hole", true,
          [](JobEngineRig& r) { return r.lines().contains(kMove3); },
-         QStringList{"G91F200G1Z+2.00", "G92X0Y0Z0", kMove3, "G92X0Y0"}, 0},
+         QStringList{"G91F200G1Z+2.00", "G92X0Y0Z0", kMove3, "G92X0Y0"}, 0, "Job finished!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -293,7 +296,7 @@ TEST(MachineFaults, AlarmStopsTheJob) {
         rig.s.AutoCorrect = false;
         rig.clickRun();
         EXPECT_EQ(rig.lines().mid(0, 3), kInit);
-        EXPECT_EQ(rig.upper, "Job finished!");
+        EXPECT_EQ(rig.upper, c.nextJobEnd);
         EXPECT_TRUE(rig.drilled(3));
         EXPECT_EQ(rig.lamps[JogControl::XUp], Lamp::Ready);
     }
@@ -476,7 +479,8 @@ TEST(MachineFaults, AlarmInAJobIsJudgedByTheConnection) {
     EXPECT_EQ(rig.lines().mid(0, 3), kInit);
     EXPECT_FALSE(rig.serial.sim.locked());
     EXPECT_FALSE(rig.connection.locked());
-    EXPECT_EQ(rig.upper, "Job finished!");
+    // Hole 2 is still to drill: no finished board.
+    EXPECT_EQ(rig.upper, "Job ended: 1 hole left");
     EXPECT_TRUE(rig.drilled(3));
 }
 

@@ -59,10 +59,18 @@ struct JobEngines : JobHost, ConnectionHost, JogHost {
     QStringList prompts, screens, holes, logLines;
     // What the board's record is told.
     QStringList recorded;
+    // RUN's offer on a board of several sizes: the operator's answer, and
+    // the question as asked; the prompts' instructions; the job's size each
+    // time the size choice is shown ("0.8", "0": every size).
+    bool bitByBit = true;
+    QStringList offers, instructions, sizesShown;
     // The operator confirms a prompt at once; when false he leaves it to
     // `during`, which runs at every 10 ms step of the waits.
     bool confirmPrompts = true;
     std::function<void()> during;
+    // What the operator does at a prompt as it shows, before he confirms it
+    // (a jog, say).
+    std::function<void(JobPrompt)> atPrompt;
 
     GrblLink link{port,
                   {.wait = [this](int ms) { delay(ms); },
@@ -193,11 +201,13 @@ struct JobEngines : JobHost, ConnectionHost, JogHost {
         lower = timeUsedText(ms);
     }
     void showPrompt(JobPrompt prompt) override {
-        const PromptTexts t = jobPromptTexts(prompt);
+        const PromptTexts t = jobPromptTexts(prompt, job.bit());
         upper = t.instruction;
         lower = t.click;
         prompts << t.click;
+        instructions << t.instruction;
         s.UserConfirmed = false;
+        if (atPrompt) atPrompt(prompt);
     }
     void waitForConfirmation(JobPrompt prompt) override {
         showPrompt(prompt);
@@ -263,6 +273,17 @@ struct JobEngines : JobHost, ConnectionHost, JogHost {
         return startAllowed(operation, activityNow(activities, s));
     }
     void stepDone() override {}
+
+    bool offerBitByBit(const std::vector<BitChange>& sizes) override {
+        offers << bitByBitOffer(sizes).question;
+        return bitByBit;
+    }
+    void sizeDrilled(Real size) override { recorded << "size done " + QString::number(double(size)); }
+    void showJobSize() override { sizesShown << QString::number(double(s.JobDrillSize)); }
+    void showSizeDone(Real size, int holesLeft, int sizesLeft, qint64 ms) override {
+        upper = sizeDoneText(size, holesLeft, sizesLeft);
+        lower = timeUsedText(ms);
+    }
 
     // The board's holes, none drilled, the job to begin with the first.
     void setHoles(const std::vector<TDrillPoint>& points) {

@@ -1080,6 +1080,83 @@ TEST_F(RealWindowJob, KiCadBoardBelowTheOriginIsPlacedOnItsLowerLeftHole) {
         expectMarker(s, hole.x(), hole.y(), kCrossBoxPicture, clLime, clOlive);
 }
 
+// Every size of a two-size board in one job, bit by bit: RUN offers it and
+// Enter takes the default; the 0.8 mm holes, then the spindle off, the load
+// position, the 3.2 mm bit asked for, the drill over the board origin where
+// the operator touches the new tip onto the board with the Z arrow (one
+// 10 mm step down, a bit as long as the first), Z alone zeroed, the spindle,
+// and the 3.2 mm hole. Every plunge ends 3 mm below the board, and the final
+// panel says the board is finished.
+TEST_F(RealWindowJob, TwoDrillSizesBitByBitInOneJob) {
+    ASSERT_NO_FATAL_FAILURE(startConnected());
+    ASSERT_NO_FATAL_FAILURE(writeFile(dir.filePath("eagle.drl"), kEagleBoard));
+    ASSERT_NO_FATAL_FAILURE(chooseInFileDialog(dir.filePath("eagle.drl")));
+    ASSERT_TRUE(waitFor([&] { return colourAt(shot(), kHoles[0]) == clBlack; }, kActLimit));
+    click(indicator(kAutoCorrect));  // off
+    click(indicator(kStep10mm));
+
+    click(kRunButton.center());
+    const unsigned long box = desktop.findWindow(kMessageBoxTitle, kActLimit);
+    ASSERT_NE(box, 0u) << "RUN did not offer the sizes one after another";
+    activate(box);
+    xdo({"key", "Return"});
+    ASSERT_TRUE(waitFor([&] { return desktop.visibleWindow(kMessageBoxTitle) == 0; }, Ms(10000)));
+    ASSERT_TRUE(waitFor([&] { return promptShown(); }, kActLimit)) << "no prompt after RUN";
+    ASSERT_NO_FATAL_FAILURE(confirmAndWaitForNextPrompt());  // load position -> origin
+    ASSERT_NO_FATAL_FAILURE(confirmAndWaitForNextPrompt());  // origin -> spindle running?
+    const QImage spindle = status1();
+    click(kStatus2.center());
+    // The 0.8 mm holes, then the bit asked for at the load position.
+    ASSERT_TRUE(waitFor([&] { return received().contains("G53F400G0X0.000") && promptShown(); },
+                        Ms(60000)))
+        << "no bit change after the first size";
+    ASSERT_NO_FATAL_FAILURE(confirmAndWaitForNextPrompt());  // the bit -> its tip onto the board
+    click(kJogZDn.center());
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const auto m = machine();
+            return m && m->state == "Idle" && std::fabs(m->z) < 0.001;
+        },
+        kActLimit))
+        << "the Z arrow did not bring the tip down onto the board";
+    ASSERT_NO_FATAL_FAILURE(confirmAndWaitForNextPrompt());  // the tip -> spindle running?
+    EXPECT_EQ(status1(), spindle) << "not the spindle's prompt after the bit change";
+    click(kStatus2.center());
+    ASSERT_TRUE(waitFor([&] { return received().contains("G92X0Y0"); }, Ms(60000)))
+        << "the job did not return to the load position";
+    ASSERT_TRUE(machineStands(Ms(20000)));
+
+    const QStringList lines = received();
+    const qsizetype from = lines.indexOf("M5", lines.indexOf("M3S750"));
+    EXPECT_EQ(lines.mid(from, 9),
+              (QStringList{"M5", "G91F200G1Z+8.00", "G53F400G0Y0.000", "G53F400G0X0.000",
+                           "G90F400G0X0.000Y0.000", "F100G91G0Z-10.00", "G91F200G1Z+2.00",
+                           "G92Z0", "M3S750"}));
+    const std::vector<Move> moves = movesSent();
+    ASSERT_EQ(moves.size(), 4u);
+    const Move want[] = {{2.54, 2.54}, {5.08, 5.08}, {0, 0}, {12.7, 5.08}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_NEAR(moves[i].x, want[i].x, 0.0005) << "move " << i + 1;
+        EXPECT_NEAR(moves[i].y, want[i].y, 0.0005) << "move " << i + 1;
+    }
+    // Where Z stands after each plunge, from the relative Z moves the machine
+    // received: the board's surface is where the tip stood at the origin.
+    static const QRegularExpression zMove(QStringLiteral("G91.*Z([+-][0-9.]+)$"));
+    double z = 0;
+    std::vector<double> bottoms;
+    for (const QString& line : lines) {
+        const auto m = zMove.match(line);
+        if (!m.hasMatch()) continue;
+        z += m.captured(1).toDouble();
+        if (line.startsWith("S1000F100G91G1Z-")) bottoms.push_back(z);
+    }
+    ASSERT_EQ(bottoms.size(), 3u) << "not one plunge per hole";
+    for (const double bottom : bottoms) EXPECT_NEAR(bottom, -3.0, 1e-9);
+    EXPECT_EQ(colourAt(shot(), kStatus1Background), clWhite) << "not the finished board's panel";
+    EXPECT_NE(desktop.findWindow(kCaption + "     3/3 drilled", kActLimit), 0u)
+        << "the title does not count the holes of the whole job";
+}
+
 // --- a board half drilled ---------------------------------------------------------
 
 // Five holes on whole multiples of 2.54 mm, drilled in their order.
