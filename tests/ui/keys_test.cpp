@@ -156,3 +156,190 @@ TEST(Keys, EscapeIsStopInEveryState) {
         }
     }
 }
+
+namespace {
+
+// What the machine, the log and the beeper had of one press, and the
+// pressed arrow's colour while its step ran.
+struct JogResult {
+    QStringList lines;
+    QStringList log;
+    QList<QPair<int, int>> beeps;
+    TColor duringMove = clNone;
+};
+
+struct JogKeyCase {
+    int key;
+    TShape* TForm1::*arrow;
+    QStringList lines;  // with the 1.0 step
+};
+
+const JogKeyCase kJogKeys[] = {
+    {Qt::Key_Left, &TForm1::btJOG_XDN, {"G90F400G0X-1.000Y0.000"}},
+    {Qt::Key_Right, &TForm1::btJOG_XUP, {"G90F400G0X1.000Y0.000"}},
+    {Qt::Key_Up, &TForm1::btJOG_YUP, {"G90F400G0X0.000Y-1.000"}},
+    {Qt::Key_Down, &TForm1::btJOG_YDN, {"G90F400G0X0.000Y1.000"}},
+    {Qt::Key_PageUp, &TForm1::btJOG_ZUP, {"F100G91G0Z+1.00"}},
+    {Qt::Key_PageDown, &TForm1::btJOG_ZDN, {"F100G91G0Z-1.00"}},
+};
+
+// One press with the 1.0 step, after `before` (which may script what the
+// operator does during the press).
+JogResult jogPress(const JogKeyCase& c, const std::function<void(JogPanelRig&)>& press,
+                   const std::function<void(JogPanelRig&)>& before = nullptr) {
+    JogPanelRig rig;
+    rig.f().rbJOG0010->click();
+    if (before) before(rig);
+    JogResult out;
+    TShape* arrow = rig.f().*c.arrow;
+    rig.afterLines(rig.serial.lines().size() + 1,
+                   [&] { out.duringMove = arrow->brushColor(); });
+    press(rig);
+    out.lines = rig.serial.lines();
+    out.log = rig.log();
+    out.beeps = rig.tone.beeps;
+    return out;
+}
+
+void clickOn(JogPanelRig& rig, TShape* TForm1::*arrow) {
+    rig.press(rig.f().*arrow);
+    rig.release(rig.f().*arrow);
+}
+
+}  // namespace
+
+// Each key steps its arrow's way, exactly as a left click on the arrow: the
+// same line, the same log, the arrow yellow while it moves, one beep.
+TEST(Keys, EachJogKeyIsALeftClickOnItsArrow) {
+    for (const JogKeyCase& c : kJogKeys) {
+        SCOPED_TRACE(c.lines.first().toStdString());
+        const JogResult clicked = jogPress(c, [&](JogPanelRig& r) { clickOn(r, c.arrow); });
+        const JogResult pressed = jogPress(c, [&](JogPanelRig& r) { key(&r.f(), c.key); });
+        EXPECT_EQ(pressed.lines, c.lines);
+        EXPECT_EQ(pressed.lines, clicked.lines);
+        EXPECT_EQ(pressed.log, clicked.log);
+        EXPECT_EQ(pressed.beeps, clicked.beeps);
+        EXPECT_EQ(pressed.duringMove, clYellow);
+        EXPECT_EQ(pressed.duringMove, clicked.duringMove);
+    }
+}
+
+// A key is refused or kept for later exactly where the click is: the panel
+// off, the 50 mm step on Z, the arrow whose own step runs, and another arrow
+// while a step runs (carried out once it has ended). A held key's repeats,
+// also inside the step's wait, add nothing.
+TEST(Keys, JogKeysAreRefusedAndKeptAsClicks) {
+    const auto fiftyStepThen = [](TShape* TForm1::*arrow, int k) {
+        return std::pair{
+            // the click
+            std::function<void(JogPanelRig&)>([arrow](JogPanelRig& r) {
+                r.f().rbJOG1000->click();
+                r.afterLines(1, [&r, arrow] { clickOn(r, arrow); });
+                clickOn(r, &TForm1::btJOG_XUP);
+            }),
+            // the key
+            std::function<void(JogPanelRig&)>([k](JogPanelRig& r) {
+                r.f().rbJOG1000->click();
+                r.afterLines(1, [&r, k] { key(&r.f(), k); });
+                clickOn(r, &TForm1::btJOG_XUP);
+            })};
+    };
+    struct Row {
+        const char* name;
+        std::pair<std::function<void(JogPanelRig&)>, std::function<void(JogPanelRig&)>> acts;
+        QStringList lines;
+    };
+    const Row rows[] = {
+        {"the panel off (not connected)",
+         {[](JogPanelRig& r) {
+              r.f().CNC_Connect();  // closes
+              clickOn(r, &TForm1::btJOG_YUP);
+          },
+          [](JogPanelRig& r) {
+              r.f().CNC_Connect();
+              key(&r.f(), Qt::Key_Up);
+          }},
+         {}},
+        {"Z with the 50 mm step",
+         {[](JogPanelRig& r) {
+              r.f().rbJOG1000->click();
+              clickOn(r, &TForm1::btJOG_ZDN);
+          },
+          [](JogPanelRig& r) {
+              r.f().rbJOG1000->click();
+              key(&r.f(), Qt::Key_PageDown);
+          }},
+         {}},
+        {"the arrow whose step runs",
+         fiftyStepThen(&TForm1::btJOG_XUP, Qt::Key_Right),
+         {"G90F400G0X50.000Y0.000"}},
+        {"another arrow while a step runs",
+         fiftyStepThen(&TForm1::btJOG_YUP, Qt::Key_Up),
+         {"G90F400G0X50.000Y0.000", "G90F400G0X50.000Y-50.000"}},
+        {"Z while a step runs",
+         fiftyStepThen(&TForm1::btJOG_ZUP, Qt::Key_PageUp),
+         {"G90F400G0X50.000Y0.000"}},  // 50 mm: no Z step, kept or not
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const JogKeyCase any = kJogKeys[0];
+        const JogResult clicked = jogPress(any, row.acts.first);
+        const JogResult pressed = jogPress(any, row.acts.second);
+        EXPECT_EQ(clicked.lines, row.lines);
+        EXPECT_EQ(pressed.lines, clicked.lines);
+        EXPECT_EQ(pressed.log, clicked.log);
+    }
+}
+
+TEST(Keys, AHeldKeyMakesOneStep) {
+    for (const JogKeyCase& c : kJogKeys) {
+        SCOPED_TRACE(c.lines.first().toStdString());
+        const JogResult held = jogPress(c, [&](JogPanelRig& r) {
+            // Repeats while the step runs and after it.
+            r.afterLines(1, [&r, &c] {
+                for (int i = 0; i < 3; ++i) key(&r.f(), c.key, true);
+            });
+            key(&r.f(), c.key);
+            for (int i = 0; i < 3; ++i) key(&r.f(), c.key, true);
+        });
+        EXPECT_EQ(held.lines, c.lines);
+    }
+}
+
+// A control with the focus that moves its own selection or view with a key
+// keeps that key: the drill list, the log. Buttons use no such key, and the
+// step choice is not changed by the arrows: the key jogs there.
+TEST(Keys, AControlThatUsesTheKeyKeepsIt) {
+    JogPanelRig rig({}, JogPanelRig::Window::Shown);
+    TForm1& f = rig.f();
+    writeFile(rig.path("board.drl"), kThreeHoles);
+    f.LoadFile(rig.path("board.drl"));
+    f.rbJOG0010->click();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    const struct {
+        const char* name;
+        QWidget* focus;
+        int key;
+        QStringList lines;
+    } cases[] = {
+        {"the drill list", f.liNEXTDRILL, Qt::Key_Down, {}},
+        {"the drill list", f.liNEXTDRILL, Qt::Key_PageUp, {}},
+        {"the log", f.Memo1, Qt::Key_Left, {}},
+        {"the log", f.Memo1, Qt::Key_PageDown, {}},
+        {"a step button", f.rbJOG0010, Qt::Key_Down, {"G90F400G0X0.000Y1.000"}},
+        {"EXIT", f.btEXIT, Qt::Key_Left, {"G90F400G0X-1.000Y1.000"}},
+    };
+    const int listRow = f.liNEXTDRILL->currentRow();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.key));
+        c.focus->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), c.focus);
+        const qsizetype before = rig.serial.lines().size();
+        key(QApplication::focusWidget(), c.key);
+        EXPECT_EQ(rig.serial.lines().mid(before), c.lines);
+    }
+    EXPECT_NE(f.liNEXTDRILL->currentRow(), listRow) << "the list did not move with its key";
+    EXPECT_TRUE(f.rbJOG0010->isChecked());
+    EXPECT_EQ(f.JogStep, 1.0L);
+}
