@@ -1192,10 +1192,14 @@ TEST_F(RealWindowJob, EscapeDuringAJobsMoveIsStop) {
     ASSERT_TRUE(
         waitFor([&] { return colourAt(shot(), kStatus2Background) == clRed; }, kActLimit))
         << "the job did not stop";
+    // STOP's reset and bring-up, then what the stopped job still says while
+    // it unwinds: no motion, no spindle.
+    const QStringList stopped{"[RESET]", "$X", "G21F200M5", "M5", "G92X0Y0"};
     ASSERT_TRUE(machineStands(Ms(10000)));
+    EXPECT_TRUE(waitFor([&] { return resetsOnce(received(), atStop).size() >= stopped.size(); },
+                        kActLimit));
     pause(Ms(1000));
-    EXPECT_EQ(resetsOnce(received(), atStop),
-              (QStringList{"[RESET]", "$X", "G21F200M5", "M5", "G92X0Y0"}));
+    EXPECT_EQ(resetsOnce(received(), atStop), stopped);
     const auto m = machine();
     ASSERT_TRUE(m);
     EXPECT_LT(m->x, 2.54) << "the move to the hole was not broken off";
