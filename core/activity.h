@@ -54,6 +54,13 @@ class Activities {
             if (e.what == what && !e.gaveWay) return true;
         return false;
     }
+    // Which run of `what` this is: a number of its own for each time it was
+    // entered, 0 while it does not run.
+    int runOf(Busy what) const {
+        for (const Entry& e : entries_)
+            if (e.what == what && !e.gaveWay) return e.id;
+        return 0;
+    }
     // Nothing runs at all: no operation, no wait.
     bool idle() const { return entries_.empty(); }
 

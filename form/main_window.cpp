@@ -70,14 +70,20 @@ void TForm1::btEXITClick() {
     Delay(100);
     ProcessEvents();
     // Not behind a running job, and not while a connection is being made.
-    if (!MayStart(Operation::Leave)) return;
+    if (!MayStart(Operation::Leave)) {
+        LogLeaveRefused();
+        return;
+    }
     const PanelLook before1 = lookOf(pnSTATUS1);
     const PanelLook before2 = lookOf(pnSTATUS2);
     ShowStatus1(clWhite, clBlue, kFarewell1);
     ShowStatus2(clWhite, clBlue, kFarewell2);
     ProcessEvents();
     Delay(500);
-    if (!MayStart(Operation::Leave)) return;  // something started while we waited
+    if (!MayStart(Operation::Leave)) {  // something started while we waited
+        LogLeaveRefused();
+        return;
+    }
     if (!SaveSettings()) {
         // Not saved, and the operator chose to stay (he was shown why): the
         // program goes on, so the farewell goes where nothing replaced it.

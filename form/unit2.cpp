@@ -89,6 +89,9 @@ TForm1::TForm1(const Platform& platform, QWidget* parent)
     WireEvents();
     connection_->setDevice(QStringLiteral("COM1"));
     Timer1->start();
+    ShowHints();
+    // Keys go to the control with the focus; the window sees them first.
+    qApp->installEventFilter(this);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect avail = screen->availableGeometry();
         move(avail.center() - QPoint(width() / 2, height() / 2));
@@ -381,6 +384,8 @@ void TForm1::closeEvent(QCloseEvent* e) {
     e->ignore();
     if (MayStart(Operation::DesktopClose))
         QMetaObject::invokeMethod(this, &TForm1::btEXITClick, Qt::QueuedConnection);
+    else
+        LogLeaveRefused();
 }
 
 bool TForm1::MayStart(Operation operation) const {

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -307,8 +308,22 @@ class TForm1 : public QWidget, public State {
     void rbJOG0100Change();
     void rbJOG1000Change();
 
+    // ---- Keys and tooltips (form/keys.cpp) ----------------------------------
+    // A key pressed anywhere in the window: Escape is STOP, the arrow keys
+    // and Page Up / Page Down are the jog panel's arrows. True when the key
+    // was taken (a held key's repeats are taken and do nothing).
+    bool FormKeyDown(const QKeyEvent& key);
+    // Every control's tooltip, as the program's state has it now.
+    void ShowHints();
+    // EXIT or the desktop's close could not end the program: why, in the log,
+    // once for as long as the same thing holds it back.
+    void LogLeaveRefused();
+
   protected:
     bool event(QEvent* e) override;
+    // The window's keys, whichever of its controls has the focus, and the
+    // tooltips brought up to date before one shows.
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
   private:
@@ -362,6 +377,14 @@ class TForm1 : public QWidget, public State {
     bool ShowBoardLoad(BoardLoad load);
     // The job sizes behind the entries of cbDrillSize.
     std::vector<Real> drillSizeChoices_;
+
+    // The refusal to end last logged, and the runs of what held it back.
+    struct LeaveRefusal {
+        QString why;
+        int job = 0, stopping = 0, connecting = 0;
+        bool operator==(const LeaveRefusal&) const = default;
+    };
+    LeaveRefusal leaveRefusalLogged_;
 
     bool activated_ = false;  // the start-up sequence runs at the first activation only
     Activities activities_;

@@ -1279,3 +1279,82 @@ TEST_F(RealWindowResume, ExitMidBoardContinuesWithTheHolesNotConfirmed) {
     ASSERT_NO_FATAL_FAILURE(continueInNewProgram());
     expectMovesTo(movesSent(), {3, 4, 5});
 }
+
+// --- the keys ---------------------------------------------------------------------
+
+namespace {
+
+// What the machine received from line `from` on, a soft reset repeated at
+// once counted once: STOP resets again only when the banner is late.
+QStringList resetsOnce(const QStringList& lines, qsizetype from) {
+    QStringList out;
+    for (const QString& l : lines.mid(from))
+        if (out.isEmpty() || l != "[RESET]" || out.back() != "[RESET]") out << l;
+    return out;
+}
+
+}  // namespace
+
+// Page Down makes one Z step of the chosen 10 mm, as a click on Z-Down, and
+// Escape during it is STOP: the machine is reset and brought up, the step
+// broken off.
+TEST_F(RealWindow, EscapeDuringAJogStepIsStop) {
+    // At 100 mm/min the 10 mm Z step takes 6 s.
+    ASSERT_NO_FATAL_FAILURE(restartMachine({"--rapid", "100"}));
+    ASSERT_NO_FATAL_FAILURE(startConnected());
+    click(indicator(kStep10mm));
+    xdo({"key", "Next"});  // Page Down
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const auto m = machine();
+            return m && m->state == "Run" && m->z < 0;
+        },
+        kActLimit))
+        << "Page Down started no Z step: " << received().join(' ').toStdString();
+    const qsizetype atStop = received().size();
+    xdo({"key", "Escape"});
+    const QStringList stop{"[RESET]", "$X", "G21F200M5"};
+    ASSERT_TRUE(waitFor([&] { return resetsOnce(received(), atStop).size() >= 3; }, kActLimit))
+        << "Escape did not stop the machine";
+    ASSERT_TRUE(machineStands(Ms(10000)));
+    EXPECT_EQ(received().mid(0, atStop),
+              (QStringList{"[RESET]", "$X", "G21F200M5", "F100G91G0Z-10.00"}));
+    EXPECT_EQ(resetsOnce(received(), atStop), stop);
+    EXPECT_GT(machine()->z, -10.0) << "the Z step was not broken off";
+}
+
+// Escape while the job moves to a hole: the job stops as by STOP, with no
+// plunge and no further move, and says so.
+TEST_F(RealWindowJob, EscapeDuringAJobsMoveIsStop) {
+    // At 100 mm/min the move to the first hole takes about 2 s.
+    ASSERT_NO_FATAL_FAILURE(restartMachine({"--rapid", "100"}));
+    ASSERT_NO_FATAL_FAILURE(runToFirstPrompt(false));
+    ASSERT_NO_FATAL_FAILURE(confirmAndWaitForNextPrompt());  // load position -> origin
+    ASSERT_NO_FATAL_FAILURE(confirmAndWaitForNextPrompt());  // origin -> spindle running?
+    click(kStatus2.center());                                // it runs: drilling
+    const QString move1 = QStringLiteral("G90F400G0X2.540Y2.540");
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const auto m = machine();
+            return received().contains(move1) && m && m->state == "Run";
+        },
+        kActLimit))
+        << "the job did not move to its first hole";
+    const qsizetype atStop = received().size();
+    ASSERT_EQ(received().last(), move1);
+    xdo({"key", "Escape"});
+    ASSERT_TRUE(
+        waitFor([&] { return colourAt(shot(), kStatus2Background) == clRed; }, kActLimit))
+        << "the job did not stop";
+    // STOP's reset and bring-up, then what the stopped job still says while
+    // it unwinds: no motion, no spindle.
+    const QStringList stopped{"[RESET]", "$X", "G21F200M5", "M5", "G92X0Y0"};
+    ASSERT_TRUE(machineStands(Ms(10000)));
+    EXPECT_TRUE(waitFor([&] { return resetsOnce(received(), atStop).size() >= stopped.size(); },
+                        kActLimit));
+    pause(Ms(1000));
+    EXPECT_EQ(resetsOnce(received(), atStop), stopped);
+    const auto m = machine();
+    ASSERT_TRUE(m);
+    EXPECT_LT(m->x, 2.54) << "the move to the hole was not broken off";
+}
