@@ -1061,6 +1061,13 @@ TEST_F(RealWindowJob, KiCadBoardBelowTheOriginIsPlacedOnItsLowerLeftHole) {
 
     click(indicator(kAutoCorrect));  // off
     click(kRunButton.center());
+    // Three sizes: RUN offers them one after another; this job drills every
+    // hole with the bit in the spindle ("&All with this drill").
+    const unsigned long offer = desktop.findWindow(kMessageBoxTitle, kActLimit);
+    ASSERT_NE(offer, 0u) << "RUN did not offer the sizes one after another";
+    activate(offer);
+    xdo({"key", "a"});
+    ASSERT_TRUE(waitFor([&] { return desktop.visibleWindow(kMessageBoxTitle) == 0; }, Ms(10000)));
     ASSERT_TRUE(waitFor([&] { return promptShown(); }, kActLimit)) << "no prompt after RUN";
     ASSERT_NO_FATAL_FAILURE(confirmAndWaitForNextPrompt());  // load position -> origin
     ASSERT_NO_FATAL_FAILURE(confirmAndWaitForNextPrompt());  // origin -> spindle running?
