@@ -1,10 +1,6 @@
 #include "core/drill_order_choice.h"
 
-#include <QDir>
-#include <QFile>
-
-#include "core/file_save.h"
-#include "core/regular_file.h"
+#include "core/work_file.h"
 
 namespace qv {
 
@@ -15,22 +11,14 @@ constexpr char kShortest[] = "shortest";
 // More than the word and its line end is no file we wrote.
 constexpr qint64 kLongest = 64;
 
-QString filePath(const QString& workFolder) {
-    return QDir(workFolder).filePath(QString::fromLatin1(kDrillOrderFileName));
-}
-
 }  // namespace
 
 bool readShortestOrderChosen(const QString& workFolder) {
-    QFile file;
-    if (!openRegularFile(filePath(workFolder), file, nullptr)) return false;
-    const QByteArray bytes = file.read(kLongest + 1);
-    if (bytes.size() > kLongest) return false;
-    return bytes.trimmed() == kShortest;
+    return readWorkFile(workFolder, kDrillOrderFileName, kLongest).trimmed() == kShortest;
 }
 
 QString writeShortestOrderChosen(const QString& workFolder, bool shortest) {
-    return saveFileWhole(filePath(workFolder),
+    return writeWorkFile(workFolder, kDrillOrderFileName,
                          QByteArray(shortest ? kShortest : "file") + '\n');
 }
 
