@@ -83,12 +83,7 @@ int main(int argc, char** argv) {
     const double estimateMs = qv::jobTimeMs(model, form.DrillPoints, holes, {}, {}, true);
 
     QTimer confirm;
-    QObject::connect(&confirm, &QTimer::timeout, [&] {
-        if (form.pnSTATUS2->caption().startsWith(QLatin1String("Click HERE")) &&
-            !form.UserConfirmed)
-            form.pnSTATUS2Click();
-    });
-    confirm.start(20);
+    confirmEveryPrompt(form, confirm);
 
     QElapsedTimer t;
     double firstHoleMs = -1, halfMs = -1, endMs = -1, halfTitleMs = -1;

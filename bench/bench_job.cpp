@@ -33,12 +33,7 @@ int main(int argc, char** argv) {
 
         // The operator confirms every prompt at once.
         QTimer confirm;
-        QObject::connect(&confirm, &QTimer::timeout, [&] {
-            if (form.pnSTATUS2->caption().startsWith(QLatin1String("Click HERE")) &&
-                !form.UserConfirmed)
-                form.pnSTATUS2Click();
-        });
-        confirm.start(20);
+        confirmEveryPrompt(form, confirm);
 
         // The drilling of the holes: from the first hole's log line to the
         // spindle-off line after the last.

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -148,6 +149,17 @@ struct RealTimeRig {
         firmware.stop();
     }
 };
+
+// The operator confirms every prompt of the job at once: `timer` looks for
+// one every 20 ms for as long as it lives.
+inline void confirmEveryPrompt(TForm1& form, QTimer& timer) {
+    QObject::connect(&timer, &QTimer::timeout, [&form] {
+        if (form.pnSTATUS2->caption().startsWith(QLatin1String("Click HERE")) &&
+            !form.UserConfirmed)
+            form.pnSTATUS2Click();
+    });
+    timer.start(20);
+}
 
 // The frame of a real-time benchmark: the application on the offscreen
 // platform (unless another is asked for), the window connected to grblsim,
